@@ -1,0 +1,114 @@
+#include "canvas/group.h"
+
+#include <algorithm>
+
+#include "canvas/display_list.h"
+
+namespace qs {
+
+void Group::addMembers(std::vector<ObjectPtr> members) {
+  for (auto& m : members) {
+    if (!m) continue;
+    m->group_ = this;
+    objects_.push_back(std::move(m));
+  }
+}
+
+void Group::removeMember(const CanvasObject* member) {
+  auto it = std::find_if(objects_.begin(), objects_.end(), [&](const ObjectPtr& o) { return o.get() == member; });
+  if (it == objects_.end()) return;
+  (*it)->group_ = nullptr;
+  objects_.erase(it);
+}
+
+void Group::fitToMembers() {
+  BoundsBuilder b;
+  for (const auto& m : objects_) {
+    const Matrix mm = m->ownMatrix();
+    const double grow = m->strokeUniform ? 0 : m->strokeWidth;
+    const double w = m->width + grow;
+    const double h = m->height + grow;
+    for (Point corner : {Point{-w / 2, -h / 2}, Point{w / 2, -h / 2}, Point{w / 2, h / 2}, Point{-w / 2, h / 2}}) {
+      b.add(mm.apply(corner));
+    }
+  }
+  if (b.empty()) return;
+  const Box box = b.box();
+  const Point shift = box.center();
+  // Where the extent's centre lies in the parent plane now.
+  const Point target = ownMatrix().apply(shift);
+  for (auto& m : objects_) {
+    const Point c = m->centerPoint();
+    m->setCenterPoint({c.x - shift.x, c.y - shift.y});
+  }
+  width = box.width;
+  height = box.height;
+  setCenterPoint(target);
+}
+
+void Group::writeLeadKeys(JsonWriter& w) const {
+  w.field("subTargetCheck", subTargetCheck);
+  w.field("interactive", interactive);
+}
+
+void Group::writeTrailKeys(JsonWriter& w) const {
+  w.key("layoutManager");
+  w.beginObject();
+  w.field("type", "layoutManager");
+  w.field("strategy", strategy == LayoutStrategy::Fixed ? "fixed" : "fit-content");
+  w.endObject();
+  w.key("objects");
+  w.beginArray();
+  for (const auto& m : objects_) {
+    if (m->excludeFromExport) continue;
+    writeElementRecord(w, *m);
+  }
+  w.endArray();
+}
+
+bool Group::readOwnKey(std::string_view key, const Json& value, ReviveContext& ctx) {
+  if (key == "subTargetCheck") return ctx.flag(key, value, subTargetCheck), true;
+  if (key == "interactive") return ctx.flag(key, value, interactive), true;
+  if (key == "layoutManager") {
+    strategy = LayoutStrategy::FitContent;
+    if (value.isNull()) return true;
+    const Json* s = value.find("strategy");
+    if (!value.isObject() || (s && !s->isString())) {
+      ctx.failRecord("layoutManager is malformed");
+      return true;
+    }
+    const std::string_view name = s ? std::string_view(s->asString()) : std::string_view("fit-content");
+    if (name == "fixed") {
+      strategy = LayoutStrategy::Fixed;
+    } else if (name == "fit-content" || name == "clip-path") {
+      strategy = LayoutStrategy::FitContent;
+    } else {
+      ctx.failRecord("layoutManager names an unknown strategy");
+    }
+    return true;
+  }
+  if (key == "objects") {
+    for (auto& m : objects_) m->group_ = nullptr;
+    objects_.clear();
+    if (value.isNull()) return true;
+    if (!value.isArray()) {
+      ctx.failRecord("objects of a group is not a list");
+      return true;
+    }
+    if (!ctx.reviveMembers) return true;
+    auto members = ctx.reviveMembers(value, ctx);
+    if (!members) {
+      ctx.failRecord("a member of the group has a missing or unknown type");
+      return true;
+    }
+    addMembers(std::move(*members));
+    return true;
+  }
+  return false;
+}
+
+void Group::renderOwn(DisplayList& out) const {
+  for (const auto& m : objects_) m->render(out);
+}
+
+}  // namespace qs

@@ -1,0 +1,248 @@
+// The retained canvas's object model: the base of every drawn object, its
+// paint, placement and flags, and the record keys each object class owns.
+//
+// Placement. An object's numbers place it in its parent plane (the scene
+// for a top-level object, the group's own plane for a member):
+//   box size    ((width + s) * scaleX, (height + s) * scaleY) for the stroke
+//               width s, or (width * scaleX + s, height * scaleY + s) with
+//               strokeUniform; with skew, the upright box around the skewed
+//               corners;
+//   centre      (left, top) moved by the origin fractions of the box size
+//               (left/top -0.5, center 0, right/bottom +0.5), rotated by
+//               `angle` about (left, top);
+//   own matrix  T(centre) * R(angle) * S(scaleX, scaleY with flips) *
+//               KX(skewX) * KY(skewY).
+// A point of the object's own geometry, measured from the geometry's
+// centre, lands on ownMatrix() applied to it.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/constants.h"
+#include "common/geometry.h"
+#include "common/json.h"
+#include "common/path_data.h"
+#include "platform/platform.h"
+
+namespace qs {
+
+class DisplayList;
+class JsonWriter;
+class Group;
+
+enum class ObjectType : uint8_t { Rect, Ellipse, Circle, Triangle, Line, Polyline, Polygon, Path, IText, Textbox, Group, Image };
+
+// The record type name written for each object type.
+std::string_view typeName(ObjectType t);
+// Reads a record type name: the written names, each in lower case, "i-text"
+// for IText and "Text" (read as IText).
+std::optional<ObjectType> typeFromName(std::string_view name);
+
+enum class OriginX : uint8_t { Left, Center, Right };
+enum class OriginY : uint8_t { Top, Center, Bottom };
+enum class LineCap : uint8_t { Butt, Round, Square };
+enum class LineJoin : uint8_t { Miter, Round, Bevel };
+enum class FillRule : uint8_t { NonZero, EvenOdd };
+enum class PaintFirst : uint8_t { Fill, Stroke };
+
+// A hatch or other picture pattern used as a fill.
+struct PatternFill {
+  std::string source;  // PNG data URL of the tile
+  std::string repeat = "repeat";
+  std::string crossOrigin;
+  double offsetX = 0;
+  double offsetY = 0;
+  Matrix patternTransform{0.5, 0, 0, 0.5, 0, 0};
+  std::shared_ptr<PictureRef> tile;  // the decoded tile, once decoded
+};
+
+// What fills or strokes an object: nothing (null), a colour text (which may
+// be empty or "transparent") or a pattern.
+struct Paint {
+  enum class Kind : uint8_t { Null, Text, Pattern };
+  Kind kind = Kind::Null;
+  std::string text;
+  std::shared_ptr<PatternFill> pattern;
+
+  static Paint null() { return {}; }
+  static Paint colour(std::string c) { return {Kind::Text, std::move(c), nullptr}; }
+  static Paint withPattern(std::shared_ptr<PatternFill> p) { return {Kind::Pattern, {}, std::move(p)}; }
+  bool isNull() const { return kind == Kind::Null; }
+  // True when drawing with this paint can put colour on the canvas.
+  bool paints() const;
+};
+
+// The application's own properties of an object, in their writing order.
+class AppProps {
+ public:
+  bool has(SceneProp p) const { return values_[index(p)].has_value(); }
+  const Json* get(SceneProp p) const { return values_[index(p)] ? &*values_[index(p)] : nullptr; }
+  Json* get(SceneProp p) { return values_[index(p)] ? &*values_[index(p)] : nullptr; }
+  void set(SceneProp p, Json v) { values_[index(p)] = std::move(v); }
+  void erase(SceneProp p) { values_[index(p)].reset(); }
+  // The text value of a property, or the empty text.
+  std::string_view text(SceneProp p) const;
+  template <typename F>
+  void forEach(F&& f) const {
+    for (size_t i = 0; i < kScenePropCount; ++i) {
+      if (values_[i]) f(static_cast<SceneProp>(i), *values_[i]);
+    }
+  }
+
+ private:
+  static size_t index(SceneProp p) { return static_cast<size_t>(p); }
+  std::array<std::optional<Json>, kScenePropCount> values_;
+};
+
+class CanvasObject;
+using ObjectPtr = std::shared_ptr<CanvasObject>;
+
+// Gathers what reading a record needs beyond the record itself.
+class ReviveContext;
+
+class CanvasObject : public std::enable_shared_from_this<CanvasObject> {
+ public:
+  virtual ~CanvasObject() = default;
+  virtual ObjectType type() const = 0;
+
+  // Common keys.
+  OriginX originX = OriginX::Center;
+  OriginY originY = OriginY::Center;
+  double left = 0;
+  double top = 0;
+  double width = 0;
+  double height = 0;
+  Paint fill = Paint::colour("rgb(0,0,0)");
+  Paint stroke = Paint::null();
+  double strokeWidth = 1;
+  std::optional<std::vector<double>> strokeDashArray;
+  LineCap strokeLineCap = LineCap::Butt;
+  double strokeDashOffset = 0;
+  LineJoin strokeLineJoin = LineJoin::Miter;
+  bool strokeUniform = false;
+  double strokeMiterLimit = 4;
+  double scaleX = 1;
+  double scaleY = 1;
+  double angle = 0;
+  bool flipX = false;
+  bool flipY = false;
+  double opacity = 1;
+  bool visible = true;
+  std::string backgroundColor;
+  FillRule fillRule = FillRule::NonZero;
+  PaintFirst paintFirst = PaintFirst::Fill;
+  std::string globalCompositeOperation = "source-over";
+  double skewX = 0;
+  double skewY = 0;
+
+  // Flags that are never stored.
+  bool selectable = true;
+  bool evented = true;
+  bool excludeFromExport = false;
+
+  AppProps props;
+  // Keys a record held that belong to no format: kept while the object
+  // lives, never written again.
+  std::vector<std::pair<std::string, Json>> inertKeys;
+
+  // The group this object is a member of, or nullptr.
+  Group* group() const { return group_; }
+
+  // --- placement ---
+  // Box size of the placement rule (stroke included).
+  Point boxSize() const;
+  // Centre in the parent plane.
+  Point centerPoint() const;
+  // Own matrix in the parent plane.
+  Matrix ownMatrix() const;
+  // Matrix to the scene, through every enclosing group.
+  Matrix sceneMatrix() const;
+  // Moves the object so that its centre lands on `c` in the parent plane.
+  void setCenterPoint(Point c);
+  // The axis-aligned box of the object's outer corners in the scene.
+  Box boundingBox() const;
+
+  // The point of the own geometry that lies on the object's centre (the
+  // centre of the points' or the path's box for polylines, polygons and
+  // paths; (0, 0) for the rest).
+  virtual Point geometryCenter() const { return {0, 0}; }
+
+  // --- drawing ---
+  // Appends the object, with its transform, opacity and paint, to `out`.
+  void render(DisplayList& out) const;
+
+  // --- records ---
+  // The lead and trailing keys of the record type.
+  virtual void writeLeadKeys(JsonWriter& w) const { (void)w; }
+  virtual void writeTrailKeys(JsonWriter& w) const { (void)w; }
+  // Takes one own key of the record type; false when the key is not one.
+  virtual bool readOwnKey(std::string_view key, const Json& value, ReviveContext& ctx) {
+    (void)key, (void)value, (void)ctx;
+    return false;
+  }
+  // Runs after every key was taken: sizes from geometry, defaults that
+  // depend on other keys, layout.
+  virtual void finishRevive(ReviveContext& ctx) { (void)ctx; }
+
+ protected:
+  // Emits the own geometry, centred as geometryCenter() says, and paints it.
+  virtual void renderOwn(DisplayList& out) const = 0;
+  // Fills and strokes the current path in the order paintFirst gives.
+  void paintPath(DisplayList& out) const;
+  void emitFill(DisplayList& out) const;
+  void emitStroke(DisplayList& out) const;
+
+ private:
+  friend class Group;
+  Group* group_ = nullptr;
+};
+
+// Record-reading helpers shared by the object classes: each takes a value
+// of the right JSON type and reports a mismatch to the context.
+class ReviveContext {
+ public:
+  explicit ReviveContext(Platform* platform) : platform_(platform) {}
+  Platform* platform() const { return platform_; }
+
+  // A problem with the record being read that does not stop it.
+  void note(std::string problem) { problems_.push_back(std::move(problem)); }
+  // A problem that makes the record being read fail: it is left out.
+  void failRecord(std::string reason) {
+    recordFailed = true;
+    note(std::move(reason));
+  }
+  bool recordFailed = false;
+  const std::vector<std::string>& problems() const { return problems_; }
+  std::vector<std::string> takeProblems() { return std::move(problems_); }
+
+  bool number(std::string_view key, const Json& v, double& out);
+  bool flag(std::string_view key, const Json& v, bool& out);
+  bool text(std::string_view key, const Json& v, std::string& out);
+
+  // Nesting of groups being read right now.
+  int depth = 0;
+  // Whether the record being read holds `width` and `height` keys.
+  bool hadWidth = false;
+  bool hadHeight = false;
+  // Revives the member records of a group; set by the scene reader.
+  // Gives nothing when the list fails as a whole.
+  std::function<std::optional<std::vector<ObjectPtr>>(const Json& records, ReviveContext& ctx)> reviveMembers;
+
+  // Pictures to decode before the reading completes.
+  struct PendingPicture {
+    std::string url;
+    std::function<void(std::optional<Picture>)> done;
+  };
+  std::vector<PendingPicture> pictures;
+
+ private:
+  Platform* platform_;
+  std::vector<std::string> problems_;
+};
+
+}  // namespace qs

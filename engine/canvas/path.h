@@ -1,0 +1,45 @@
+// Paths: lists of absolute M/L/C/Q/Z commands. The path box sizes the
+// object, and its centre is the point of the own plane on the object's
+// centre.
+#pragma once
+
+#include <string_view>
+
+#include "canvas/object.h"
+#include "common/path_data.h"
+
+namespace qs {
+
+class Path : public CanvasObject {
+ public:
+  ObjectType type() const override { return ObjectType::Path; }
+
+  const PathCommands& commands() const { return commands_; }
+  // Sets the outline from path text or from a command list, and the size
+  // and centre that follow from its box.
+  void setPathText(std::string_view text);
+  void setCommands(const PathCommands& raw);
+
+  Point geometryCenter() const override { return center_; }
+
+  void writeTrailKeys(JsonWriter& w) const override;
+  bool readOwnKey(std::string_view key, const Json& value, ReviveContext& ctx) override;
+  void finishRevive(ReviveContext& ctx) override;
+
+ protected:
+  void renderOwn(DisplayList& out) const override;
+
+ private:
+  void measure();
+  PathCommands commands_;
+  Point center_;
+};
+
+// Appends a command list to the display list, shifted by -offset.
+void appendPathCommands(DisplayList& out, const PathCommands& commands, Point offset);
+// Writes a command list as record JSON: [["M", x, y], ...].
+void writePathCommands(JsonWriter& w, const PathCommands& commands);
+// Reads record JSON (a command list, or path text) into raw commands.
+PathCommands readPathCommands(const Json& value, ReviveContext& ctx);
+
+}  // namespace qs

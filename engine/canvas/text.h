@@ -1,0 +1,117 @@
+// Texts: lines of text in a box centred on (0, 0). IText grows with its
+// lines; Textbox wraps them at its width (between words, or between
+// graphemes with splitByGrapheme).
+//
+// Layout: a line is 1.13 times its largest font size tall; every line but
+// the last is further multiplied by lineHeight. A line's width is the sum
+// of its graphemes' advances, with charSpacing (thousandths of the font
+// size) between graphemes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "canvas/object.h"
+
+namespace qs {
+
+// One style run: graphemes [start, end) of the whole text (line breaks not
+// counted) take the style record `style`.
+struct TextStyleRun {
+  size_t start = 0;
+  size_t end = 0;
+  Json style;
+};
+
+class Text : public CanvasObject {
+ public:
+  double fontSize = 40;
+  Json fontWeight = Json("normal");  // a text or a number
+  std::string fontFamily = "Times New Roman";
+  std::string fontStyle = "normal";
+  double lineHeight = 1.16;
+  std::string text;
+  double charSpacing = 0;
+  std::string textAlign = "left";
+  std::vector<TextStyleRun> styles;
+  double pathStartOffset = 0;
+  std::string pathSide = "left";
+  std::string pathAlign = "baseline";
+  bool underline = false;
+  bool overline = false;
+  bool linethrough = false;
+  std::string textBackgroundColor;
+  std::string direction = "ltr";
+  double textDecorationThickness = 66.667;
+
+  // Lays the text out again with the platform's measures and updates the
+  // size (the height always, the width for IText, for Textbox only when a
+  // word is wider than the box).
+  void layout(Platform* platform);
+
+  // Graphemes of the whole text, line breaks not counted.
+  size_t graphemeCount() const { return graphemeCount_; }
+
+  // The style runs as they are written: sorted, limited to the text, and
+  // merged where neighbouring graphemes have equal styles.
+  std::vector<TextStyleRun> normalizedStyles() const;
+
+  void writeLeadKeys(JsonWriter& w) const override;
+  bool readOwnKey(std::string_view key, const Json& value, ReviveContext& ctx) override;
+  void finishRevive(ReviveContext& ctx) override;
+
+  struct Glyph {
+    std::string text;
+    double advance = 0;
+    double fontSize = 0;
+    size_t index = 0;  // in the whole text
+  };
+  struct LaidLine {
+    std::vector<Glyph> glyphs;
+    double width = 0;
+    double height = 0;  // 1.13 x largest font size
+  };
+  const std::vector<LaidLine>& lines() const { return lines_; }
+
+ protected:
+  void renderOwn(DisplayList& out) const override;
+  virtual bool wraps() const { return false; }
+  virtual bool splitsByGrapheme() const { return false; }
+
+  FontSpec fontFor(const Json* style) const;
+  // The style record of grapheme i, or nullptr.
+  const Json* styleAt(size_t i) const;
+
+ private:
+  std::vector<LaidLine> lines_;
+  size_t graphemeCount_ = 0;
+  bool hadText_ = false;
+  // Styles given line by line ({line: {grapheme: style}}), turned into
+  // runs once the graphemes are known.
+  Json pendingLineStyles_;
+};
+
+class IText : public Text {
+ public:
+  ObjectType type() const override { return ObjectType::IText; }
+};
+
+class Textbox : public Text {
+ public:
+  ObjectType type() const override { return ObjectType::Textbox; }
+
+  double minWidth = 20;
+  bool splitByGrapheme = false;
+
+  void writeLeadKeys(JsonWriter& w) const override;
+  bool readOwnKey(std::string_view key, const Json& value, ReviveContext& ctx) override;
+
+ protected:
+  bool wraps() const override { return true; }
+  bool splitsByGrapheme() const override { return splitByGrapheme; }
+};
+
+// Whether two style records agree in every key that decides the look.
+bool sameTextStyle(const Json& a, const Json& b);
+
+}  // namespace qs

@@ -1,0 +1,555 @@
+#include "common/json.h"
+
+#include <cmath>
+#include <cstring>
+
+#include <fast_float/fast_float.h>
+
+#include "common/numbers.h"
+
+namespace qs {
+
+const Json* Json::find(std::string_view key) const {
+  if (!isObject()) return nullptr;
+  for (const auto& [name, value] : asObject()) {
+    if (name == key) return &value;
+  }
+  return nullptr;
+}
+
+Json* Json::find(std::string_view key) {
+  return const_cast<Json*>(static_cast<const Json*>(this)->find(key));
+}
+
+void Json::set(std::string_view key, Json value) {
+  if (!isObject()) v_ = Object{};
+  if (Json* existing = find(key)) {
+    *existing = std::move(value);
+    return;
+  }
+  asObject().emplace_back(std::string(key), std::move(value));
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+namespace {
+
+void appendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    // Also used for lone surrogates (generalised UTF-8).
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+constexpr char kReplacement[] = "\xEF\xBF\xBD";
+
+// Length of the well-formed UTF-8 sequence at p (strict: no overlongs, no
+// surrogates, nothing above U+10FFFF), or 0 when it is malformed.
+size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end) {
+  const unsigned char c = p[0];
+  auto cont = [&](ptrdiff_t i) { return p + i < end && (p[i] & 0xC0) == 0x80; };
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (!cont(1) || !cont(2)) return 0;
+    if (c == 0xE0 && p[1] < 0xA0) return 0;
+    if (c == 0xED && p[1] >= 0xA0) return 0;
+    return 3;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (!cont(1) || !cont(2) || !cont(3)) return 0;
+    if (c == 0xF0 && p[1] < 0x90) return 0;
+    if (c == 0xF4 && p[1] >= 0x90) return 0;
+    return 4;
+  }
+  return 0;
+}
+
+// How many bytes a decoder replaces by one U+FFFD at a malformed sequence:
+// the lead byte and the continuation bytes that could still belong to it.
+size_t malformedLength(const unsigned char* p, const unsigned char* end) {
+  const unsigned char c = p[0];
+  size_t expect = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    expect = 1;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    expect = 2;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    expect = 3;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 1;
+  }
+  size_t n = 1;
+  for (size_t i = 0; i < expect; ++i) {
+    if (p + n >= end) break;
+    const unsigned char b = p[n];
+    if (b < lo || b > hi) break;
+    lo = 0x80;
+    hi = 0xBF;
+    ++n;
+  }
+  return n;
+}
+
+uint64_t keyHash(std::string_view s) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+class Parser {
+ public:
+  explicit Parser(std::string_view text)
+      : p_(reinterpret_cast<const unsigned char*>(text.data())), begin_(p_), end_(p_ + text.size()) {}
+
+  JsonParseResult run() {
+    JsonParseResult result;
+    if (end_ - p_ >= 3 && p_[0] == 0xEF && p_[1] == 0xBB && p_[2] == 0xBF) p_ += 3;
+    skipSpace();
+    if (!parseValue(result.value, 0)) {
+      result.error = error_;
+      result.value = Json();
+      return result;
+    }
+    skipSpace();
+    if (p_ != end_) {
+      fail("unexpected text after the end of the JSON value");
+      result.error = error_;
+      result.value = Json();
+      return result;
+    }
+    result.ok = true;
+    return result;
+  }
+
+ private:
+  bool fail(const char* message) {
+    if (error_.message.empty()) {
+      error_.offset = static_cast<size_t>(p_ - begin_);
+      error_.message = message;
+    }
+    return false;
+  }
+
+  void skipSpace() {
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+
+  bool literal(const char* word, size_t n) {
+    if (static_cast<size_t>(end_ - p_) < n || std::memcmp(p_, word, n) != 0) return fail("invalid literal");
+    p_ += n;
+    return true;
+  }
+
+  bool parseValue(Json& out, int depth) {
+    if (p_ == end_) return fail("unexpected end of the text");
+    switch (*p_) {
+      case '{':
+        return parseObject(out, depth + 1);
+      case '[':
+        return parseArray(out, depth + 1);
+      case '"': {
+        std::string s;
+        if (!parseString(s)) return false;
+        out = Json(std::move(s));
+        return true;
+      }
+      case 't':
+        if (!literal("true", 4)) return false;
+        out = Json(true);
+        return true;
+      case 'f':
+        if (!literal("false", 5)) return false;
+        out = Json(false);
+        return true;
+      case 'n':
+        if (!literal("null", 4)) return false;
+        out = Json(nullptr);
+        return true;
+      default:
+        if (*p_ == '-' || (*p_ >= '0' && *p_ <= '9')) return parseNumber(out);
+        return fail("unexpected character");
+    }
+  }
+
+  bool parseNumber(Json& out) {
+    const unsigned char* start = p_;
+    if (*p_ == '-') ++p_;
+    if (p_ == end_) return fail("invalid number");
+    if (*p_ == '0') {
+      ++p_;
+    } else if (*p_ >= '1' && *p_ <= '9') {
+      while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    } else {
+      return fail("invalid number");
+    }
+    if (p_ < end_ && *p_ == '.') {
+      ++p_;
+      if (p_ == end_ || !(*p_ >= '0' && *p_ <= '9')) return fail("invalid number");
+      while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    }
+    if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+      ++p_;
+      if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (p_ == end_ || !(*p_ >= '0' && *p_ <= '9')) return fail("invalid number");
+      while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    }
+    double value = 0;
+    const auto r = fast_float::from_chars(reinterpret_cast<const char*>(start), reinterpret_cast<const char*>(p_), value);
+    if (r.ec != std::errc() && r.ec != std::errc::result_out_of_range) return fail("invalid number");
+    out = Json(value);
+    return true;
+  }
+
+  int hexDigit(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+
+  bool readHex4(uint32_t& unit) {
+    if (end_ - p_ < 4) return fail("incomplete \\u escape");
+    unit = 0;
+    for (int i = 0; i < 4; ++i) {
+      const int h = hexDigit(p_[i]);
+      if (h < 0) return fail("invalid \\u escape");
+      unit = unit * 16 + static_cast<uint32_t>(h);
+    }
+    p_ += 4;
+    return true;
+  }
+
+  bool parseString(std::string& out) {
+    ++p_;  // opening quote
+    for (;;) {
+      const unsigned char* run = p_;
+      while (p_ < end_ && *p_ >= 0x20 && *p_ < 0x80 && *p_ != '"' && *p_ != '\\') ++p_;
+      out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p_ - run));
+      if (p_ == end_) return fail("unterminated string");
+      const unsigned char c = *p_;
+      if (c == '"') {
+        ++p_;
+        return true;
+      }
+      if (c < 0x20) return fail("control character inside a string");
+      if (c >= 0x80) {
+        const size_t n = utf8SequenceLength(p_, end_);
+        if (n == 0) {
+          out += kReplacement;
+          p_ += malformedLength(p_, end_);
+        } else {
+          out.append(reinterpret_cast<const char*>(p_), n);
+          p_ += n;
+        }
+        continue;
+      }
+      // Backslash escape.
+      ++p_;
+      if (p_ == end_) return fail("unterminated string");
+      const unsigned char e = *p_++;
+      switch (e) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          uint32_t unit = 0;
+          if (!readHex4(unit)) return false;
+          if (unit >= 0xD800 && unit <= 0xDBFF && end_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u') {
+            const unsigned char* save = p_;
+            p_ += 2;
+            uint32_t low = 0;
+            if (!readHex4(low)) return false;
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+              appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+              break;
+            }
+            p_ = save;  // the next escape stands on its own
+          }
+          appendUtf8(out, unit);
+          break;
+        }
+        default:
+          --p_;
+          return fail("invalid escape in a string");
+      }
+    }
+  }
+
+  bool parseArray(Json& out, int depth) {
+    if (depth > kMaxJsonDepth) return fail("the value is nested too deeply");
+    ++p_;
+    Json::Array items;
+    skipSpace();
+    if (p_ < end_ && *p_ == ']') {
+      ++p_;
+      out = Json(std::move(items));
+      return true;
+    }
+    for (;;) {
+      skipSpace();
+      items.emplace_back();
+      if (!parseValue(items.back(), depth)) return false;
+      skipSpace();
+      if (p_ == end_) return fail("unterminated array");
+      if (*p_ == ',') {
+        ++p_;
+        continue;
+      }
+      if (*p_ == ']') {
+        ++p_;
+        out = Json(std::move(items));
+        return true;
+      }
+      return fail("expected , or ] in an array");
+    }
+  }
+
+  bool parseObject(Json& out, int depth) {
+    if (depth > kMaxJsonDepth) return fail("the value is nested too deeply");
+    ++p_;
+    Json::Object members;
+    std::vector<uint64_t> hashes;
+    skipSpace();
+    if (p_ < end_ && *p_ == '}') {
+      ++p_;
+      out = Json(std::move(members));
+      return true;
+    }
+    for (;;) {
+      skipSpace();
+      if (p_ == end_ || *p_ != '"') return fail("expected a key in an object");
+      std::string name;
+      if (!parseString(name)) return false;
+      skipSpace();
+      if (p_ == end_ || *p_ != ':') return fail("expected : after a key");
+      ++p_;
+      skipSpace();
+      Json value;
+      if (!parseValue(value, depth)) return false;
+      // A repeated key keeps its first place and takes the last value.
+      const uint64_t h = keyHash(name);
+      bool replaced = false;
+      for (size_t i = 0; i < hashes.size(); ++i) {
+        if (hashes[i] == h && members[i].first == name) {
+          members[i].second = std::move(value);
+          replaced = true;
+          break;
+        }
+      }
+      if (!replaced) {
+        hashes.push_back(h);
+        members.emplace_back(std::move(name), std::move(value));
+      }
+      skipSpace();
+      if (p_ == end_) return fail("unterminated object");
+      if (*p_ == ',') {
+        ++p_;
+        continue;
+      }
+      if (*p_ == '}') {
+        ++p_;
+        out = Json(std::move(members));
+        return true;
+      }
+      return fail("expected , or } in an object");
+    }
+  }
+
+  const unsigned char* p_;
+  const unsigned char* begin_;
+  const unsigned char* end_;
+  JsonError error_;
+};
+
+}  // namespace
+
+JsonParseResult parseJson(std::string_view text) { return Parser(text).run(); }
+
+// ---------------------------------------------------------------------------
+// Writing
+
+void appendJsonString(std::string& out, std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* end = p + s.size();
+  while (p < end) {
+    const unsigned char* run = p;
+    while (p < end && *p >= 0x20 && *p < 0x80 && *p != '"' && *p != '\\') ++p;
+    out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
+    if (p == end) break;
+    const unsigned char c = *p;
+    if (c < 0x80) {
+      ++p;
+      switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+          out += "\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 15];
+      }
+      continue;
+    }
+    // A surrogate held in generalised UTF-8.
+    if (c == 0xED && end - p >= 3 && p[1] >= 0xA0 && p[1] <= 0xBF && (p[2] & 0xC0) == 0x80) {
+      const uint32_t unit = 0xD000u | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+      // A high and a low surrogate side by side are one character.
+      if (unit <= 0xDBFF && end - p >= 6 && p[3] == 0xED && p[4] >= 0xB0 && p[4] <= 0xBF && (p[5] & 0xC0) == 0x80) {
+        const uint32_t low = 0xD000u | ((p[4] & 0x3Fu) << 6) | (p[5] & 0x3Fu);
+        appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+        p += 6;
+        continue;
+      }
+      out += "\\u";
+      out += kHex[(unit >> 12) & 15];
+      out += kHex[(unit >> 8) & 15];
+      out += kHex[(unit >> 4) & 15];
+      out += kHex[unit & 15];
+      p += 3;
+      continue;
+    }
+    const size_t n = utf8SequenceLength(p, end);
+    if (n == 0) {
+      out += kReplacement;
+      p += malformedLength(p, end);
+    } else {
+      out.append(reinterpret_cast<const char*>(p), n);
+      p += n;
+    }
+  }
+  out += '"';
+}
+
+void JsonWriter::separate() {
+  if (afterKey_) {
+    afterKey_ = false;
+  } else if (needComma_) {
+    out_ += ',';
+  }
+}
+
+void JsonWriter::beginObject() {
+  separate();
+  out_ += '{';
+  needComma_ = false;
+}
+
+void JsonWriter::endObject() {
+  out_ += '}';
+  needComma_ = true;
+}
+
+void JsonWriter::beginArray() {
+  separate();
+  out_ += '[';
+  needComma_ = false;
+}
+
+void JsonWriter::endArray() {
+  out_ += ']';
+  needComma_ = true;
+}
+
+void JsonWriter::key(std::string_view name) {
+  if (needComma_) out_ += ',';
+  appendJsonString(out_, name);
+  out_ += ':';
+  afterKey_ = true;
+  needComma_ = false;
+}
+
+void JsonWriter::null() {
+  separate();
+  out_ += "null";
+  needComma_ = true;
+}
+
+void JsonWriter::boolean(bool b) {
+  separate();
+  out_ += b ? "true" : "false";
+  needComma_ = true;
+}
+
+void JsonWriter::number(double n) {
+  separate();
+  if (std::isfinite(n)) {
+    appendNumberText(out_, n);
+  } else {
+    out_ += "null";
+  }
+  needComma_ = true;
+}
+
+void JsonWriter::string(std::string_view s) {
+  separate();
+  appendJsonString(out_, s);
+  needComma_ = true;
+}
+
+void JsonWriter::value(const Json& v) {
+  switch (v.type()) {
+    case Json::Type::Null:
+      null();
+      break;
+    case Json::Type::Bool:
+      boolean(v.asBool());
+      break;
+    case Json::Type::Number:
+      number(v.asNumber());
+      break;
+    case Json::Type::String:
+      string(v.asString());
+      break;
+    case Json::Type::Array:
+      beginArray();
+      for (const Json& item : v.asArray()) value(item);
+      endArray();
+      break;
+    case Json::Type::Object:
+      beginObject();
+      for (const auto& [name, item] : v.asObject()) {
+        key(name);
+        value(item);
+      }
+      endObject();
+      break;
+  }
+}
+
+std::string toJsonText(const Json& v) {
+  std::string out;
+  JsonWriter(out).value(v);
+  return out;
+}
+
+}  // namespace qs

@@ -1,0 +1,134 @@
+// JSON values, the reader and the writer of the engine's text forms.
+//
+// The writer produces the same bytes as JavaScript's JSON.stringify without
+// white space: numbers by numberText (non-finite ones as null), strings with
+// the same escapes (control characters as \u00xx, lone surrogates as
+// \udxxx). The reader accepts exactly ECMA-404 JSON.
+//
+// Strings are held as UTF-8. A lone surrogate written as an escape is held
+// in the generalised UTF-8 form (three bytes ED A0..BF xx), so it survives
+// a read and a write unchanged; raw bytes that are not UTF-8 read as U+FFFD,
+// as a UTF-8 decoder of the page would give them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace qs {
+
+class Json {
+ public:
+  enum class Type : uint8_t { Null, Bool, Number, String, Array, Object };
+  using Array = std::vector<Json>;
+  using Member = std::pair<std::string, Json>;
+  using Object = std::vector<Member>;  // members in their written order
+
+  Json() = default;
+  Json(std::nullptr_t) {}
+  Json(bool b) : v_(b) {}
+  Json(double n) : v_(n) {}
+  Json(int n) : v_(static_cast<double>(n)) {}
+  Json(std::string s) : v_(std::move(s)) {}
+  Json(std::string_view s) : v_(std::string(s)) {}
+  Json(const char* s) : v_(std::string(s)) {}
+  Json(Array a) : v_(std::move(a)) {}
+  Json(Object o) : v_(std::move(o)) {}
+
+  static Json array(std::initializer_list<Json> items = {}) { return Json(Array(items)); }
+  static Json object(std::initializer_list<Member> members = {}) { return Json(Object(members)); }
+
+  Type type() const { return static_cast<Type>(v_.index()); }
+  bool isNull() const { return type() == Type::Null; }
+  bool isBool() const { return type() == Type::Bool; }
+  bool isNumber() const { return type() == Type::Number; }
+  bool isString() const { return type() == Type::String; }
+  bool isArray() const { return type() == Type::Array; }
+  bool isObject() const { return type() == Type::Object; }
+
+  bool asBool() const { return std::get<bool>(v_); }
+  double asNumber() const { return std::get<double>(v_); }
+  const std::string& asString() const { return std::get<std::string>(v_); }
+  const Array& asArray() const { return std::get<Array>(v_); }
+  Array& asArray() { return std::get<Array>(v_); }
+  const Object& asObject() const { return std::get<Object>(v_); }
+  Object& asObject() { return std::get<Object>(v_); }
+
+  // The member named `key` of an object, or nullptr (also for non-objects).
+  const Json* find(std::string_view key) const;
+  Json* find(std::string_view key);
+  // Sets a member, replacing an existing one in place or appending.
+  void set(std::string_view key, Json value);
+
+  friend bool operator==(const Json& x, const Json& y) { return x.v_ == y.v_; }
+
+ private:
+  std::variant<std::nullptr_t, bool, double, std::string, Array, Object> v_;
+};
+
+// Reading.
+struct JsonError {
+  size_t offset = 0;    // byte offset of the problem in the text
+  std::string message;  // a sentence for people
+};
+
+struct JsonParseResult {
+  Json value;
+  bool ok = false;
+  JsonError error;
+};
+
+// Nesting deeper than this many arrays and objects is refused, which keeps
+// the reader's stack and the values' destruction bounded.
+inline constexpr int kMaxJsonDepth = 1000;
+
+JsonParseResult parseJson(std::string_view text);
+
+// Writing.
+class JsonWriter {
+ public:
+  explicit JsonWriter(std::string& out) : out_(out) {}
+
+  void beginObject();
+  void endObject();
+  void beginArray();
+  void endArray();
+  void key(std::string_view name);
+  void null();
+  void boolean(bool b);
+  void number(double n);  // numberText, or null when not finite
+  void string(std::string_view s);
+  void value(const Json& v);
+
+  // A key and its value in one call.
+  template <typename T>
+  void field(std::string_view name, const T& v) {
+    key(name);
+    put(v);
+  }
+
+ private:
+  void put(double n) { number(n); }
+  void put(bool b) { boolean(b); }
+  void put(std::string_view s) { string(s); }
+  void put(const std::string& s) { string(s); }
+  void put(const char* s) { string(s); }
+  void put(const Json& v) { value(v); }
+  void separate();
+
+  std::string& out_;
+  bool needComma_ = false;
+  bool afterKey_ = false;
+};
+
+// Appends s as a JSON string literal, quotes included.
+void appendJsonString(std::string& out, std::string_view s);
+
+std::string toJsonText(const Json& v);
+
+}  // namespace qs

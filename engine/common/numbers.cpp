@@ -1,0 +1,192 @@
+#include "common/numbers.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include <fast_float/fast_float.h>
+#include <fmt/format.h>
+
+namespace qs {
+namespace {
+
+// Writes the decimal digits of v to the end of buf (which has room for
+// 40 characters) and returns the position of the first digit.
+template <typename Unsigned>
+char* writeDigits(char* end, Unsigned v) {
+  char* p = end;
+  do {
+    *--p = static_cast<char>('0' + static_cast<int>(v % 10));
+    v /= 10;
+  } while (v != 0);
+  return p;
+}
+
+constexpr double kTwo53 = 9007199254740992.0;
+
+__extension__ typedef unsigned __int128 u128;
+
+void appendRange(std::string& out, const char* first, const char* last) {
+  out.append(first, static_cast<size_t>(last - first));
+}
+
+}  // namespace
+
+void appendNumberText(std::string& out, double x) {
+  if (std::isnan(x)) {
+    out += "NaN";
+    return;
+  }
+  if (std::isinf(x)) {
+    out += x < 0 ? "-Infinity" : "Infinity";
+    return;
+  }
+  if (x == 0) {
+    out += '0';
+    return;
+  }
+  if (x < 0) {
+    out += '-';
+    x = -x;
+  }
+  char buf[40];
+  char* const end = buf + sizeof buf;
+  // Whole numbers below 2^53 are written with all their digits, which is
+  // also their shortest round-trip form.
+  if (x < kTwo53 && x == std::floor(x)) {
+    const char* p = writeDigits(end, static_cast<uint64_t>(x));
+    appendRange(out, p, end);
+    return;
+  }
+  // Shortest digits that read back exactly, nearest to the exact value
+  // among the shortest.
+  const auto dec = fmt::detail::dragonbox::to_decimal(x);
+  uint64_t significand = dec.significand;
+  int exponent = dec.exponent;
+  while (significand % 10 == 0) {
+    significand /= 10;
+    ++exponent;
+  }
+  const char* digits = writeDigits(end, significand);
+  const int k = static_cast<int>(end - digits);
+  const int n = k + exponent;  // value = 0.d1...dk * 10^n
+  if (k <= n && n <= 21) {
+    appendRange(out, digits, end);
+    out.append(static_cast<size_t>(n - k), '0');
+  } else if (0 < n && n <= 21) {
+    out.append(digits, static_cast<size_t>(n));
+    out += '.';
+    appendRange(out, digits + n, end);
+  } else if (-6 < n && n <= 0) {
+    out += "0.";
+    out.append(static_cast<size_t>(-n), '0');
+    appendRange(out, digits, end);
+  } else {
+    out += digits[0];
+    if (k > 1) {
+      out += '.';
+      appendRange(out, digits + 1, end);
+    }
+    out += 'e';
+    const int e = n - 1;
+    out += e < 0 ? '-' : '+';
+    const char* ep = writeDigits(end, static_cast<unsigned>(e < 0 ? -e : e));
+    appendRange(out, ep, end);
+  }
+}
+
+std::string numberText(double x) {
+  std::string out;
+  appendNumberText(out, x);
+  return out;
+}
+
+namespace {
+
+// The integer n nearest to |x| * 10^decimals, computed on the exact binary
+// value of x; exact ties give the larger n. Requires |x| < 2^53 and
+// decimals <= 15, which keeps every intermediate below 2^103.
+u128 scaledNearest(double magnitude, int decimals) {
+  u128 scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;
+  int exp2 = 0;
+  const double fraction = std::frexp(magnitude, &exp2);  // magnitude = fraction * 2^exp2
+  // magnitude = mantissa * 2^(exp2 - 53) with a 53-bit whole mantissa.
+  const auto mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53));
+  const int shift = exp2 - 53;
+  const u128 product = static_cast<u128>(mantissa) * scale;
+  if (shift >= 0) return product << shift;
+  const int k = -shift;
+  if (k > 110) return 0;  // far below one half
+  const u128 quotient = product >> k;
+  const u128 remainder = product - (quotient << k);
+  const u128 half = static_cast<u128>(1) << (k - 1);
+  return remainder >= half ? quotient + 1 : quotient;
+}
+
+}  // namespace
+
+std::string fixedText(double x, int decimals) {
+  if (decimals < 0) decimals = 0;
+  if (decimals > 15) decimals = 15;
+  if (std::isnan(x)) return "NaN";
+  if (std::isinf(x)) return x < 0 ? "-Infinity" : "Infinity";
+  std::string out;
+  if (x < 0) {
+    out += '-';
+    x = -x;
+  }
+  if (x >= kTwo53) {
+    // A whole number: its exact digits and a zero fraction.
+    out += fmt::format("{:.{}f}", x, decimals);
+    return out;
+  }
+  const u128 n = scaledNearest(x, decimals);
+  char buf[48];
+  char* const end = buf + sizeof buf;
+  char* p = writeDigits(end, n);
+  while (end - p < decimals + 1) *--p = '0';
+  const size_t whole = static_cast<size_t>(end - p - decimals);
+  out.append(p, whole);
+  if (decimals > 0) {
+    out += '.';
+    appendRange(out, p + whole, end);
+  }
+  return out;
+}
+
+double roundTo4(double x) {
+  if (!std::isfinite(x)) return x;
+  const double magnitude = std::fabs(x);
+  if (magnitude >= kTwo53 / 2) return x;  // no fraction left to round
+  const u128 n = scaledNearest(magnitude, 4);
+  double value;
+  if (n < static_cast<u128>(kTwo53)) {
+    // n and 10^4 are exact doubles, so one correctly rounded division gives
+    // the double nearest to n / 10^4.
+    value = static_cast<double>(static_cast<uint64_t>(n)) / 10000.0;
+  } else {
+    value = parseNumberText(fixedText(magnitude, 4)).value_or(magnitude);
+  }
+  return x < 0 ? -value : value;
+}
+
+std::optional<double> parseNumberText(std::string_view text) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  if (first == last) return std::nullopt;
+  if (*first == '+') {
+    ++first;
+    if (first == last || *first == '-' || *first == '+') return std::nullopt;
+  }
+  // fast_float also reads "inf" and "nan"; decimal syntax only here.
+  const char lead = *first == '-' && first + 1 < last ? first[1] : *first;
+  if (!((lead >= '0' && lead <= '9') || lead == '.')) return std::nullopt;
+  double value = 0;
+  const auto result = fast_float::from_chars(first, last, value);
+  if (result.ec != std::errc() && result.ec != std::errc::result_out_of_range) return std::nullopt;
+  if (result.ptr != last) return std::nullopt;
+  return value;
+}
+
+}  // namespace qs

@@ -1,0 +1,538 @@
+#include "document/scene_json.h"
+
+#include <cmath>
+#include <memory>
+
+#include "canvas/circle.h"
+#include "canvas/ellipse.h"
+#include "canvas/group.h"
+#include "canvas/image.h"
+#include "canvas/line.h"
+#include "canvas/path.h"
+#include "canvas/polyline.h"
+#include "canvas/rect.h"
+#include "canvas/text.h"
+#include "canvas/triangle.h"
+#include "common/numbers.h"
+
+namespace qs {
+
+namespace {
+
+std::string_view originXName(OriginX o) { return o == OriginX::Left ? "left" : o == OriginX::Right ? "right" : "center"; }
+std::string_view originYName(OriginY o) { return o == OriginY::Top ? "top" : o == OriginY::Bottom ? "bottom" : "center"; }
+std::string_view capName(LineCap c) { return c == LineCap::Round ? "round" : c == LineCap::Square ? "square" : "butt"; }
+std::string_view joinName(LineJoin j) { return j == LineJoin::Round ? "round" : j == LineJoin::Bevel ? "bevel" : "miter"; }
+
+void writeRounded(JsonWriter& w, std::string_view key, double v) {
+  w.key(key);
+  w.number(roundTo4(v));
+}
+
+void writePaint(JsonWriter& w, std::string_view key, const Paint& p) {
+  w.key(key);
+  switch (p.kind) {
+    case Paint::Kind::Null:
+      w.null();
+      return;
+    case Paint::Kind::Text:
+      w.string(p.text);
+      return;
+    case Paint::Kind::Pattern: {
+      const PatternFill& f = *p.pattern;
+      w.beginObject();
+      w.field("type", "pattern");
+      w.field("source", f.source);
+      w.field("repeat", f.repeat);
+      w.field("crossOrigin", f.crossOrigin);
+      writeRounded(w, "offsetX", f.offsetX);
+      writeRounded(w, "offsetY", f.offsetY);
+      w.key("patternTransform");
+      w.beginArray();
+      for (double n : {f.patternTransform.a, f.patternTransform.b, f.patternTransform.c, f.patternTransform.d,
+                       f.patternTransform.e, f.patternTransform.f}) {
+        w.number(n);
+      }
+      w.endArray();
+      w.endObject();
+      return;
+    }
+  }
+}
+
+bool isGuide(const CanvasObject& o) {
+  const Json* g = o.props.get(SceneProp::isGuide);
+  return g && !(g->isBool() && !g->asBool()) && !g->isNull();
+}
+
+}  // namespace
+
+void writeElementRecord(JsonWriter& w, const CanvasObject& o) {
+  w.beginObject();
+  o.writeLeadKeys(w);
+  o.props.forEach([&](SceneProp p, const Json& v) {
+    w.key(scenePropName(p));
+    w.value(v);
+  });
+  w.field("type", typeName(o.type()));
+  w.field("version", kSceneVersion);
+  w.field("originX", originXName(o.originX));
+  w.field("originY", originYName(o.originY));
+  writeRounded(w, "left", o.left);
+  writeRounded(w, "top", o.top);
+  writeRounded(w, "width", o.width);
+  writeRounded(w, "height", o.height);
+  writePaint(w, "fill", o.fill);
+  writePaint(w, "stroke", o.stroke);
+  writeRounded(w, "strokeWidth", o.strokeWidth);
+  if (o.strokeDashArray) {
+    w.key("strokeDashArray");
+    w.beginArray();
+    for (double d : *o.strokeDashArray) w.number(d);
+    w.endArray();
+  }
+  w.field("strokeLineCap", capName(o.strokeLineCap));
+  w.field("strokeDashOffset", o.strokeDashOffset);
+  w.field("strokeLineJoin", joinName(o.strokeLineJoin));
+  w.field("strokeUniform", o.strokeUniform);
+  writeRounded(w, "strokeMiterLimit", o.strokeMiterLimit);
+  writeRounded(w, "scaleX", o.scaleX);
+  writeRounded(w, "scaleY", o.scaleY);
+  writeRounded(w, "angle", o.angle);
+  w.field("flipX", o.flipX);
+  w.field("flipY", o.flipY);
+  writeRounded(w, "opacity", o.opacity);
+  w.key("shadow");
+  w.null();
+  w.field("visible", o.visible);
+  w.field("backgroundColor", o.backgroundColor);
+  w.field("fillRule", o.fillRule == FillRule::EvenOdd ? "evenodd" : "nonzero");
+  w.field("paintFirst", o.paintFirst == PaintFirst::Stroke ? "stroke" : "fill");
+  w.field("globalCompositeOperation", o.globalCompositeOperation);
+  writeRounded(w, "skewX", o.skewX);
+  writeRounded(w, "skewY", o.skewY);
+  o.writeTrailKeys(w);
+  w.endObject();
+}
+
+std::string elementRecordText(const CanvasObject& object) {
+  std::string out;
+  JsonWriter w(out);
+  writeElementRecord(w, object);
+  return out;
+}
+
+std::string sceneText(const std::vector<ObjectPtr>& objects) {
+  std::string out;
+  out.reserve(256 + objects.size() * 700);
+  JsonWriter w(out);
+  w.beginObject();
+  w.field("version", kSceneVersion);
+  w.key("objects");
+  w.beginArray();
+  for (const auto& o : objects) {
+    if (!o || o->excludeFromExport || isGuide(*o)) continue;
+    writeElementRecord(w, *o);
+  }
+  w.endArray();
+  w.field("background", "transparent");
+  w.endObject();
+  return out;
+}
+
+Json sceneObject(const std::vector<ObjectPtr>& objects) { return parseJson(sceneText(objects)).value; }
+
+// ---------------------------------------------------------------------------
+// Reading
+
+ObjectPtr createObject(ObjectType type) {
+  switch (type) {
+    case ObjectType::Rect: return std::make_shared<Rect>();
+    case ObjectType::Ellipse: return std::make_shared<Ellipse>();
+    case ObjectType::Circle: return std::make_shared<Circle>();
+    case ObjectType::Triangle: return std::make_shared<Triangle>();
+    case ObjectType::Line: return std::make_shared<Line>();
+    case ObjectType::Polyline: return std::make_shared<Polyline>();
+    case ObjectType::Polygon: return std::make_shared<Polygon>();
+    case ObjectType::Path: return std::make_shared<Path>();
+    case ObjectType::IText: return std::make_shared<IText>();
+    case ObjectType::Textbox: return std::make_shared<Textbox>();
+    case ObjectType::Group: return std::make_shared<Group>();
+    case ObjectType::Image: return std::make_shared<Image>();
+  }
+  return nullptr;
+}
+
+namespace {
+
+template <typename Enum, size_t N>
+bool readEnum(ReviveContext& ctx, std::string_view key, const Json& v, Enum& out,
+              const std::array<std::pair<std::string_view, Enum>, N>& names) {
+  if (v.isString()) {
+    for (const auto& [name, value] : names) {
+      if (v.asString() == name) {
+        out = value;
+        return true;
+      }
+    }
+  }
+  if (!v.isNull()) ctx.note(std::string(key) + " has a value outside its domain");
+  return false;
+}
+
+constexpr std::array<std::pair<std::string_view, OriginX>, 3> kOriginX = {
+    {{"left", OriginX::Left}, {"center", OriginX::Center}, {"right", OriginX::Right}}};
+constexpr std::array<std::pair<std::string_view, OriginY>, 3> kOriginY = {
+    {{"top", OriginY::Top}, {"center", OriginY::Center}, {"bottom", OriginY::Bottom}}};
+constexpr std::array<std::pair<std::string_view, LineCap>, 3> kCaps = {
+    {{"butt", LineCap::Butt}, {"round", LineCap::Round}, {"square", LineCap::Square}}};
+constexpr std::array<std::pair<std::string_view, LineJoin>, 3> kJoins = {
+    {{"miter", LineJoin::Miter}, {"round", LineJoin::Round}, {"bevel", LineJoin::Bevel}}};
+constexpr std::array<std::pair<std::string_view, FillRule>, 2> kRules = {
+    {{"nonzero", FillRule::NonZero}, {"evenodd", FillRule::EvenOdd}}};
+constexpr std::array<std::pair<std::string_view, PaintFirst>, 2> kPaintFirst = {
+    {{"fill", PaintFirst::Fill}, {"stroke", PaintFirst::Stroke}}};
+
+void readPattern(CanvasObject& o, const Json& v, ReviveContext& ctx) {
+  auto pattern = std::make_shared<PatternFill>();
+  if (const Json* s = v.find("source"); s && s->isString()) pattern->source = s->asString();
+  if (const Json* r = v.find("repeat"); r && r->isString()) pattern->repeat = r->asString();
+  if (const Json* c = v.find("crossOrigin"); c && c->isString()) pattern->crossOrigin = c->asString();
+  if (const Json* x = v.find("offsetX")) ctx.number("offsetX", *x, pattern->offsetX);
+  if (const Json* y = v.find("offsetY")) ctx.number("offsetY", *y, pattern->offsetY);
+  if (const Json* t = v.find("patternTransform"); t && t->isArray() && t->asArray().size() == 6) {
+    double m[6];
+    bool ok = true;
+    for (size_t i = 0; i < 6; ++i) {
+      const Json& n = t->asArray()[i];
+      ok = ok && n.isNumber() && std::isfinite(n.asNumber());
+      m[i] = ok ? n.asNumber() : 0;
+    }
+    if (ok) pattern->patternTransform = {m[0], m[1], m[2], m[3], m[4], m[5]};
+  }
+  // A tile that cannot be decoded (or is no picture data) leaves no fill.
+  if (!isPictureDataUrl(pattern->source) || !ctx.platform()) {
+    o.fill = Paint::null();
+    return;
+  }
+  o.fill = Paint::withPattern(pattern);
+  std::weak_ptr<CanvasObject> weak = o.shared_from_this();
+  Platform* platform = ctx.platform();
+  ctx.pictures.push_back({pattern->source, [weak, pattern, platform](std::optional<Picture> p) {
+                            auto self = weak.lock();
+                            if (!self) return;
+                            if (p) {
+                              pattern->tile = std::make_shared<PictureRef>(platform, *p);
+                            } else if (self->fill.pattern == pattern) {
+                              self->fill = Paint::null();
+                            }
+                          }});
+}
+
+void readPaint(CanvasObject& o, std::string_view key, const Json& v, ReviveContext& ctx, Paint& out, bool allowPattern) {
+  if (v.isNull()) {
+    out = Paint::null();
+  } else if (v.isString()) {
+    out = Paint::colour(v.asString());
+  } else if (allowPattern && v.isObject()) {
+    const Json* t = v.find("type");
+    if (t && t->isString() && t->asString() == "pattern") {
+      readPattern(o, v, ctx);
+    } else {
+      ctx.note(std::string(key) + " holds a paint that is not supported");
+      out = Paint::null();
+    }
+  } else {
+    ctx.note(std::string(key) + " is not a paint");
+    out = Paint::null();
+  }
+}
+
+// Takes one common key; false when the key is not one.
+bool readCommonKey(CanvasObject& o, std::string_view key, const Json& v, ReviveContext& ctx) {
+  switch (key.size() > 0 ? key[0] : '\0') {
+    case 'a':
+      if (key == "angle") return ctx.number(key, v, o.angle), true;
+      break;
+    case 'b':
+      if (key == "backgroundColor") return ctx.text(key, v, o.backgroundColor), true;
+      break;
+    case 'f':
+      if (key == "fill") return readPaint(o, key, v, ctx, o.fill, true), true;
+      if (key == "flipX") return ctx.flag(key, v, o.flipX), true;
+      if (key == "flipY") return ctx.flag(key, v, o.flipY), true;
+      if (key == "fillRule") return readEnum(ctx, key, v, o.fillRule, kRules), true;
+      break;
+    case 'g':
+      if (key == "globalCompositeOperation") return ctx.text(key, v, o.globalCompositeOperation), true;
+      break;
+    case 'h':
+      if (key == "height") {
+        ctx.hadHeight = ctx.number(key, v, o.height);
+        return true;
+      }
+      break;
+    case 'l':
+      if (key == "left") return ctx.number(key, v, o.left), true;
+      break;
+    case 'o':
+      if (key == "originX") return readEnum(ctx, key, v, o.originX, kOriginX), true;
+      if (key == "originY") return readEnum(ctx, key, v, o.originY, kOriginY), true;
+      if (key == "opacity") return ctx.number(key, v, o.opacity), true;
+      break;
+    case 'p':
+      if (key == "paintFirst") return readEnum(ctx, key, v, o.paintFirst, kPaintFirst), true;
+      break;
+    case 's':
+      if (key == "stroke") return readPaint(o, key, v, ctx, o.stroke, false), true;
+      if (key == "strokeWidth") return ctx.number(key, v, o.strokeWidth), true;
+      if (key == "strokeDashArray") {
+        o.strokeDashArray.reset();
+        if (v.isArray()) {
+          std::vector<double> dashes;
+          for (const Json& d : v.asArray()) {
+            if (d.isNumber() && std::isfinite(d.asNumber()) && d.asNumber() >= 0) {
+              dashes.push_back(d.asNumber());
+            } else {
+              ctx.note("strokeDashArray holds a value that is no length");
+              dashes.clear();
+              break;
+            }
+          }
+          o.strokeDashArray = std::move(dashes);
+        } else if (!v.isNull()) {
+          ctx.note("strokeDashArray is not a list");
+        }
+        return true;
+      }
+      if (key == "strokeLineCap") return readEnum(ctx, key, v, o.strokeLineCap, kCaps), true;
+      if (key == "strokeDashOffset") return ctx.number(key, v, o.strokeDashOffset), true;
+      if (key == "strokeLineJoin") return readEnum(ctx, key, v, o.strokeLineJoin, kJoins), true;
+      if (key == "strokeUniform") return ctx.flag(key, v, o.strokeUniform), true;
+      if (key == "strokeMiterLimit") return ctx.number(key, v, o.strokeMiterLimit), true;
+      if (key == "scaleX") return ctx.number(key, v, o.scaleX), true;
+      if (key == "scaleY") return ctx.number(key, v, o.scaleY), true;
+      if (key == "skewX") return ctx.number(key, v, o.skewX), true;
+      if (key == "skewY") return ctx.number(key, v, o.skewY), true;
+      // No element has a shadow; the key is always written null.
+      if (key == "shadow") return true;
+      break;
+    case 't':
+      if (key == "top") return ctx.number(key, v, o.top), true;
+      break;
+    case 'v':
+      if (key == "visible") return ctx.flag(key, v, o.visible), true;
+      // Written afresh on every record.
+      if (key == "version") return true;
+      break;
+    case 'w':
+      if (key == "width") {
+        ctx.hadWidth = ctx.number(key, v, o.width);
+        return true;
+      }
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+// A zero scale reads as 0.0001; a negative one as its magnitude with the
+// matching flip toggled.
+void settleScale(double& scale, bool& flip) {
+  if (scale == 0) {
+    scale = 0.0001;
+  } else if (scale < 0) {
+    scale = -scale;
+    flip = !flip;
+  }
+}
+
+std::optional<std::vector<ObjectPtr>> reviveList(const Json& records, ReviveContext& ctx, std::string* error);
+
+// Revives one record whose type is known; nothing when it fails alone.
+ObjectPtr reviveOne(const Json& record, ObjectType type, ReviveContext& ctx) {
+  const bool savedFailed = ctx.recordFailed;
+  const bool savedWidth = ctx.hadWidth;
+  const bool savedHeight = ctx.hadHeight;
+  ctx.recordFailed = false;
+  ctx.hadWidth = false;
+  ctx.hadHeight = false;
+
+  ObjectPtr o = createObject(type);
+  if (type == ObjectType::Group && ctx.depth >= kMaxGroupDepth) {
+    ctx.failRecord("groups are nested too deeply");
+  } else {
+    for (const auto& [key, value] : record.asObject()) {
+      if (key == "type") continue;
+      if (readCommonKey(*o, key, value, ctx)) continue;
+      if (key == "objects" && type == ObjectType::Group) ++ctx.depth;
+      const bool own = o->readOwnKey(key, value, ctx);
+      if (key == "objects" && type == ObjectType::Group) --ctx.depth;
+      if (own) continue;
+      if (auto prop = scenePropFromName(key)) {
+        o->props.set(*prop, value);
+        continue;
+      }
+      // A key of no format: held while the object lives, never written.
+      o->inertKeys.emplace_back(key, value);
+    }
+    settleScale(o->scaleX, o->flipX);
+    settleScale(o->scaleY, o->flipY);
+    if (!ctx.recordFailed) o->finishRevive(ctx);
+  }
+  const bool failed = ctx.recordFailed;
+  ctx.recordFailed = savedFailed;
+  ctx.hadWidth = savedWidth;
+  ctx.hadHeight = savedHeight;
+  if (failed) return nullptr;
+  o->selectable = true;
+  o->evented = true;
+  return o;
+}
+
+std::optional<std::vector<ObjectPtr>> reviveList(const Json& records, ReviveContext& ctx, std::string* error) {
+  const auto& list = records.asArray();
+  std::vector<ObjectType> types;
+  types.reserve(list.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    const Json* t = list[i].find("type");
+    std::optional<ObjectType> type;
+    if (t && t->isString()) type = typeFromName(t->asString());
+    if (!type) {
+      if (error) {
+        if (!list[i].isObject()) {
+          *error = "Record " + std::to_string(i) + " is not an object.";
+        } else if (!t) {
+          *error = "Record " + std::to_string(i) + " has no type.";
+        } else {
+          *error = "Record " + std::to_string(i) + " has the unknown type " + toJsonText(*t) + ".";
+        }
+      }
+      return std::nullopt;
+    }
+    types.push_back(*type);
+  }
+  std::vector<ObjectPtr> out;
+  out.reserve(list.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (ObjectPtr o = reviveOne(list[i], types[i], ctx)) out.push_back(std::move(o));
+  }
+  return out;
+}
+
+bool pictureFailed(const CanvasObject& o) {
+  return o.type() == ObjectType::Image && static_cast<const Image&>(o).failed();
+}
+
+void dropFailedMembers(Group& g, std::vector<std::string>& problems) {
+  std::vector<const CanvasObject*> gone;
+  for (const auto& m : g.objects()) {
+    if (pictureFailed(*m)) {
+      gone.push_back(m.get());
+    } else if (m->type() == ObjectType::Group) {
+      dropFailedMembers(static_cast<Group&>(*m), problems);
+    }
+  }
+  for (const CanvasObject* f : gone) {
+    g.removeMember(f);
+    problems.push_back("a picture could not be decoded and was left out");
+  }
+}
+
+// Leaves out the pictures whose data could not be decoded, at any depth.
+void dropFailedPictures(std::vector<ObjectPtr>& list, std::vector<std::string>& problems) {
+  std::erase_if(list, [&](const ObjectPtr& o) {
+    if (!pictureFailed(*o)) return false;
+    problems.push_back("a picture could not be decoded and was left out");
+    return true;
+  });
+  for (auto& o : list) {
+    if (o->type() == ObjectType::Group) dropFailedMembers(static_cast<Group&>(*o), problems);
+  }
+}
+
+struct PendingRevive {
+  ReviveResult result;
+  std::vector<ReviveContext::PendingPicture> pictures;
+  size_t remaining = 0;
+  ReviveDone done;
+
+  void finish() {
+    dropFailedPictures(result.objects, result.problems);
+    result.ok = true;
+    done(std::move(result));
+  }
+};
+
+}  // namespace
+
+void reviveRecords(const Json& records, Platform* platform, ReviveDone done) {
+  if (!records.isArray()) {
+    ReviveResult r;
+    r.error = "The list of elements is not a list.";
+    done(std::move(r));
+    return;
+  }
+  ReviveContext ctx(platform);
+  ctx.reviveMembers = [](const Json& list, ReviveContext& c) { return reviveList(list, c, nullptr); };
+  std::string error;
+  auto objects = reviveList(records, ctx, &error);
+  if (!objects) {
+    ReviveResult r;
+    r.error = error;
+    done(std::move(r));
+    return;
+  }
+  auto pending = std::make_shared<PendingRevive>();
+  pending->result.objects = std::move(*objects);
+  pending->result.problems = ctx.takeProblems();
+  pending->pictures = std::move(ctx.pictures);
+  pending->done = std::move(done);
+  pending->remaining = pending->pictures.size();
+  if (pending->remaining == 0 || !platform) {
+    pending->finish();
+    return;
+  }
+  // Every picture of the list decodes at the same time; the reading
+  // completes when the last one has answered.
+  for (size_t i = 0; i < pending->pictures.size(); ++i) {
+    platform->decodePicture(pending->pictures[i].url, [pending, i](std::optional<Picture> picture) {
+      pending->pictures[i].done(picture);
+      if (--pending->remaining == 0) pending->finish();
+    });
+  }
+}
+
+void reviveSceneText(std::string_view text, Platform* platform, ReviveDone done) {
+  JsonParseResult parsed = parseJson(text);
+  if (!parsed.ok) {
+    ReviveResult r;
+    r.error = "The drawing is not valid JSON (" + parsed.error.message + " at byte " +
+              std::to_string(parsed.error.offset) + ").";
+    done(std::move(r));
+    return;
+  }
+  if (!parsed.value.isObject()) {
+    ReviveResult r;
+    r.error = "The drawing is not a JSON object.";
+    done(std::move(r));
+    return;
+  }
+  const Json* objects = parsed.value.find("objects");
+  if (!objects) {
+    ReviveResult r;
+    r.ok = true;
+    done(std::move(r));
+    return;
+  }
+  if (!objects->isArray()) {
+    ReviveResult r;
+    r.error = "The objects of the drawing are not a list.";
+    done(std::move(r));
+    return;
+  }
+  reviveRecords(*objects, platform, std::move(done));
+}
+
+}  // namespace qs

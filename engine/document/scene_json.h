@@ -1,0 +1,63 @@
+// SceneJSON, the one stored form of a drawing, and the element record, the
+// stored form of one object: the writer and the reader.
+//
+// A record's keys come in four runs: the lead keys of its record type, the
+// application properties the object has (in sceneProperties order), the
+// common keys, and the trailing keys of its record type. Placement and
+// paint numbers are rounded to 4 decimals; every other number is written
+// in its shortest exact form.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "canvas/object.h"
+#include "common/json.h"
+#include "platform/platform.h"
+
+namespace qs {
+
+inline constexpr std::string_view kSceneVersion = "7.4.0";
+
+// Groups nested deeper than this fail when read (and are left out).
+inline constexpr int kMaxGroupDepth = 256;
+
+// --- writing ---
+
+// Appends one element record.
+void writeElementRecord(JsonWriter& w, const CanvasObject& object);
+std::string elementRecordText(const CanvasObject& object);
+
+// The SceneJSON text of a list of top-level objects, in stacking order:
+// objects excluded from export and guide lines are left out.
+std::string sceneText(const std::vector<ObjectPtr>& objects);
+// The same as a JSON value (a fresh value).
+Json sceneObject(const std::vector<ObjectPtr>& objects);
+
+// --- reading ---
+
+// A new, empty object of a record type.
+ObjectPtr createObject(ObjectType type);
+
+struct ReviveResult {
+  bool ok = false;
+  std::string error;                  // why the whole list failed
+  std::vector<ObjectPtr> objects;     // revived, in record order
+  std::vector<std::string> problems;  // what was set aside on the way
+};
+
+using ReviveDone = std::function<void(ReviveResult)>;
+
+// Turns element records back into objects. Fails as a whole when a record
+// has no type or one that is no record type; a record that fails alone is
+// left out. Pictures and pattern tiles are decoded through the platform
+// before `done` runs, which may be at once or later.
+void reviveRecords(const Json& records, Platform* platform, ReviveDone done);
+
+// Reads SceneJSON text: the records of its `objects` (a scene without
+// `objects` is empty; `objects` that is not a list fails).
+void reviveSceneText(std::string_view text, Platform* platform, ReviveDone done);
+
+}  // namespace qs

@@ -1,0 +1,85 @@
+// The one narrow interface through which the engine reaches what only the
+// page can give: clocks, random bytes, text measuring, grapheme splitting,
+// picture decoding and render requests. The page implements it in the
+// browser; tests use TestPlatform.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qs {
+
+// A font as the text code measures and draws it.
+struct FontSpec {
+  double size = 40;
+  std::string family = "Times New Roman";
+  std::string weight = "normal";
+  std::string style = "normal";
+
+  // The CSS font shorthand: style, weight, size in px, family.
+  std::string css() const;
+};
+
+// A decoded picture held by the page; the engine refers to it by handle.
+struct Picture {
+  int handle = 0;
+  double width = 0;
+  double height = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Epoch milliseconds.
+  virtual double now() = 0;
+  // Monotonic milliseconds (pencil samples, double-click timing).
+  virtual double monotonicMs() = 0;
+  // Cryptographically random bytes.
+  virtual void randomBytes(uint8_t* out, size_t count) = 0;
+
+  // Advance width of `text` set in `font`, in the font's units (px).
+  virtual double measureText(const FontSpec& font, std::string_view text) = 0;
+  // The extended grapheme clusters of `text`, in order.
+  virtual std::vector<std::string> graphemes(std::string_view text) = 0;
+
+  // Decodes a picture data URL. `done` runs once, possibly later, with the
+  // picture or with nothing when the data is no picture. Only data URLs
+  // that pass isPictureDataUrl are ever handed over.
+  virtual void decodePicture(const std::string& dataUrl, std::function<void(std::optional<Picture>)> done) = 0;
+  // The engine no longer refers to this picture.
+  virtual void releasePicture(int handle) { (void)handle; }
+
+  // Asks for a render at the next animation frame.
+  virtual void requestRender() {}
+};
+
+// True for the data URLs of the picture formats the system takes in (PNG,
+// JPEG, GIF, WebP, SVG, AVIF). Any other address is never decoded, so a
+// stored drawing can never make the page fetch anything.
+bool isPictureDataUrl(std::string_view url);
+
+// A picture the engine holds; releases the page's picture when the last
+// element that shows it goes.
+class PictureRef {
+ public:
+  PictureRef(Platform* platform, Picture picture) : platform_(platform), picture_(picture) {}
+  ~PictureRef() {
+    if (platform_) platform_->releasePicture(picture_.handle);
+  }
+  PictureRef(const PictureRef&) = delete;
+  PictureRef& operator=(const PictureRef&) = delete;
+  const Picture& picture() const { return picture_; }
+
+ private:
+  Platform* platform_;
+  Picture picture_;
+};
+
+}  // namespace qs

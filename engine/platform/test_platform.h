@@ -1,0 +1,50 @@
+// A platform for native tests: deterministic clocks and random bytes, a
+// fixed-advance text measure, code-point graphemes (combining marks join
+// the character before them), and picture decoding that recognises the
+// leading bytes of the picture formats. Decoding answers at once, or when
+// flushPictures() runs once deferred decoding is set.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace qs {
+
+class TestPlatform : public Platform {
+ public:
+  double now() override { return nowMs; }
+  double monotonicMs() override { return monotonic; }
+  void randomBytes(uint8_t* out, size_t count) override;
+  // Each grapheme advances by advanceFactor x the font size.
+  double measureText(const FontSpec& font, std::string_view text) override;
+  std::vector<std::string> graphemes(std::string_view text) override;
+  void decodePicture(const std::string& dataUrl, std::function<void(std::optional<Picture>)> done) override;
+  void releasePicture(int handle) override { released.push_back(handle); }
+  void requestRender() override { ++renderRequests; }
+
+  // Answers every deferred decode; returns how many there were.
+  size_t flushPictures();
+
+  double nowMs = 1700000000000;
+  double monotonic = 0;
+  double advanceFactor = 0.5;
+  bool deferDecoding = false;
+  int renderRequests = 0;
+  uint32_t randomState = 0x9E3779B9u;
+  std::vector<int> released;
+  std::vector<std::string> decodedUrls;
+
+ private:
+  std::vector<std::function<void()>> deferred_;
+  int nextHandle_ = 1;
+};
+
+// Decodes standard base64; nothing for malformed text.
+std::optional<std::string> decodeBase64(std::string_view text);
+
+}  // namespace qs
