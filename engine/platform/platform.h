@@ -35,7 +35,14 @@ struct Picture {
 
 class Platform {
  public:
-  virtual ~Platform() = default;
+  Platform() : life_(std::make_shared<Platform*>(this)) {}
+  virtual ~Platform() { *life_ = nullptr; }
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
+
+  // A handle that reads nullptr once this platform is gone, for holders
+  // that may outlive it.
+  std::shared_ptr<Platform* const> life() const { return life_; }
 
   // Epoch milliseconds.
   virtual double now() = 0;
@@ -58,6 +65,9 @@ class Platform {
 
   // Asks for a render at the next animation frame.
   virtual void requestRender() {}
+
+ private:
+  std::shared_ptr<Platform*> life_;
 };
 
 // True for the data URLs of the picture formats the system takes in (PNG,
@@ -69,16 +79,17 @@ bool isPictureDataUrl(std::string_view url);
 // element that shows it goes.
 class PictureRef {
  public:
-  PictureRef(Platform* platform, Picture picture) : platform_(platform), picture_(picture) {}
+  PictureRef(Platform* platform, Picture picture)
+      : platform_(platform ? platform->life() : nullptr), picture_(picture) {}
   ~PictureRef() {
-    if (platform_) platform_->releasePicture(picture_.handle);
+    if (platform_ && *platform_) (*platform_)->releasePicture(picture_.handle);
   }
   PictureRef(const PictureRef&) = delete;
   PictureRef& operator=(const PictureRef&) = delete;
   const Picture& picture() const { return picture_; }
 
  private:
-  Platform* platform_;
+  std::shared_ptr<Platform* const> platform_;
   Picture picture_;
 };
 
