@@ -13,7 +13,7 @@ void Circle::writeLeadKeys(JsonWriter& w) const {
   w.field("counterClockwise", counterClockwise);
 }
 
-bool Circle::readOwnKey(std::string_view key, const Json& value, ReviveContext& ctx) {
+bool Circle::readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) {
   if (key == "radius") return ctx.number(key, value, radius), true;
   if (key == "startAngle") return ctx.number(key, value, startAngle), true;
   if (key == "endAngle") return ctx.number(key, value, endAngle), true;

@@ -15,7 +15,7 @@ class Circle : public CanvasObject {
   bool counterClockwise = false;
 
   void writeLeadKeys(JsonWriter& w) const override;
-  bool readOwnKey(std::string_view key, const Json& value, ReviveContext& ctx) override;
+  bool readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) override;
   void finishRevive(ReviveContext& ctx) override;
 
  protected:

@@ -11,7 +11,7 @@ void Ellipse::writeLeadKeys(JsonWriter& w) const {
   w.field("ry", ry);
 }
 
-bool Ellipse::readOwnKey(std::string_view key, const Json& value, ReviveContext& ctx) {
+bool Ellipse::readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) {
   if (key == "rx") return ctx.number(key, value, rx), true;
   if (key == "ry") return ctx.number(key, value, ry), true;
   return false;

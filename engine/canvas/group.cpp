@@ -66,7 +66,7 @@ void Group::writeTrailKeys(JsonWriter& w) const {
   w.endArray();
 }
 
-bool Group::readOwnKey(std::string_view key, const Json& value, ReviveContext& ctx) {
+bool Group::readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) {
   if (key == "subTargetCheck") return ctx.flag(key, value, subTargetCheck), true;
   if (key == "interactive") return ctx.flag(key, value, interactive), true;
   if (key == "layoutManager") {

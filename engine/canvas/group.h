@@ -34,7 +34,7 @@ class Group : public CanvasObject {
 
   void writeLeadKeys(JsonWriter& w) const override;
   void writeTrailKeys(JsonWriter& w) const override;
-  bool readOwnKey(std::string_view key, const Json& value, ReviveContext& ctx) override;
+  bool readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) override;
 
  protected:
   void renderOwn(DisplayList& out) const override;

@@ -22,7 +22,7 @@ void Image::writeTrailKeys(JsonWriter& w) const {
   w.endArray();
 }
 
-bool Image::readOwnKey(std::string_view key, const Json& value, ReviveContext& ctx) {
+bool Image::readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) {
   if (key == "cropX") return ctx.number(key, value, cropX), true;
   if (key == "cropY") return ctx.number(key, value, cropY), true;
   if (key == "src") {

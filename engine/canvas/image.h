@@ -28,7 +28,7 @@ class Image : public CanvasObject {
 
   void writeLeadKeys(JsonWriter& w) const override;
   void writeTrailKeys(JsonWriter& w) const override;
-  bool readOwnKey(std::string_view key, const Json& value, ReviveContext& ctx) override;
+  bool readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) override;
   void finishRevive(ReviveContext& ctx) override;
 
   // Whether decoding the picture failed (the record is then left out).

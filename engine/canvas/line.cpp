@@ -32,7 +32,7 @@ void Line::writeTrailKeys(JsonWriter& w) const {
   w.field("y2", -s.y);
 }
 
-bool Line::readOwnKey(std::string_view key, const Json& value, ReviveContext& ctx) {
+bool Line::readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) {
   if (key == "x1") return ctx.number(key, value, x1), true;
   if (key == "y1") return ctx.number(key, value, y1), true;
   if (key == "x2") return ctx.number(key, value, x2), true;

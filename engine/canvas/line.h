@@ -24,7 +24,7 @@ class Line : public CanvasObject {
   Point relativeEnd() const;
 
   void writeTrailKeys(JsonWriter& w) const override;
-  bool readOwnKey(std::string_view key, const Json& value, ReviveContext& ctx) override;
+  bool readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) override;
   void finishRevive(ReviveContext& ctx) override;
 
  protected:

@@ -181,7 +181,8 @@ class CanvasObject : public std::enable_shared_from_this<CanvasObject> {
   virtual void writeLeadKeys(JsonWriter& w) const { (void)w; }
   virtual void writeTrailKeys(JsonWriter& w) const { (void)w; }
   // Takes one own key of the record type; false when the key is not one.
-  virtual bool readOwnKey(std::string_view key, const Json& value, ReviveContext& ctx) {
+  // The value may be moved from.
+  virtual bool readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) {
     (void)key, (void)value, (void)ctx;
     return false;
   }
@@ -231,7 +232,7 @@ class ReviveContext {
   bool hadHeight = false;
   // Revives the member records of a group; set by the scene reader.
   // Gives nothing when the list fails as a whole.
-  std::function<std::optional<std::vector<ObjectPtr>>(const Json& records, ReviveContext& ctx)> reviveMembers;
+  std::function<std::optional<std::vector<ObjectPtr>>(Json& records, ReviveContext& ctx)> reviveMembers;
 
   // Pictures to decode before the reading completes.
   struct PendingPicture {

@@ -85,7 +85,7 @@ void Path::writeTrailKeys(JsonWriter& w) const {
   writePathCommands(w, commands_);
 }
 
-bool Path::readOwnKey(std::string_view key, const Json& value, ReviveContext& ctx) {
+bool Path::readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) {
   if (key != "path") return false;
   commands_ = makePathSimpler(readPathCommands(value, ctx));
   return true;

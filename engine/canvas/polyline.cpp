@@ -32,7 +32,7 @@ void PolyObject::writeTrailKeys(JsonWriter& w) const {
   w.endArray();
 }
 
-bool PolyObject::readOwnKey(std::string_view key, const Json& value, ReviveContext& ctx) {
+bool PolyObject::readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) {
   if (key != "points") return false;
   points.clear();
   if (!value.isArray()) {

@@ -16,7 +16,7 @@ class PolyObject : public CanvasObject {
   Point geometryCenter() const override { return center_; }
 
   void writeTrailKeys(JsonWriter& w) const override;
-  bool readOwnKey(std::string_view key, const Json& value, ReviveContext& ctx) override;
+  bool readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) override;
   void finishRevive(ReviveContext& ctx) override;
 
  protected:

@@ -11,7 +11,7 @@ void Rect::writeLeadKeys(JsonWriter& w) const {
   w.field("ry", ry);
 }
 
-bool Rect::readOwnKey(std::string_view key, const Json& value, ReviveContext& ctx) {
+bool Rect::readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) {
   if (key == "rx") return ctx.number(key, value, rx), true;
   if (key == "ry") return ctx.number(key, value, ry), true;
   return false;

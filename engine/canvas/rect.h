@@ -13,7 +13,7 @@ class Rect : public CanvasObject {
   double ry = 0;
 
   void writeLeadKeys(JsonWriter& w) const override;
-  bool readOwnKey(std::string_view key, const Json& value, ReviveContext& ctx) override;
+  bool readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) override;
   void finishRevive(ReviveContext& ctx) override;
 
  protected:

@@ -200,7 +200,9 @@ void Text::layout(Platform* platform) {
   if (!wraps()) {
     width = widest;
   } else if (widestWord > width) {
+    // The box grows to its widest word and the lines are broken again.
     width = widestWord;
+    layout(platform);
   }
 }
 
@@ -249,7 +251,7 @@ void Text::writeLeadKeys(JsonWriter& w) const {
   w.field("textDecorationThickness", textDecorationThickness);
 }
 
-bool Text::readOwnKey(std::string_view key, const Json& value, ReviveContext& ctx) {
+bool Text::readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) {
   if (key == "fontSize") return ctx.number(key, value, fontSize), true;
   if (key == "fontWeight") {
     if (value.isString() || (value.isNumber() && std::isfinite(value.asNumber()))) {
@@ -273,10 +275,10 @@ bool Text::readOwnKey(std::string_view key, const Json& value, ReviveContext& ct
     pendingLineStyles_ = Json();
     if (value.isArray()) {
       size_t skipped = 0;
-      for (const Json& run : value.asArray()) {
+      for (Json& run : value.asArray()) {
         const Json* s = run.find("start");
         const Json* e = run.find("end");
-        const Json* st = run.find("style");
+        Json* st = run.find("style");
         if (!s || !e || !st || !s->isNumber() || !e->isNumber() || !st->isObject() || !(s->asNumber() >= 0) ||
             !(e->asNumber() > s->asNumber()) || !std::isfinite(e->asNumber())) {
           ++skipped;
@@ -284,11 +286,11 @@ bool Text::readOwnKey(std::string_view key, const Json& value, ReviveContext& ct
         }
         const auto start = static_cast<size_t>(std::min(s->asNumber(), 1e15));
         const auto end = static_cast<size_t>(std::min(e->asNumber(), 1e15));
-        styles.push_back({start, end, *st});
+        styles.push_back({start, end, std::move(*st)});
       }
       if (skipped) ctx.note("styles: " + std::to_string(skipped) + " runs are malformed and were left out");
     } else if (value.isObject()) {
-      pendingLineStyles_ = value;
+      pendingLineStyles_ = std::move(value);
     } else if (!value.isNull()) {
       ctx.note("styles is neither a list of runs nor a map of lines");
     }
@@ -359,7 +361,7 @@ void Textbox::writeLeadKeys(JsonWriter& w) const {
   w.field("splitByGrapheme", splitByGrapheme);
 }
 
-bool Textbox::readOwnKey(std::string_view key, const Json& value, ReviveContext& ctx) {
+bool Textbox::readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) {
   if (key == "minWidth") return ctx.number(key, value, minWidth), true;
   if (key == "splitByGrapheme") return ctx.flag(key, value, splitByGrapheme), true;
   return Text::readOwnKey(key, value, ctx);

@@ -57,7 +57,7 @@ class Text : public CanvasObject {
   std::vector<TextStyleRun> normalizedStyles() const;
 
   void writeLeadKeys(JsonWriter& w) const override;
-  bool readOwnKey(std::string_view key, const Json& value, ReviveContext& ctx) override;
+  bool readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) override;
   void finishRevive(ReviveContext& ctx) override;
 
   struct Glyph {
@@ -104,7 +104,7 @@ class Textbox : public Text {
   bool splitByGrapheme = false;
 
   void writeLeadKeys(JsonWriter& w) const override;
-  bool readOwnKey(std::string_view key, const Json& value, ReviveContext& ctx) override;
+  bool readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) override;
 
  protected:
   bool wraps() const override { return true; }

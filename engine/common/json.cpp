@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <deque>
 
 #include <fast_float/fast_float.h>
 
@@ -21,8 +22,57 @@ Json* Json::find(std::string_view key) {
   return const_cast<Json*>(static_cast<const Json*>(this)->find(key));
 }
 
+void Json::reset() noexcept {
+  switch (type_) {
+    case Type::String: s_.~basic_string(); break;
+    case Type::Array: a_.~vector(); break;
+    case Type::Object: o_.~vector(); break;
+    default: break;
+  }
+  type_ = Type::Null;
+  n_ = 0;
+}
+
+void Json::copyFrom(const Json& other) {
+  switch (other.type_) {
+    case Type::Null: break;
+    case Type::Bool: b_ = other.b_; break;
+    case Type::Number: n_ = other.n_; break;
+    case Type::String: new (&s_) std::string(other.s_); break;
+    case Type::Array: new (&a_) Array(other.a_); break;
+    case Type::Object: new (&o_) Object(other.o_); break;
+  }
+  type_ = other.type_;
+}
+
+void Json::moveFrom(Json&& other) noexcept {
+  switch (other.type_) {
+    case Type::Null: break;
+    case Type::Bool: b_ = other.b_; break;
+    case Type::Number: n_ = other.n_; break;
+    case Type::String: new (&s_) std::string(std::move(other.s_)); break;
+    case Type::Array: new (&a_) Array(std::move(other.a_)); break;
+    case Type::Object: new (&o_) Object(std::move(other.o_)); break;
+  }
+  type_ = other.type_;
+  other.reset();
+}
+
+bool operator==(const Json& x, const Json& y) {
+  if (x.type_ != y.type_) return false;
+  switch (x.type_) {
+    case Json::Type::Null: return true;
+    case Json::Type::Bool: return x.b_ == y.b_;
+    case Json::Type::Number: return x.n_ == y.n_;
+    case Json::Type::String: return x.s_ == y.s_;
+    case Json::Type::Array: return x.a_ == y.a_;
+    case Json::Type::Object: return x.o_ == y.o_;
+  }
+  return false;
+}
+
 void Json::set(std::string_view key, Json value) {
-  if (!isObject()) v_ = Object{};
+  if (!isObject()) *this = Json(Object{});
   if (Json* existing = find(key)) {
     *existing = std::move(value);
     return;
@@ -109,10 +159,26 @@ size_t malformedLength(const unsigned char* p, const unsigned char* end) {
   return n;
 }
 
-uint64_t keyHash(std::string_view s) {
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
-  return h;
+// Bytes that stand for themselves inside a JSON string: printable ASCII
+// other than the quote and the backslash.
+struct PlainBytes {
+  bool plain[256] = {};
+  constexpr PlainBytes() {
+    for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+  }
+};
+constexpr PlainBytes kPlain;
+
+inline const unsigned char* skipPlain(const unsigned char* p, const unsigned char* end) {
+  while (p < end && kPlain.plain[*p]) ++p;
+  return p;
+}
+
+// A cheap fingerprint of a key for the repeated-key filter.
+unsigned keySlot(std::string_view s) {
+  if (s.empty()) return 0;
+  return (static_cast<unsigned>(s.size()) * 31u + static_cast<unsigned char>(s[0]) * 7u +
+          static_cast<unsigned char>(s.back()) * 3u + static_cast<unsigned char>(s[s.size() / 2])) & 255u;
 }
 
 class Parser {
@@ -166,12 +232,8 @@ class Parser {
         return parseObject(out, depth + 1);
       case '[':
         return parseArray(out, depth + 1);
-      case '"': {
-        std::string s;
-        if (!parseString(s)) return false;
-        out = Json(std::move(s));
-        return true;
-      }
+      case '"':
+        return parseString(out.makeString());
       case 't':
         if (!literal("true", 4)) return false;
         out = Json(true);
@@ -242,7 +304,7 @@ class Parser {
     ++p_;  // opening quote
     for (;;) {
       const unsigned char* run = p_;
-      while (p_ < end_ && *p_ >= 0x20 && *p_ < 0x80 && *p_ != '"' && *p_ != '\\') ++p_;
+      p_ = skipPlain(p_, end_);
       out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p_ - run));
       if (p_ == end_) return fail("unterminated string");
       const unsigned char c = *p_;
@@ -299,20 +361,25 @@ class Parser {
     }
   }
 
+  // Members and items are gathered on stacks shared by every level, each
+  // parsed in place, and moved into a list of the exact size once their
+  // container ends: a container costs one allocation however many entries
+  // it has. The stacks are deques, so entries keep their place while
+  // deeper levels push and pop.
   bool parseArray(Json& out, int depth) {
     if (depth > kMaxJsonDepth) return fail("the value is nested too deeply");
     ++p_;
-    Json::Array items;
+    const size_t base = items_.size();
     skipSpace();
     if (p_ < end_ && *p_ == ']') {
       ++p_;
-      out = Json(std::move(items));
+      out.makeArray();
       return true;
     }
     for (;;) {
       skipSpace();
-      items.emplace_back();
-      if (!parseValue(items.back(), depth)) return false;
+      items_.emplace_back();
+      if (!parseValue(items_.back(), depth)) return false;
       skipSpace();
       if (p_ == end_) return fail("unterminated array");
       if (*p_ == ',') {
@@ -321,7 +388,11 @@ class Parser {
       }
       if (*p_ == ']') {
         ++p_;
-        out = Json(std::move(items));
+        const auto first = items_.begin() + static_cast<std::ptrdiff_t>(base);
+        Json::Array& list = out.makeArray();
+        list.reserve(items_.size() - base);
+        list.insert(list.end(), std::make_move_iterator(first), std::make_move_iterator(items_.end()));
+        items_.erase(first, items_.end());
         return true;
       }
       return fail("expected , or ] in an array");
@@ -331,39 +402,38 @@ class Parser {
   bool parseObject(Json& out, int depth) {
     if (depth > kMaxJsonDepth) return fail("the value is nested too deeply");
     ++p_;
-    Json::Object members;
-    std::vector<uint64_t> hashes;
+    const size_t base = members_.size();
+    uint64_t seen[4] = {0, 0, 0, 0};  // key fingerprints met so far
     skipSpace();
     if (p_ < end_ && *p_ == '}') {
       ++p_;
-      out = Json(std::move(members));
+      out.makeObject();
       return true;
     }
     for (;;) {
       skipSpace();
       if (p_ == end_ || *p_ != '"') return fail("expected a key in an object");
-      std::string name;
-      if (!parseString(name)) return false;
+      members_.emplace_back();
+      Json::Member& member = members_.back();
+      if (!parseString(member.first)) return false;
       skipSpace();
       if (p_ == end_ || *p_ != ':') return fail("expected : after a key");
       ++p_;
       skipSpace();
-      Json value;
-      if (!parseValue(value, depth)) return false;
+      if (!parseValue(member.second, depth)) return false;
       // A repeated key keeps its first place and takes the last value.
-      const uint64_t h = keyHash(name);
-      bool replaced = false;
-      for (size_t i = 0; i < hashes.size(); ++i) {
-        if (hashes[i] == h && members[i].first == name) {
-          members[i].second = std::move(value);
-          replaced = true;
-          break;
+      const unsigned slot = keySlot(member.first);
+      const uint64_t bit = uint64_t{1} << (slot & 63);
+      if (seen[slot >> 6] & bit) {
+        for (size_t i = base; i + 1 < members_.size(); ++i) {
+          if (members_[i].first == member.first) {
+            members_[i].second = std::move(member.second);
+            members_.pop_back();
+            break;
+          }
         }
       }
-      if (!replaced) {
-        hashes.push_back(h);
-        members.emplace_back(std::move(name), std::move(value));
-      }
+      seen[slot >> 6] |= bit;
       skipSpace();
       if (p_ == end_) return fail("unterminated object");
       if (*p_ == ',') {
@@ -372,13 +442,19 @@ class Parser {
       }
       if (*p_ == '}') {
         ++p_;
-        out = Json(std::move(members));
+        const auto first = members_.begin() + static_cast<std::ptrdiff_t>(base);
+        Json::Object& list = out.makeObject();
+        list.reserve(members_.size() - base);
+        list.insert(list.end(), std::make_move_iterator(first), std::make_move_iterator(members_.end()));
+        members_.erase(first, members_.end());
         return true;
       }
       return fail("expected , or } in an object");
     }
   }
 
+  std::deque<Json> items_;
+  std::deque<Json::Member> members_;
   const unsigned char* p_;
   const unsigned char* begin_;
   const unsigned char* end_;
@@ -399,7 +475,7 @@ void appendJsonString(std::string& out, std::string_view s) {
   const auto* end = p + s.size();
   while (p < end) {
     const unsigned char* run = p;
-    while (p < end && *p >= 0x20 && *p < 0x80 && *p != '"' && *p != '\\') ++p;
+    p = skipPlain(p, end);
     out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
     if (p == end) break;
     const unsigned char c = *p;
@@ -481,9 +557,25 @@ void JsonWriter::endArray() {
 }
 
 void JsonWriter::key(std::string_view name) {
-  if (needComma_) out_ += ',';
-  appendJsonString(out_, name);
-  out_ += ':';
+  // Names of plain characters (all the format's own keys) go out in one
+  // piece with their punctuation.
+  bool plain = name.size() < 60;
+  for (unsigned char c : name) plain = plain && kPlain.plain[c];
+  if (plain) {
+    char buf[64];
+    size_t n = 0;
+    if (needComma_) buf[n++] = ',';
+    buf[n++] = '"';
+    std::memcpy(buf + n, name.data(), name.size());
+    n += name.size();
+    buf[n++] = '"';
+    buf[n++] = ':';
+    out_.append(buf, n);
+  } else {
+    if (needComma_) out_ += ',';
+    appendJsonString(out_, name);
+    out_ += ':';
+  }
   afterKey_ = true;
   needComma_ = false;
 }

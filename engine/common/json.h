@@ -14,10 +14,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace qs {
@@ -29,35 +29,76 @@ class Json {
   using Member = std::pair<std::string, Json>;
   using Object = std::vector<Member>;  // members in their written order
 
-  Json() = default;
-  Json(std::nullptr_t) {}
-  Json(bool b) : v_(b) {}
-  Json(double n) : v_(n) {}
-  Json(int n) : v_(static_cast<double>(n)) {}
-  Json(std::string s) : v_(std::move(s)) {}
-  Json(std::string_view s) : v_(std::string(s)) {}
-  Json(const char* s) : v_(std::string(s)) {}
-  Json(Array a) : v_(std::move(a)) {}
-  Json(Object o) : v_(std::move(o)) {}
+  Json() noexcept : type_(Type::Null), n_(0) {}
+  Json(std::nullptr_t) noexcept : Json() {}
+  Json(bool b) noexcept : type_(Type::Bool), b_(b) {}
+  Json(double n) noexcept : type_(Type::Number), n_(n) {}
+  Json(int n) noexcept : type_(Type::Number), n_(static_cast<double>(n)) {}
+  Json(std::string s) : type_(Type::String), s_(std::move(s)) {}
+  Json(std::string_view s) : type_(Type::String), s_(s) {}
+  Json(const char* s) : type_(Type::String), s_(s) {}
+  Json(Array a) : type_(Type::Array), a_(std::move(a)) {}
+  Json(Object o) : type_(Type::Object), o_(std::move(o)) {}
+
+  Json(const Json& other) : type_(Type::Null), n_(0) { copyFrom(other); }
+  Json(Json&& other) noexcept : type_(Type::Null), n_(0) { moveFrom(std::move(other)); }
+  Json& operator=(const Json& other) {
+    if (this != &other) {
+      Json copy(other);
+      reset();
+      moveFrom(std::move(copy));
+    }
+    return *this;
+  }
+  Json& operator=(Json&& other) noexcept {
+    if (this != &other) {
+      reset();
+      moveFrom(std::move(other));
+    }
+    return *this;
+  }
+  ~Json() { reset(); }
 
   static Json array(std::initializer_list<Json> items = {}) { return Json(Array(items)); }
   static Json object(std::initializer_list<Member> members = {}) { return Json(Object(members)); }
 
-  Type type() const { return static_cast<Type>(v_.index()); }
-  bool isNull() const { return type() == Type::Null; }
-  bool isBool() const { return type() == Type::Bool; }
-  bool isNumber() const { return type() == Type::Number; }
-  bool isString() const { return type() == Type::String; }
-  bool isArray() const { return type() == Type::Array; }
-  bool isObject() const { return type() == Type::Object; }
+  Type type() const { return type_; }
+  bool isNull() const { return type_ == Type::Null; }
+  bool isBool() const { return type_ == Type::Bool; }
+  bool isNumber() const { return type_ == Type::Number; }
+  bool isString() const { return type_ == Type::String; }
+  bool isArray() const { return type_ == Type::Array; }
+  bool isObject() const { return type_ == Type::Object; }
 
-  bool asBool() const { return std::get<bool>(v_); }
-  double asNumber() const { return std::get<double>(v_); }
-  const std::string& asString() const { return std::get<std::string>(v_); }
-  const Array& asArray() const { return std::get<Array>(v_); }
-  Array& asArray() { return std::get<Array>(v_); }
-  const Object& asObject() const { return std::get<Object>(v_); }
-  Object& asObject() { return std::get<Object>(v_); }
+  // The accessors require the matching type.
+  bool asBool() const { return b_; }
+  double asNumber() const { return n_; }
+  const std::string& asString() const { return s_; }
+  const Array& asArray() const { return a_; }
+  Array& asArray() { return a_; }
+  const Object& asObject() const { return o_; }
+  Object& asObject() { return o_; }
+
+  // Turn this value into an empty text, list or object and give it to be
+  // filled in place.
+  std::string& makeString() {
+    reset();
+    new (&s_) std::string();
+    type_ = Type::String;
+    return s_;
+  }
+  Array& makeArray() {
+    reset();
+    new (&a_) Array();
+    type_ = Type::Array;
+    return a_;
+  }
+  Object& makeObject() {
+    reset();
+    new (&o_) Object();
+    type_ = Type::Object;
+    return o_;
+  }
 
   // The member named `key` of an object, or nullptr (also for non-objects).
   const Json* find(std::string_view key) const;
@@ -65,10 +106,21 @@ class Json {
   // Sets a member, replacing an existing one in place or appending.
   void set(std::string_view key, Json value);
 
-  friend bool operator==(const Json& x, const Json& y) { return x.v_ == y.v_; }
+  friend bool operator==(const Json& x, const Json& y);
 
  private:
-  std::variant<std::nullptr_t, bool, double, std::string, Array, Object> v_;
+  void reset() noexcept;
+  void copyFrom(const Json& other);
+  void moveFrom(Json&& other) noexcept;
+
+  Type type_;
+  union {
+    bool b_;
+    double n_;
+    std::string s_;
+    Array a_;
+    Object o_;
+  };
 };
 
 // Reading.

@@ -58,6 +58,31 @@ void appendNumberText(std::string& out, double x) {
     appendRange(out, p, end);
     return;
   }
+  // Values with a few decimals (most of a drawing's numbers): the smallest
+  // count of decimals k whose text reads back exactly. The nearest whole
+  // number r to x * 10^k is the only candidate with k decimals (below 2^50
+  // the scaled value is off by far less than a half), r / 10^k is the
+  // correctly rounded reading of that text, and a text with fewer digits
+  // would have been found at a smaller k.
+  static constexpr double kPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+  for (int k = 1; k <= 6; ++k) {
+    const double y = x * kPowers[k];
+    if (y >= 1125899906842624.0) break;  // 2^50
+    const double r = std::nearbyint(y);
+    if (r / kPowers[k] != x) continue;
+    const char* p = writeDigits(end, static_cast<uint64_t>(r));
+    const int digits = static_cast<int>(end - p);
+    if (digits > k) {
+      out.append(p, static_cast<size_t>(digits - k));
+      out += '.';
+      appendRange(out, end - k, end);
+    } else {
+      out += "0.";
+      out.append(static_cast<size_t>(k - digits), '0');
+      appendRange(out, p, end);
+    }
+    return;
+  }
   // Shortest digits that read back exactly, nearest to the exact value
   // among the shortest.
   const auto dec = fmt::detail::dragonbox::to_decimal(x);
@@ -107,6 +132,17 @@ namespace {
 // value of x; exact ties give the larger n. Requires |x| < 2^53 and
 // decimals <= 15, which keeps every intermediate below 2^103.
 u128 scaledNearest(double magnitude, int decimals) {
+  // Quick answer from the scaled double when it lies clearly away from a
+  // half: its rounding error (at most 2^-52 of it) cannot change the side.
+  static constexpr double kPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const double y = magnitude * kPowers[decimals];
+  if (y < 4503599627370496.0) {  // 2^52
+    const double whole = std::floor(y);
+    const double fraction = y - whole;
+    if (std::fabs(fraction - 0.5) > y * 0x1p-50 + 0x1p-60) {
+      return static_cast<u128>(static_cast<uint64_t>(whole)) + (fraction > 0.5 ? 1 : 0);
+    }
+  }
   u128 scale = 1;
   for (int i = 0; i < decimals; ++i) scale *= 10;
   int exp2 = 0;

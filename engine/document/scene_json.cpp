@@ -348,10 +348,10 @@ void settleScale(double& scale, bool& flip) {
   }
 }
 
-std::optional<std::vector<ObjectPtr>> reviveList(const Json& records, ReviveContext& ctx, std::string* error);
+std::optional<std::vector<ObjectPtr>> reviveList(Json& records, ReviveContext& ctx, std::string* error);
 
 // Revives one record whose type is known; nothing when it fails alone.
-ObjectPtr reviveOne(const Json& record, ObjectType type, ReviveContext& ctx) {
+ObjectPtr reviveOne(Json& record, ObjectType type, ReviveContext& ctx) {
   const bool savedFailed = ctx.recordFailed;
   const bool savedWidth = ctx.hadWidth;
   const bool savedHeight = ctx.hadHeight;
@@ -363,7 +363,7 @@ ObjectPtr reviveOne(const Json& record, ObjectType type, ReviveContext& ctx) {
   if (type == ObjectType::Group && ctx.depth >= kMaxGroupDepth) {
     ctx.failRecord("groups are nested too deeply");
   } else {
-    for (const auto& [key, value] : record.asObject()) {
+    for (auto& [key, value] : record.asObject()) {
       if (key == "type") continue;
       if (readCommonKey(*o, key, value, ctx)) continue;
       if (key == "objects" && type == ObjectType::Group) ++ctx.depth;
@@ -371,11 +371,11 @@ ObjectPtr reviveOne(const Json& record, ObjectType type, ReviveContext& ctx) {
       if (key == "objects" && type == ObjectType::Group) --ctx.depth;
       if (own) continue;
       if (auto prop = scenePropFromName(key)) {
-        o->props.set(*prop, value);
+        o->props.set(*prop, std::move(value));
         continue;
       }
       // A key of no format: held while the object lives, never written.
-      o->inertKeys.emplace_back(key, value);
+      o->inertKeys.emplace_back(key, std::move(value));
     }
     settleScale(o->scaleX, o->flipX);
     settleScale(o->scaleY, o->flipY);
@@ -391,8 +391,8 @@ ObjectPtr reviveOne(const Json& record, ObjectType type, ReviveContext& ctx) {
   return o;
 }
 
-std::optional<std::vector<ObjectPtr>> reviveList(const Json& records, ReviveContext& ctx, std::string* error) {
-  const auto& list = records.asArray();
+std::optional<std::vector<ObjectPtr>> reviveList(Json& records, ReviveContext& ctx, std::string* error) {
+  auto& list = records.asArray();
   std::vector<ObjectType> types;
   types.reserve(list.size());
   for (size_t i = 0; i < list.size(); ++i) {
@@ -467,7 +467,7 @@ struct PendingRevive {
 
 }  // namespace
 
-void reviveRecords(const Json& records, Platform* platform, ReviveDone done) {
+void reviveRecords(Json records, Platform* platform, ReviveDone done) {
   if (!records.isArray()) {
     ReviveResult r;
     r.error = "The list of elements is not a list.";
@@ -475,7 +475,7 @@ void reviveRecords(const Json& records, Platform* platform, ReviveDone done) {
     return;
   }
   ReviveContext ctx(platform);
-  ctx.reviveMembers = [](const Json& list, ReviveContext& c) { return reviveList(list, c, nullptr); };
+  ctx.reviveMembers = [](Json& list, ReviveContext& c) { return reviveList(list, c, nullptr); };
   std::string error;
   auto objects = reviveList(records, ctx, &error);
   if (!objects) {
@@ -519,7 +519,7 @@ void reviveSceneText(std::string_view text, Platform* platform, ReviveDone done)
     done(std::move(r));
     return;
   }
-  const Json* objects = parsed.value.find("objects");
+  Json* objects = parsed.value.find("objects");
   if (!objects) {
     ReviveResult r;
     r.ok = true;
@@ -532,7 +532,7 @@ void reviveSceneText(std::string_view text, Platform* platform, ReviveDone done)
     done(std::move(r));
     return;
   }
-  reviveRecords(*objects, platform, std::move(done));
+  reviveRecords(std::move(*objects), platform, std::move(done));
 }
 
 }  // namespace qs

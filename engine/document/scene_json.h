@@ -54,7 +54,7 @@ using ReviveDone = std::function<void(ReviveResult)>;
 // has no type or one that is no record type; a record that fails alone is
 // left out. Pictures and pattern tiles are decoded through the platform
 // before `done` runs, which may be at once or later.
-void reviveRecords(const Json& records, Platform* platform, ReviveDone done);
+void reviveRecords(Json records, Platform* platform, ReviveDone done);
 
 // Reads SceneJSON text: the records of its `objects` (a scene without
 // `objects` is empty; `objects` that is not a list fails).

@@ -457,7 +457,7 @@ TEST(Reading, TextsAreMeasuredWithThePlatformsMetrics) {
   TestPlatform platform;
   const ReviveResult r = read(scene(R"({"type":"IText","text":"abcd\nab","fontSize":20,"width":1,"height":1},)"
                                     R"({"type":"Textbox","text":"aa bb cc","fontSize":10,"width":12},)"
-                                    R"({"type":"Textbox","text":"aaaaaa bb","fontSize":10,"width":12})"),
+                                    R"({"type":"Textbox","text":"aaaaaa bb cc","fontSize":10,"width":12})"),
                               platform);
   ASSERT_EQ(r.objects.size(), 3u);
   EXPECT_EQ(r.objects[0]->width, 40);  // 4 graphemes x 0.5 x 20
@@ -465,6 +465,8 @@ TEST(Reading, TextsAreMeasuredWithThePlatformsMetrics) {
   EXPECT_EQ(r.objects[1]->width, 12);  // keeps its width
   EXPECT_EQ(static_cast<const Text&>(*r.objects[1]).lines().size(), 3u);
   EXPECT_EQ(r.objects[2]->width, 30);  // one word is wider than the box
+  // ... and the lines are broken at the wider box.
+  EXPECT_EQ(static_cast<const Text&>(*r.objects[2]).lines().size(), 2u);
 }
 
 TEST(Placement, TheOutlineCornerRecordSitsOnThePressPoint) {

@@ -2,6 +2,7 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "canvas/canvas.h"
@@ -22,6 +23,8 @@ class SceneView {
 
   // Reads SceneJSON text in place of the content; `done` gets the empty
   // text on success, else the reason. A failed read leaves the content.
+  // The text may come as a string or, quicker for large scenes, as the
+  // UTF-8 bytes in a Uint8Array.
   void load(const std::string& text, emscripten::val done) {
     std::weak_ptr<Canvas> weak = canvas_;
     auto platform = platform_;
@@ -31,7 +34,30 @@ class SceneView {
     });
   }
 
+  // A buffer of `size` bytes for the page to write SceneJSON text into (as
+  // UTF-8) before calling loadInput; valid until the next call.
+  emscripten::val inputBuffer(unsigned size) {
+    input_.assign(size, '\0');
+    return emscripten::val(emscripten::typed_memory_view(input_.size(), reinterpret_cast<uint8_t*>(input_.data())));
+  }
+
+  // Reads the first `length` bytes of the input buffer, as load does.
+  void loadInput(unsigned length, emscripten::val done) {
+    input_.resize(std::min<size_t>(length, input_.size()));
+    std::string text = std::move(input_);
+    input_ = std::string();
+    load(text, std::move(done));
+  }
+
   std::string serialize() const { return sceneText(canvas_->objects()); }
+
+  // The SceneJSON text as UTF-8 bytes, a view into the engine's memory that
+  // stays valid until the next call; the page decodes it itself, which is
+  // far quicker for large scenes than a text crossing the boundary.
+  emscripten::val serializeBytes() {
+    text_ = sceneText(canvas_->objects());
+    return emscripten::val(emscripten::typed_memory_view(text_.size(), reinterpret_cast<const uint8_t*>(text_.data())));
+  }
   int objectCount() const { return static_cast<int>(canvas_->size()); }
 
   void render(double a, double b, double c, double d, double e, double f) {
@@ -53,6 +79,8 @@ class SceneView {
   std::shared_ptr<WasmPlatform> platform_;
   std::shared_ptr<Canvas> canvas_;
   DisplayList list_;
+  std::string text_;
+  std::string input_;
 };
 
 }  // namespace
@@ -67,7 +95,10 @@ EMSCRIPTEN_BINDINGS(qsengine) {
   class_<qs::SceneView>("SceneView")
       .constructor<val>()
       .function("load", &qs::SceneView::load)
+      .function("inputBuffer", &qs::SceneView::inputBuffer)
+      .function("loadInput", &qs::SceneView::loadInput)
       .function("serialize", &qs::SceneView::serialize)
+      .function("serializeBytes", &qs::SceneView::serializeBytes)
       .function("objectCount", &qs::SceneView::objectCount)
       .function("render", &qs::SceneView::render)
       .function("displayOps", &qs::SceneView::displayOps)

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Sets up and runs every test: the C++ tests natively and under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets for a
+# short fixed time, the WebAssembly build, the TypeScript checks and unit
+# tests, and the end-to-end tests in Chromium.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+fuzz_seconds=${QS_FUZZ_SECONDS:-30}
+
+scripts/setup.sh
+mkdir -p build/logs
+
+# Runs a step with its output in build/logs/<name>.log; shows the last
+# `lines` lines when it passes and the last 150 when it fails.
+step() {
+  local name=$1 lines=$2
+  shift 2
+  if "$@" >"build/logs/$name.log" 2>&1; then
+    tail -n "$lines" "build/logs/$name.log"
+  else
+    tail -n 150 "build/logs/$name.log"
+    echo "test.sh: $name failed (whole output in build/logs/$name.log)"
+    exit 1
+  fi
+}
+
+echo "== C++ tests"
+cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+step native-build 0 cmake --build build/native -j"$jobs"
+step native-tests 3 ctest --test-dir build/native --output-on-failure -j"$jobs"
+
+echo "== C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DQS_SANITIZE=ON -DQS_BENCH=OFF >/dev/null
+step asan-build 0 cmake --build build/asan -j"$jobs"
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+step asan-tests 3 ctest --test-dir build/asan --output-on-failure -j"$jobs"
+
+echo "== fuzzing (${fuzz_seconds}s per target)"
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQS_FUZZ=ON -DQS_SANITIZE=ON -DQS_BENCH=OFF >/dev/null
+step fuzz-build 0 cmake --build build/fuzz --target scene_reader_fuzz path_parser_fuzz -j"$jobs"
+for target in scene_reader_fuzz:scene path_parser_fuzz:path; do
+  name=${target%%:*}
+  corpus=build/fuzz/corpus/${target##*:}
+  mkdir -p "$corpus"
+  build/fuzz/engine/fuzz/"$name" -max_total_time="$fuzz_seconds" -max_len=65536 -timeout=10 -rss_limit_mb=4096 \
+    -artifact_prefix=build/fuzz/ "$corpus" engine/fuzz/corpus/"${target##*:}" 2>build/fuzz/"$name".log \
+    || { tail -n 40 build/fuzz/"$name".log; exit 1; }
+  grep -E '^Done [0-9]+ runs' build/fuzz/"$name".log | sed "s/^/$name: /"
+done
+
+echo "== WebAssembly build"
+step wasm-build 0 scripts/build-wasm.sh
+
+echo "== TypeScript"
+step typecheck 0 npm run --silent typecheck
+step web-build 0 npm run --silent build
+step unit-tests 9 npm run --silent test:unit
+
+echo "== end-to-end tests in Chromium"
+step e2e-tests 9 npm run --silent test:e2e

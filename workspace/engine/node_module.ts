@@ -1,0 +1,33 @@
+// Loading the engine in Node, for tests. The page bundle never imports this.
+import { existsSync, readFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import path from "node:path";
+import { pathToFileURL } from "node:url";
+
+import { loadEngineModule } from "./module";
+import type { EngineModule } from "./types";
+
+// QS_ENGINE_DIR points the tests at another engine build.
+export const ENGINE_DIR = path.resolve(process.cwd(), process.env.QS_ENGINE_DIR ?? "build/wasm");
+export const ENGINE_MJS = path.join(ENGINE_DIR, "qsengine.mjs");
+export const ENGINE_WASM = path.join(ENGINE_DIR, "qsengine.wasm");
+
+// Why the engine cannot be loaded here, or "" when it can.
+export function engineMissingReason(): string {
+  const missing = [ENGINE_MJS, ENGINE_WASM].filter((file) => !existsSync(file));
+  if (missing.length === 0) return "";
+  const names = missing.map((f) => path.relative(process.cwd(), f)).join(", ");
+  return `engine not built (${names} missing): build the engine first: scripts/build-wasm.sh`;
+}
+
+export async function loadEngineInNode(): Promise<EngineModule> {
+  // emscripten's Node support of this vintage expects CommonJS globals even
+  // in its ES module output; give it the ones it reaches for.
+  const g = globalThis as { require?: unknown; __dirname?: unknown };
+  g.require ??= createRequire(pathToFileURL(ENGINE_MJS));
+  g.__dirname ??= ENGINE_DIR;
+  return loadEngineModule({
+    moduleUrl: pathToFileURL(ENGINE_MJS).href,
+    wasmBinary: readFileSync(ENGINE_WASM),
+  });
+}

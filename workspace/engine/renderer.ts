@@ -1,0 +1,243 @@
+// Replays the engine's display list on a 2-D canvas context.
+//
+// The list is a flat stream of numbers: an op code followed by its operands.
+// Operands that name a string are indices into `strings`; pictures are
+// handles the platform decoded. A list that ends in the middle of an op or
+// holds an op code this replayer does not know stops the replay there; what
+// was drawn before stays. The context's state is the same after the replay
+// as before it.
+
+export const Op = {
+  Save: 1,
+  Restore: 2,
+  Transform: 3,
+  Alpha: 4,
+  Composite: 5,
+  BeginPath: 6,
+  MoveTo: 7,
+  LineTo: 8,
+  CurveTo: 9,
+  QuadTo: 10,
+  ClosePath: 11,
+  Ellipse: 12,
+  FillColour: 13,
+  FillPattern: 14,
+  Stroke: 15,
+  FillText: 16,
+  DrawPicture: 17,
+  FillRect: 18,
+  MarkBase: 19,
+} as const;
+
+// Fixed operand counts; Stroke has 8 plus its dash count.
+const OPERANDS: readonly number[] = [
+  -1, // 0 is no op
+  0, // Save
+  0, // Restore
+  6, // Transform
+  1, // Alpha
+  1, // Composite
+  0, // BeginPath
+  2, // MoveTo
+  2, // LineTo
+  6, // CurveTo
+  4, // QuadTo
+  0, // ClosePath
+  7, // Ellipse
+  2, // FillColour
+  9, // FillPattern
+  8, // Stroke
+  6, // FillText
+  9, // DrawPicture
+  5, // FillRect
+  0, // MarkBase
+];
+
+const CAPS: readonly CanvasLineCap[] = ["butt", "round", "square"];
+const JOINS: readonly CanvasLineJoin[] = ["miter", "round", "bevel"];
+const ALIGNS: readonly CanvasTextAlign[] = ["left", "center", "right"];
+
+function fillRule(code: number): CanvasFillRule {
+  return code === 1 ? "evenodd" : "nonzero";
+}
+
+export type PictureLookup = (handle: number) => CanvasImageSource | undefined;
+
+export function replayDisplayList(
+  ctx: CanvasRenderingContext2D,
+  ops: Float64Array | readonly number[],
+  strings: readonly string[],
+  pictures: PictureLookup,
+): void {
+  // Uniform strokes are measured in this transform: the context's own until
+  // a MarkBase op takes the current one.
+  let base = ctx.getTransform();
+  const text = (index: number): string => {
+    const s = Number.isInteger(index) ? strings[index] : undefined;
+    return typeof s === "string" ? s : "";
+  };
+
+  ctx.save();
+  let depth = 0;
+  try {
+    const n = ops.length;
+    let i = 0;
+    while (i < n) {
+      const code = ops[i]!;
+      const fixed = Number.isInteger(code) ? OPERANDS[code] : undefined;
+      if (fixed === undefined || fixed < 0) break;
+      const at = i + 1;
+      let next = at + fixed;
+      if (next > n) break;
+      const v = (k: number): number => ops[at + k]!;
+
+      switch (code) {
+        case Op.Save:
+          ctx.save();
+          depth++;
+          break;
+        case Op.Restore:
+          // A Restore without its Save would undo the caller's state.
+          if (depth > 0) {
+            ctx.restore();
+            depth--;
+          }
+          break;
+        case Op.Transform:
+          ctx.transform(v(0), v(1), v(2), v(3), v(4), v(5));
+          break;
+        case Op.Alpha:
+          ctx.globalAlpha *= v(0);
+          break;
+        case Op.Composite: {
+          const mode = text(v(0));
+          if (mode) ctx.globalCompositeOperation = mode as GlobalCompositeOperation;
+          break;
+        }
+        case Op.BeginPath:
+          ctx.beginPath();
+          break;
+        case Op.MoveTo:
+          ctx.moveTo(v(0), v(1));
+          break;
+        case Op.LineTo:
+          ctx.lineTo(v(0), v(1));
+          break;
+        case Op.CurveTo:
+          ctx.bezierCurveTo(v(0), v(1), v(2), v(3), v(4), v(5));
+          break;
+        case Op.QuadTo:
+          ctx.quadraticCurveTo(v(0), v(1), v(2), v(3));
+          break;
+        case Op.ClosePath:
+          ctx.closePath();
+          break;
+        case Op.Ellipse: {
+          const rx = v(2);
+          const ry = v(3);
+          // ellipse() throws on a negative radius.
+          if (Number.isFinite(rx) && Number.isFinite(ry) && rx >= 0 && ry >= 0) {
+            ctx.ellipse(v(0), v(1), rx, ry, 0, v(4), v(5), v(6) !== 0);
+          }
+          break;
+        }
+        case Op.FillColour: {
+          const colour = text(v(0));
+          if (colour) {
+            ctx.fillStyle = colour;
+            ctx.fill(fillRule(v(1)));
+          }
+          break;
+        }
+        case Op.FillPattern: {
+          const picture = pictures(v(0));
+          if (picture) {
+            let pattern: CanvasPattern | null = null;
+            try {
+              pattern = ctx.createPattern(picture, text(v(1)));
+            } catch {
+              // A broken picture or a repetition the context does not know.
+              pattern = null;
+            }
+            if (pattern) {
+              pattern.setTransform({ a: v(2), b: v(3), c: v(4), d: v(5), e: v(6), f: v(7) });
+              ctx.fillStyle = pattern;
+              ctx.fill(fillRule(v(8)));
+            }
+          }
+          break;
+        }
+        case Op.Stroke: {
+          const count = v(7);
+          if (!Number.isInteger(count) || count < 0 || next + count > n) {
+            next = n + 1;
+            break;
+          }
+          next += count;
+          const colour = text(v(0));
+          if (!colour) break;
+          const dashes: number[] = [];
+          for (let k = 0; k < count; k++) dashes.push(v(8 + k));
+          ctx.strokeStyle = colour;
+          ctx.lineWidth = v(1);
+          ctx.lineCap = CAPS[v(2)] ?? "butt";
+          ctx.lineJoin = JOINS[v(3)] ?? "miter";
+          ctx.miterLimit = v(4);
+          ctx.setLineDash(dashes);
+          ctx.lineDashOffset = v(6);
+          if (v(5) === 1) {
+            // The path stays where it was built; width and dashes are
+            // measured in the base transform.
+            ctx.save();
+            ctx.setTransform(base);
+            ctx.stroke();
+            ctx.restore();
+          } else {
+            ctx.stroke();
+          }
+          ctx.setLineDash([]);
+          break;
+        }
+        case Op.FillText: {
+          const s = text(v(0));
+          const colour = text(v(4));
+          if (s && colour) {
+            ctx.font = text(v(1));
+            ctx.fillStyle = colour;
+            ctx.textAlign = ALIGNS[v(5)] ?? "left";
+            ctx.textBaseline = "alphabetic";
+            ctx.fillText(s, v(2), v(3));
+          }
+          break;
+        }
+        case Op.DrawPicture: {
+          const picture = pictures(v(0));
+          if (picture && v(3) !== 0 && v(4) !== 0 && v(7) !== 0 && v(8) !== 0) {
+            try {
+              ctx.drawImage(picture, v(1), v(2), v(3), v(4), v(5), v(6), v(7), v(8));
+            } catch {
+              // A picture that can no longer be drawn is left out.
+            }
+          }
+          break;
+        }
+        case Op.FillRect: {
+          const colour = text(v(4));
+          if (colour) {
+            ctx.fillStyle = colour;
+            ctx.fillRect(v(0), v(1), v(2), v(3));
+          }
+          break;
+        }
+        case Op.MarkBase:
+          base = ctx.getTransform();
+          break;
+      }
+      if (next > n) break;
+      i = next;
+    }
+  } finally {
+    while (depth-- > 0) ctx.restore();
+    ctx.restore();
+  }
+}
