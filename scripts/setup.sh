@@ -11,7 +11,6 @@ packages=(
   libbenchmark-dev                   # benchmarks
   libfmt-dev libfast-float-dev       # header-only number formatting and reading
   emscripten                         # the WebAssembly build
-  nodejs npm                         # the page's build and tests
   chromium                           # end-to-end tests
 )
 
@@ -19,6 +18,10 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# Node.js and npm for the page's build and tests: Debian's packages unless
+# the machine already has them (some ship npm inside their nodejs package).
+command -v node >/dev/null || missing+=(nodejs)
+command -v npm >/dev/null || missing+=(npm)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
