@@ -40,6 +40,11 @@ const PROPS = [
   "textBaseline",
 ] as const;
 
+// Enough colour syntax for these tests: hex, functional notation, names.
+function isColourText(value: string): boolean {
+  return /^(#[0-9a-f]{3,8}|(rgb|rgba|hsl|hsla)\(.*\)|[a-z]+)$/i.test(value);
+}
+
 // A 2-D context that records what is asked of it and keeps the state a real
 // one keeps across save() and restore(). Paint calls record the transform
 // and dash in force when they run.
@@ -58,6 +63,8 @@ class RecordingContext {
         get: () => this.state.props[prop],
         set: (value: unknown) => {
           this.log.push(["set", prop, value]);
+          // Like a real context, keep the old paint for a text that is no colour.
+          if ((prop === "fillStyle" || prop === "strokeStyle") && typeof value === "string" && !isColourText(value)) return;
           this.state.props[prop] = value;
         },
       });
@@ -206,8 +213,10 @@ describe("replayDisplayList maps each op onto the context", () => {
       name: "FillColour nonzero and evenodd",
       ops: [Op.FillColour, 0, 0, Op.FillColour, 0, 1],
       want: [
+        ["set", "fillStyle", "rgba(0,0,0,0)"],
         ["set", "fillStyle", "#123456"],
         ["fill", "nonzero", { style: "#123456" }],
+        ["set", "fillStyle", "rgba(0,0,0,0)"],
         ["set", "fillStyle", "#123456"],
         ["fill", "evenodd", { style: "#123456" }],
       ],
@@ -227,6 +236,7 @@ describe("replayDisplayList maps each op onto the context", () => {
       name: "Stroke with dashes",
       ops: [Op.Stroke, 0, 2.5, 1, 2, 7, 0, 3, 2, 4, 6],
       want: [
+        ["set", "strokeStyle", "rgba(0,0,0,0)"],
         ["set", "strokeStyle", "#123456"],
         ["set", "lineWidth", 2.5],
         ["set", "lineCap", "round"],
@@ -242,6 +252,7 @@ describe("replayDisplayList maps each op onto the context", () => {
       name: "Stroke caps and joins",
       ops: [Op.Stroke, 0, 1, 2, 1, 4, 0, 0, 0, Op.Stroke, 0, 1, 0, 0, 4, 0, 0, 0],
       want: [
+        ["set", "strokeStyle", "rgba(0,0,0,0)"],
         ["set", "strokeStyle", "#123456"],
         ["set", "lineWidth", 1],
         ["set", "lineCap", "square"],
@@ -251,6 +262,7 @@ describe("replayDisplayList maps each op onto the context", () => {
         ["set", "lineDashOffset", 0],
         ["stroke", { matrix: IDENTITY, dash: [] }],
         ["setLineDash", []],
+        ["set", "strokeStyle", "rgba(0,0,0,0)"],
         ["set", "strokeStyle", "#123456"],
         ["set", "lineWidth", 1],
         ["set", "lineCap", "butt"],
@@ -267,16 +279,19 @@ describe("replayDisplayList maps each op onto the context", () => {
       ops: [Op.FillText, 5, 4, 10, 20, 0, 1, Op.FillText, 5, 4, 1, 2, 0, 2, Op.FillText, 5, 4, 1, 2, 0, 0],
       want: [
         ["set", "font", "12px serif"],
+        ["set", "fillStyle", "rgba(0,0,0,0)"],
         ["set", "fillStyle", "#123456"],
         ["set", "textAlign", "center"],
         ["set", "textBaseline", "alphabetic"],
         ["fillText", "Hello", 10, 20],
         ["set", "font", "12px serif"],
+        ["set", "fillStyle", "rgba(0,0,0,0)"],
         ["set", "fillStyle", "#123456"],
         ["set", "textAlign", "right"],
         ["set", "textBaseline", "alphabetic"],
         ["fillText", "Hello", 1, 2],
         ["set", "font", "12px serif"],
+        ["set", "fillStyle", "rgba(0,0,0,0)"],
         ["set", "fillStyle", "#123456"],
         ["set", "textAlign", "left"],
         ["set", "textBaseline", "alphabetic"],
@@ -303,6 +318,7 @@ describe("replayDisplayList maps each op onto the context", () => {
       name: "FillRect",
       ops: [Op.FillRect, 1, 2, 3, 4, 0],
       want: [
+        ["set", "fillStyle", "rgba(0,0,0,0)"],
         ["set", "fillStyle", "#123456"],
         ["fillRect", 1, 2, 3, 4, { style: "#123456" }],
       ],
@@ -337,6 +353,16 @@ describe("replayDisplayList paints nothing for an empty colour", () => {
       assert.deepEqual(got, [["beginPath"]]);
     });
   }
+});
+
+describe("replayDisplayList paints nothing for a colour the context cannot read", () => {
+  test("the paint before it does not carry over", () => {
+    const got = replay([Op.FillColour, 0, 0, Op.FillColour, 1, 0, Op.FillRect, 0, 0, 5, 5, 1, Op.Stroke, 1, 1, 0, 0, 4, 0, 0, 0], ["#ff0000", "not-a-colour"]);
+    const paints = got.filter((entry) => entry[0] === "fill" || entry[0] === "fillRect");
+    assert.deepEqual(paints[0]?.at(-1), { style: "#ff0000" });
+    assert.deepEqual(paints[1]?.at(-1), { style: "rgba(0,0,0,0)" });
+    assert.deepEqual(paints[2]?.at(-1), { style: "rgba(0,0,0,0)" });
+  });
 });
 
 describe("replayDisplayList state", () => {

@@ -63,6 +63,19 @@ function fillRule(code: number): CanvasFillRule {
 
 export type PictureLookup = (handle: number) => CanvasImageSource | undefined;
 
+// A context keeps its old paint when given a colour text it cannot read,
+// which would draw with the paint of whatever came before. Clearing the
+// paint first makes such a text paint nothing.
+const NO_PAINT = "rgba(0,0,0,0)";
+function setFill(ctx: CanvasRenderingContext2D, colour: string): void {
+  ctx.fillStyle = NO_PAINT;
+  ctx.fillStyle = colour;
+}
+function setStroke(ctx: CanvasRenderingContext2D, colour: string): void {
+  ctx.strokeStyle = NO_PAINT;
+  ctx.strokeStyle = colour;
+}
+
 export function replayDisplayList(
   ctx: CanvasRenderingContext2D,
   ops: Float64Array | readonly number[],
@@ -144,7 +157,7 @@ export function replayDisplayList(
         case Op.FillColour: {
           const colour = text(v(0));
           if (colour) {
-            ctx.fillStyle = colour;
+            setFill(ctx, colour);
             ctx.fill(fillRule(v(1)));
           }
           break;
@@ -178,7 +191,7 @@ export function replayDisplayList(
           if (!colour) break;
           const dashes: number[] = [];
           for (let k = 0; k < count; k++) dashes.push(v(8 + k));
-          ctx.strokeStyle = colour;
+          setStroke(ctx, colour);
           ctx.lineWidth = v(1);
           ctx.lineCap = CAPS[v(2)] ?? "butt";
           ctx.lineJoin = JOINS[v(3)] ?? "miter";
@@ -203,7 +216,7 @@ export function replayDisplayList(
           const colour = text(v(4));
           if (s && colour) {
             ctx.font = text(v(1));
-            ctx.fillStyle = colour;
+            setFill(ctx, colour);
             ctx.textAlign = ALIGNS[v(5)] ?? "left";
             ctx.textBaseline = "alphabetic";
             ctx.fillText(s, v(2), v(3));
@@ -224,7 +237,7 @@ export function replayDisplayList(
         case Op.FillRect: {
           const colour = text(v(4));
           if (colour) {
-            ctx.fillStyle = colour;
+            setFill(ctx, colour);
             ctx.fillRect(v(0), v(1), v(2), v(3));
           }
           break;
