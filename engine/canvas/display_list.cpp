@@ -95,4 +95,15 @@ void DisplayList::fillRect(double x, double y, double w, double h, std::string_v
   ops_.insert(ops_.end(), {x, y, w, h, static_cast<double>(intern(colour))});
 }
 
+void DisplayList::dotGrid(double x0, double y0, double step, double w, double h, double radius, std::string_view colour) {
+  op(DrawOp::DotGrid);
+  ops_.insert(ops_.end(), {x0, y0, step, w, h, radius, static_cast<double>(intern(colour))});
+}
+
+void DisplayList::lineGrid(double x0, double y0, double step, double w, double h, double lineWidth,
+                           std::string_view colour) {
+  op(DrawOp::LineGrid);
+  ops_.insert(ops_.end(), {x0, y0, step, w, h, lineWidth, static_cast<double>(intern(colour))});
+}
+
 }  // namespace qs

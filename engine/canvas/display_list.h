@@ -49,6 +49,13 @@ enum class DrawOp : int {
   // (): the current transform becomes the base transform that uniform
   // strokes are measured in.
   MarkBase = 19,
+  // (x0, y0, step, width, height, radius, colour string): one filled circle
+  // of the radius at every (x0 + i step, y0 + j step) below (width, height).
+  DotGrid = 20,
+  // (x0, y0, step, width, height, line width, colour string): vertical lines
+  // at x0 + i step and horizontal lines at y0 + j step, each rounded to the
+  // nearest whole pixel plus 0.5, across the rectangle, stroked as one path.
+  LineGrid = 21,
 };
 
 class DisplayList {
@@ -87,6 +94,8 @@ class DisplayList {
   void fillText(std::string_view text, std::string_view font, double x, double y, std::string_view colour, int align);
   void drawPicture(int picture, double sx, double sy, double sw, double sh, double dx, double dy, double dw, double dh);
   void fillRect(double x, double y, double w, double h, std::string_view colour);
+  void dotGrid(double x0, double y0, double step, double w, double h, double radius, std::string_view colour);
+  void lineGrid(double x0, double y0, double step, double w, double h, double lineWidth, std::string_view colour);
 
   // The index of a string in the table, adding it the first time.
   int intern(std::string_view s);

@@ -65,6 +65,25 @@ class Platform {
 
   // Asks for a render at the next animation frame.
   virtual void requestRender() {}
+  // The cursor the drawing area shows (a CSS cursor name).
+  virtual void setCursor(const std::string& cursor) { (void)cursor; }
+
+  // The host element's client width and height in CSS pixels, and its
+  // position in the window's client coordinates.
+  struct HostRect {
+    double left = 0, top = 0, width = 0, height = 0;
+  };
+  virtual HostRect hostRect() { return {}; }
+  // Device pixels per CSS pixel; 1 when the page reports none.
+  virtual double devicePixelRatio() { return 1; }
+  // Shows the snap hint at a point in CSS pixels from the host's top-left
+  // corner with a label, or hides it.
+  virtual void showSnapHint(bool visible, double x, double y, const std::string& label) {
+    (void)visible, (void)x, (void)y, (void)label;
+  }
+  // Repaints the grid canvas with the display list the engine made (in
+  // device pixels of the grid canvas).
+  virtual void paintGrid(const class DisplayList& list) { (void)list; }
 
  private:
   std::shared_ptr<Platform*> life_;

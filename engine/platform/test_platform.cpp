@@ -121,6 +121,12 @@ void TestPlatform::decodePicture(const std::string& dataUrl, std::function<void(
   }
 }
 
+void TestPlatform::paintGrid(const DisplayList& list) {
+  gridOps = list.ops();
+  gridStrings = list.strings();
+  ++gridPaints;
+}
+
 size_t TestPlatform::flushPictures() {
   auto pending = std::move(deferred_);
   deferred_.clear();

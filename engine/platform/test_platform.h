@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/display_list.h"
 #include "platform/platform.h"
 
 namespace qs {
@@ -26,10 +27,28 @@ class TestPlatform : public Platform {
   void decodePicture(const std::string& dataUrl, std::function<void(std::optional<Picture>)> done) override;
   void releasePicture(int handle) override { released.push_back(handle); }
   void requestRender() override { ++renderRequests; }
+  void setCursor(const std::string& c) override { cursor = c; }
+  HostRect hostRect() override { return host; }
+  double devicePixelRatio() override { return dpr; }
+  void showSnapHint(bool visible, double x, double y, const std::string& label) override {
+    snapHintShown = visible;
+    snapHintAt = {x, y};
+    snapHintLabel = label;
+  }
+  void paintGrid(const DisplayList& list) override;
 
   // Answers every deferred decode; returns how many there were.
   size_t flushPictures();
 
+  HostRect host{0, 0, 1000, 800};
+  double dpr = 1;
+  std::string cursor;
+  bool snapHintShown = false;
+  Point snapHintAt;
+  std::string snapHintLabel;
+  std::vector<double> gridOps;
+  std::vector<std::string> gridStrings;
+  int gridPaints = 0;
   double nowMs = 1700000000000;
   double monotonic = 0;
   double advanceFactor = 0.5;

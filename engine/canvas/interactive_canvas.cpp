@@ -1,0 +1,723 @@
+#include "canvas/interactive_canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "canvas/hit.h"
+
+namespace qs {
+
+namespace {
+
+constexpr double kHandleSize = 10;       // drawn side, CSS pixels
+constexpr double kHandleReach = 6;       // found within this of its centre
+constexpr double kRotateOffset = 28;     // rotation handle above the top edge
+constexpr double kMinBox = 1e-6;         // smallest frame side kept while scaling
+constexpr double kRotateStep = 15;       // degrees, with Shift
+constexpr std::string_view kControlColour = "#8b5cf6";
+constexpr std::string_view kBandFill = "rgba(139,92,246,0.12)";
+constexpr std::string_view kBandStroke = "rgba(139,92,246,0.8)";
+
+Point rotate(Point v, double degrees) {
+  if (degrees == 0) return v;
+  const double t = degreesToRadians(degrees);
+  const double c = std::cos(t), s = std::sin(t);
+  return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
+
+Point plus(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
+Point sub(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
+
+double sign(double v, double fallback) { return v > 0 ? 1 : v < 0 ? -1 : fallback; }
+
+int64_t cellKey(int64_t cx, int64_t cy) { return (cx << 32) ^ (cy & 0xffffffff); }
+
+bool boxesTouch(const Box& a, const Box& b) {
+  return a.left <= b.right() && b.left <= a.right() && a.top <= b.bottom() && b.top <= a.bottom();
+}
+
+
+}  // namespace
+
+void applyDecomposedMatrix(CanvasObject& o, const Matrix& m) {
+  const double denom = m.a * m.a + m.b * m.b;
+  const double scaleX = std::sqrt(denom);
+  if (!(scaleX > 0)) return;
+  double scaleY = (m.a * m.d - m.c * m.b) / scaleX;
+  o.angle = radiansToDegrees(std::atan2(m.b, m.a));
+  o.skewX = radiansToDegrees(std::atan2(m.a * m.c + m.b * m.d, denom));
+  o.skewY = 0;
+  o.flipX = false;
+  o.flipY = scaleY < 0;
+  if (scaleY < 0) scaleY = -scaleY;
+  o.scaleX = scaleX;
+  o.scaleY = scaleY == 0 ? 0.0001 : scaleY;
+  o.setCenterPoint({m.e, m.f});
+}
+
+Matrix InteractiveCanvas::Frame::matrix() const {
+  Matrix m = Matrix::translation(center.x, center.y);
+  if (angle != 0) m = multiply(m, Matrix::rotation(angle));
+  return multiply(m, Matrix::scaling(scaleX, scaleY));
+}
+
+InteractiveCanvas::InteractiveCanvas(Platform* platform) : platform_(platform) {}
+
+// ---------------------------------------------------------------------------
+// Content
+
+void InteractiveCanvas::add(ObjectPtr object) {
+  if (!object) return;
+  objects_.push_back(std::move(object));
+  requestRender();
+}
+
+void InteractiveCanvas::insertAt(size_t index, ObjectPtr object) {
+  if (!object) return;
+  index = std::min(index, objects_.size());
+  objects_.insert(objects_.begin() + static_cast<std::ptrdiff_t>(index), std::move(object));
+  requestRender();
+}
+
+void InteractiveCanvas::remove(const CanvasObject* object) {
+  if (!object) return;
+  const size_t before = objects_.size();
+  std::erase_if(objects_, [&](const ObjectPtr& o) { return o.get() == object; });
+  if (objects_.size() == before) return;
+  if (hovered_ == object) hovered_ = nullptr;
+  if (isSelected(object)) {
+    std::vector<ObjectPtr> rest;
+    for (const auto& m : members_) {
+      if (m.get() != object) rest.push_back(m);
+    }
+    changeSelection(std::move(rest));
+  }
+  requestRender();
+}
+
+void InteractiveCanvas::replaceAll(std::vector<ObjectPtr> objects) {
+  transform_.reset();
+  band_.reset();
+  hovered_ = nullptr;
+  if (!members_.empty()) changeSelection({});
+  objects_ = std::move(objects);
+  requestRender();
+}
+
+void InteractiveCanvas::sendToBack(const CanvasObject* object) {
+  const int i = indexOf(object);
+  if (i <= 0) return;
+  ObjectPtr o = objects_[static_cast<size_t>(i)];
+  objects_.erase(objects_.begin() + i);
+  objects_.insert(objects_.begin(), std::move(o));
+  requestRender();
+}
+
+int InteractiveCanvas::indexOf(const CanvasObject* object) const {
+  for (size_t i = 0; i < objects_.size(); ++i) {
+    if (objects_[i].get() == object) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+ObjectPtr InteractiveCanvas::shared(const CanvasObject* object) const {
+  const int i = indexOf(object);
+  return i < 0 ? nullptr : objects_[static_cast<size_t>(i)];
+}
+
+// ---------------------------------------------------------------------------
+// Viewport
+
+void InteractiveCanvas::setDimensions(double width, double height) {
+  width_ = std::max(0.0, width);
+  height_ = std::max(0.0, height);
+  requestRender(false);
+}
+
+void InteractiveCanvas::setViewportTransform(const Matrix& m) {
+  viewport_ = m;
+  requestRender(false);
+}
+
+void InteractiveCanvas::zoomToPoint(Point local, double z) {
+  const Point before = sceneFromLocal(local);
+  Matrix m = viewport_;
+  m.a = z;
+  m.d = z;
+  m.b = 0;
+  m.c = 0;
+  m.e = local.x - z * before.x;
+  m.f = local.y - z * before.y;
+  setViewportTransform(m);
+}
+
+double InteractiveCanvas::zoom() const { return std::sqrt(viewport_.a * viewport_.a + viewport_.b * viewport_.b); }
+
+Point InteractiveCanvas::sceneFromLocal(Point local) const { return viewport_.inverted().apply(local); }
+
+Point InteractiveCanvas::localFromScene(Point scene) const { return viewport_.apply(scene); }
+
+// ---------------------------------------------------------------------------
+// Selection
+
+bool InteractiveCanvas::isSelected(const CanvasObject* object) const {
+  return std::any_of(members_.begin(), members_.end(), [&](const ObjectPtr& m) { return m.get() == object; });
+}
+
+void InteractiveCanvas::changeSelection(std::vector<ObjectPtr> next) {
+  std::erase_if(next, [](const ObjectPtr& o) { return !o; });
+  const bool before = !members_.empty();
+  const bool same = next == members_;
+  members_ = std::move(next);
+  transform_.reset();
+  if (members_.size() > 1) selectionFrame_ = frameOfSelection();
+  requestRender(false);
+  if (same) return;
+  if (!before && !members_.empty()) {
+    if (onSelectionCreated) onSelectionCreated();
+  } else if (before && members_.empty()) {
+    if (onSelectionCleared) onSelectionCleared();
+  } else if (before) {
+    if (onSelectionUpdated) onSelectionUpdated();
+  }
+}
+
+void InteractiveCanvas::setActiveObject(ObjectPtr object) {
+  if (!object) {
+    discardActiveObject();
+    return;
+  }
+  changeSelection({std::move(object)});
+}
+
+void InteractiveCanvas::setSelection(std::vector<ObjectPtr> objects) { changeSelection(std::move(objects)); }
+
+void InteractiveCanvas::discardActiveObject() {
+  if (members_.empty()) return;
+  changeSelection({});
+}
+
+InteractiveCanvas::Frame InteractiveCanvas::frameOfSelection() const {
+  Frame f;
+  if (members_.size() == 1) {
+    const CanvasObject& o = *members_[0];
+    const Matrix m = o.sceneMatrix();
+    f.center = {m.e, m.f};
+    const Point size = o.boxSize();
+    f.width = size.x;
+    f.height = size.y;
+    f.angle = o.angle;
+    return f;
+  }
+  BoundsBuilder b;
+  for (const auto& m : members_) {
+    for (Point c : sceneCorners(*m)) b.add(c);
+  }
+  const Box box = b.box();
+  f.center = box.center();
+  f.width = box.width;
+  f.height = box.height;
+  return f;
+}
+
+std::optional<std::array<Point, 4>> InteractiveCanvas::selectionCorners() const {
+  if (members_.empty()) return std::nullopt;
+  const Frame f = members_.size() == 1 ? frameOfSelection() : selectionFrame_;
+  const double w = f.width / 2, h = f.height / 2;
+  const Matrix m = f.matrix();
+  return std::array<Point, 4>{m.apply({-w, -h}), m.apply({w, -h}), m.apply({w, h}), m.apply({-w, h})};
+}
+
+std::optional<Box> InteractiveCanvas::selectionBounds() const {
+  const auto corners = selectionCorners();
+  if (!corners) return std::nullopt;
+  BoundsBuilder b;
+  for (Point c : *corners) b.add(c);
+  return b.box();
+}
+
+std::array<Point, 4> InteractiveCanvas::frameCornersLocal() const {
+  auto corners = *selectionCorners();
+  for (auto& c : corners) c = localFromScene(c);
+  return corners;
+}
+
+// ---------------------------------------------------------------------------
+// Finding objects
+
+void InteractiveCanvas::ensureIndex() const {
+  if (index_.version == sceneVersion_) return;
+  index_.version = sceneVersion_;
+  index_.cells.clear();
+  index_.large.clear();
+  index_.boxes.clear();
+  index_.boxes.reserve(objects_.size());
+  for (size_t i = 0; i < objects_.size(); ++i) {
+    const Box box = objects_[i]->boundingBox();
+    index_.boxes.push_back(box);
+    if (!std::isfinite(box.left) || !std::isfinite(box.top) || !std::isfinite(box.width) || !std::isfinite(box.height)) {
+      index_.large.push_back(static_cast<int>(i));
+      continue;
+    }
+    const double cell = index_.cell;
+    const auto x0 = static_cast<int64_t>(std::floor(box.left / cell));
+    const auto x1 = static_cast<int64_t>(std::floor(box.right() / cell));
+    const auto y0 = static_cast<int64_t>(std::floor(box.top / cell));
+    const auto y1 = static_cast<int64_t>(std::floor(box.bottom() / cell));
+    if ((x1 - x0 + 1) * (y1 - y0 + 1) > 64) {
+      index_.large.push_back(static_cast<int>(i));
+      continue;
+    }
+    for (int64_t cx = x0; cx <= x1; ++cx) {
+      for (int64_t cy = y0; cy <= y1; ++cy) index_.cells[cellKey(cx, cy)].push_back(static_cast<int>(i));
+    }
+  }
+}
+
+std::vector<CanvasObject*> InteractiveCanvas::objectsTouching(const Box& box) const {
+  ensureIndex();
+  std::vector<int> hits;
+  const double cell = index_.cell;
+  const double cellsAcross = std::floor(box.right() / cell) - std::floor(box.left / cell) + 1;
+  const double cellsDown = std::floor(box.bottom() / cell) - std::floor(box.top / cell) + 1;
+  if (!(cellsAcross * cellsDown <= 4096)) {
+    for (size_t i = 0; i < objects_.size(); ++i) {
+      if (boxesTouch(index_.boxes[i], box)) hits.push_back(static_cast<int>(i));
+    }
+  } else {
+    const auto x0 = static_cast<int64_t>(std::floor(box.left / cell));
+    const auto x1 = static_cast<int64_t>(std::floor(box.right() / cell));
+    const auto y0 = static_cast<int64_t>(std::floor(box.top / cell));
+    const auto y1 = static_cast<int64_t>(std::floor(box.bottom() / cell));
+    for (int64_t cx = x0; cx <= x1; ++cx) {
+      for (int64_t cy = y0; cy <= y1; ++cy) {
+        auto it = index_.cells.find(cellKey(cx, cy));
+        if (it == index_.cells.end()) continue;
+        for (int i : it->second) {
+          if (boxesTouch(index_.boxes[static_cast<size_t>(i)], box)) hits.push_back(i);
+        }
+      }
+    }
+    for (int i : index_.large) {
+      if (boxesTouch(index_.boxes[static_cast<size_t>(i)], box) || !std::isfinite(index_.boxes[static_cast<size_t>(i)].width)) {
+        hits.push_back(i);
+      }
+    }
+    std::sort(hits.begin(), hits.end());
+    hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+  }
+  std::vector<CanvasObject*> out;
+  out.reserve(hits.size());
+  for (int i : hits) out.push_back(objects_[static_cast<size_t>(i)].get());
+  return out;
+}
+
+std::vector<CanvasObject*> InteractiveCanvas::candidatesAt(Point p) const {
+  std::vector<CanvasObject*> out = objectsTouching({p.x, p.y, 0, 0});
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+CanvasObject* InteractiveCanvas::findTarget(Point local) const {
+  const Point scene = sceneFromLocal(local);
+  for (CanvasObject* o : candidatesAt(scene)) {
+    if (!o->evented) continue;
+    if (!insideQuad(sceneCorners(*o), scene)) continue;
+    if (paintsNear(*o, viewport_, local, targetTolerance)) return o;
+  }
+  return nullptr;
+}
+
+Handle InteractiveCanvas::handleAt(Point local) const {
+  if (members_.empty()) return {};
+  for (const auto& m : members_) {
+    if (!m->selectable) return {};
+  }
+  const auto c = frameCornersLocal();
+  const Point topMid{(c[0].x + c[1].x) / 2, (c[0].y + c[1].y) / 2};
+  const Point bottomMid{(c[3].x + c[2].x) / 2, (c[3].y + c[2].y) / 2};
+  Point up = sub(topMid, bottomMid);
+  const double len = std::hypot(up.x, up.y);
+  up = len > 0 ? Point{up.x / len, up.y / len} : Point{0, -1};
+  const Point rotateAt = plus(topMid, {up.x * kRotateOffset, up.y * kRotateOffset});
+  auto near = [&](Point h) { return std::fabs(local.x - h.x) <= kHandleReach && std::fabs(local.y - h.y) <= kHandleReach; };
+  if (near(rotateAt)) return {HandleKind::Rotate, 0, -1};
+  const struct {
+    Point at;
+    int dx, dy;
+  } handles[] = {
+      {c[0], -1, -1}, {c[1], 1, -1}, {c[2], 1, 1}, {c[3], -1, 1},
+      {topMid, 0, -1}, {{(c[1].x + c[2].x) / 2, (c[1].y + c[2].y) / 2}, 1, 0}, {bottomMid, 0, 1},
+      {{(c[0].x + c[3].x) / 2, (c[0].y + c[3].y) / 2}, -1, 0},
+  };
+  for (const auto& h : handles) {
+    if (near(h.at)) return {HandleKind::Scale, h.dx, h.dy};
+  }
+  if (insideQuad(c, local)) return {HandleKind::Body, 0, 0};
+  return {};
+}
+
+// ---------------------------------------------------------------------------
+// Transforms
+
+void InteractiveCanvas::beginTransform(Handle handle, Point scene) {
+  if (members_.empty()) return;
+  TransformState t;
+  t.handle = handle;
+  t.startScene = scene;
+  t.startFrame = members_.size() == 1 ? frameOfSelection() : selectionFrame_;
+  t.frame = t.startFrame;
+  if (members_.size() == 1) {
+    const CanvasObject& o = *members_[0];
+    t.left = o.left;
+    t.top = o.top;
+    t.scaleX = o.scaleX;
+    t.scaleY = o.scaleY;
+    t.angle = o.angle;
+    t.flipX = o.flipX;
+    t.flipY = o.flipY;
+  } else {
+    const Matrix inverse = t.startFrame.matrix().inverted();
+    for (const auto& m : members_) t.members.push_back({m.get(), multiply(inverse, m->ownMatrix()), m->width, m->height});
+  }
+  transform_ = std::move(t);
+}
+
+void InteractiveCanvas::stepTransform(const PointerInput& e, Point p) {
+  TransformState& t = *transform_;
+  const Frame& f0 = t.startFrame;
+  Frame f = f0;
+  switch (t.handle.kind) {
+    case HandleKind::Body: {
+      const Point d = sub(p, t.startScene);
+      f.center = plus(f0.center, d);
+      break;
+    }
+    case HandleKind::Rotate: {
+      const double a0 = std::atan2(t.startScene.y - f0.center.y, t.startScene.x - f0.center.x);
+      const double a1 = std::atan2(p.y - f0.center.y, p.x - f0.center.x);
+      double angle = f0.angle + radiansToDegrees(a1 - a0);
+      if (e.shift) angle = std::round(angle / kRotateStep) * kRotateStep;
+      angle = std::fmod(angle, 360.0);
+      if (angle < 0) angle += 360;
+      f.angle = angle;
+      break;
+    }
+    case HandleKind::Scale: {
+      const int dx = t.handle.dx, dy = t.handle.dy;
+      const double w0 = std::max(std::fabs(f0.width * f0.scaleX), kMinBox);
+      const double h0 = std::max(std::fabs(f0.height * f0.scaleY), kMinBox);
+      const bool centred = e.alt;
+      const Point anchor = centred ? f0.center : plus(f0.center, rotate({-dx * w0 / 2, -dy * h0 / 2}, f0.angle));
+      const Point v = rotate(sub(p, anchor), -f0.angle);
+      const double spanX = centred ? w0 / 2 : w0;
+      const double spanY = centred ? h0 / 2 : h0;
+      double kx = dx != 0 ? std::fabs(v.x) / spanX : 1;
+      double ky = dy != 0 ? std::fabs(v.y) / spanY : 1;
+      if (e.shift && dx != 0 && dy != 0) kx = ky = std::max(kx, ky);
+      kx = std::max(kx, kMinBox / w0);
+      ky = std::max(ky, kMinBox / h0);
+      const double sx = dx != 0 ? sign(v.x * dx, 1) : 1;
+      const double sy = dy != 0 ? sign(v.y * dy, 1) : 1;
+      f.scaleX = f0.scaleX * kx * sx;
+      f.scaleY = f0.scaleY * ky * sy;
+      if (!centred) {
+        const double w = w0 * kx, h = h0 * ky;
+        const Point offset{dx != 0 ? sign(v.x, dx) * w / 2 : 0, dy != 0 ? sign(v.y, dy) * h / 2 : 0};
+        f.center = plus(anchor, rotate(offset, f0.angle));
+      }
+      break;
+    }
+    case HandleKind::None:
+      return;
+  }
+  t.frame = f;
+  t.changed = true;
+  applyFrame(t);
+  requestRender();
+}
+
+void InteractiveCanvas::applyFrame(TransformState& t) {
+  const Frame& f0 = t.startFrame;
+  const Frame& f = t.frame;
+  if (members_.size() == 1 && t.members.empty()) {
+    CanvasObject& o = *members_[0];
+    switch (t.handle.kind) {
+      case HandleKind::Body: {
+        // Moves in the parent plane; a top-level object's parent is the scene.
+        o.left = t.left + (f.center.x - f0.center.x);
+        o.top = t.top + (f.center.y - f0.center.y);
+        break;
+      }
+      case HandleKind::Rotate: {
+        o.angle = t.angle + (f.angle - f0.angle);
+        o.angle = std::fmod(o.angle, 360.0);
+        if (o.angle < 0) o.angle += 360;
+        o.setCenterPoint(f0.center);
+        break;
+      }
+      case HandleKind::Scale: {
+        const double kx = f.scaleX / f0.scaleX;
+        const double ky = f.scaleY / f0.scaleY;
+        const double s = o.strokeWidth;
+        // The box grows by |k|; the scale that gives the new box size.
+        auto scaleFor = [&](double start, double own, double k) {
+          const double box = o.strokeUniform ? own * start + s : (own + s) * start;
+          const double target = box * std::fabs(k);
+          double scale = o.strokeUniform ? (own > 0 ? (target - s) / own : start) : (own + s > 0 ? target / (own + s) : start);
+          return std::max(scale, 0.0001);
+        };
+        o.scaleX = scaleFor(t.scaleX, o.width, kx);
+        o.scaleY = scaleFor(t.scaleY, o.height, ky);
+        o.flipX = kx < 0 ? !t.flipX : t.flipX;
+        o.flipY = ky < 0 ? !t.flipY : t.flipY;
+        o.setCenterPoint(f.center);
+        break;
+      }
+      case HandleKind::None:
+        break;
+    }
+    return;
+  }
+  const Matrix frame = f.matrix();
+  for (const MemberStart& m : t.members) applyDecomposedMatrix(*m.object, multiply(frame, m.relative));
+  selectionFrame_ = f;
+}
+
+void InteractiveCanvas::endCurrentTransform() {
+  if (!transform_) return;
+  const bool changed = transform_->changed;
+  CanvasObject* target = activeObject();
+  transform_.reset();
+  if (members_.size() > 1) {
+    // The frame keeps its turn; its scale becomes its size.
+    selectionFrame_.width *= std::fabs(selectionFrame_.scaleX);
+    selectionFrame_.height *= std::fabs(selectionFrame_.scaleY);
+    selectionFrame_.scaleX = 1;
+    selectionFrame_.scaleY = 1;
+  }
+  if (changed && onModified) onModified(target);
+}
+
+// ---------------------------------------------------------------------------
+// Input
+
+void InteractiveCanvas::pointerDown(const PointerInput& e) {
+  CanvasObject* target = findTarget(e.local);
+  if (e.button != 0) {
+    // Right and middle presses are reported and never select.
+    if (onMouseDown) onMouseDown(e, target);
+    return;
+  }
+  const Point scene = sceneFromLocal(e.local);
+  const Handle handle = handleAt(e.local);
+  if (handle.kind == HandleKind::Scale || handle.kind == HandleKind::Rotate) {
+    beginTransform(handle, scene);
+  } else if (target && target->selectable) {
+    if (e.shift && !members_.empty()) {
+      std::vector<ObjectPtr> next = members_;
+      const auto it = std::find_if(next.begin(), next.end(), [&](const ObjectPtr& m) { return m.get() == target; });
+      if (it != next.end()) {
+        next.erase(it);
+      } else {
+        next.push_back(shared(target));
+      }
+      changeSelection(std::move(next));
+    } else {
+      if (!isSelected(target)) setActiveObject(shared(target));
+      beginTransform({HandleKind::Body, 0, 0}, scene);
+    }
+  } else if (handle.kind == HandleKind::Body && members_.size() > 1) {
+    beginTransform(handle, scene);
+  } else {
+    discardActiveObject();
+    if (selection) band_ = Band{e.local, e.local};
+  }
+  updateCursor(e.local);
+  if (onMouseDown) onMouseDown(e, target);
+}
+
+void InteractiveCanvas::pointerMove(const PointerInput& e) {
+  const Point scene = sceneFromLocal(e.local);
+  if (transform_) {
+    stepTransform(e, scene);
+    CanvasObject* target = activeObject();
+    switch (transform_ ? transform_->handle.kind : HandleKind::None) {
+      case HandleKind::Body:
+        if (onMoving) onMoving(target);
+        break;
+      case HandleKind::Scale:
+        if (onScaling) onScaling(target);
+        break;
+      case HandleKind::Rotate:
+        if (onRotating) onRotating(target);
+        break;
+      case HandleKind::None:
+        break;
+    }
+  } else if (band_) {
+    band_->end = e.local;
+    requestRender(false);
+  }
+  if (!transform_) updateHover(e);
+  updateCursor(e.local);
+  if (onMouseMove) onMouseMove(e, hovered_, transform_.has_value());
+}
+
+void InteractiveCanvas::pointerUp(const PointerInput& e) {
+  if (transform_) endCurrentTransform();
+  if (band_) {
+    const Point a = sceneFromLocal(band_->start);
+    const Point b = sceneFromLocal(band_->end);
+    band_.reset();
+    const Box box{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(a.x - b.x), std::fabs(a.y - b.y)};
+    std::vector<ObjectPtr> picked;
+    if (box.width > 0 || box.height > 0) {
+      for (CanvasObject* o : objectsTouching(box)) {
+        if (o->selectable && o->visible) picked.push_back(shared(o));
+      }
+    }
+    changeSelection(std::move(picked));
+    requestRender(false);
+  }
+  CanvasObject* target = findTarget(e.local);
+  updateCursor(e.local);
+  if (onMouseUp) onMouseUp(e, target);
+}
+
+void InteractiveCanvas::doubleClick(const PointerInput& e) {
+  if (onDoubleClick) onDoubleClick(e, findTarget(e.local));
+}
+
+void InteractiveCanvas::updateHover(const PointerInput& e) {
+  CanvasObject* target = findTarget(e.local);
+  if (target == hovered_) return;
+  CanvasObject* previous = hovered_;
+  hovered_ = target;
+  if (previous && onMouseOut) onMouseOut(e, previous);
+  if (target && onMouseOver) onMouseOver(e, target);
+}
+
+void InteractiveCanvas::updateCursor(Point local) {
+  std::string next = defaultCursor;
+  const Handle h = transform_ ? transform_->handle : handleAt(local);
+  if (h.kind == HandleKind::Rotate) {
+    next = "crosshair";
+  } else if (h.kind == HandleKind::Scale) {
+    // The resize arrow nearest to the handle's direction on the screen.
+    const auto c = frameCornersLocal();
+    const Point centre{(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
+    const Point at = transform_ ? centre : local;
+    double angle = radiansToDegrees(std::atan2(at.y - centre.y, at.x - centre.x));
+    if (transform_) {
+      const Point dir = rotate({static_cast<double>(h.dx), static_cast<double>(h.dy)}, transform_->startFrame.angle);
+      angle = radiansToDegrees(std::atan2(dir.y, dir.x));
+    }
+    const int octant = static_cast<int>(std::lround(((angle < 0 ? angle + 360 : angle)) / 45.0)) % 4;
+    static const char* kCursors[] = {"ew-resize", "nwse-resize", "ns-resize", "nesw-resize"};
+    next = kCursors[octant];
+  } else if (h.kind == HandleKind::Body || (hovered_ && hovered_->selectable)) {
+    next = hoverCursor;
+  }
+  if (next != cursor_) {
+    cursor_ = next;
+    if (platform_) platform_->setCursor(cursor_);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void InteractiveCanvas::requestRender(bool sceneChanged) {
+  if (sceneChanged) ++sceneVersion_;
+  if (platform_) platform_->requestRender();
+}
+
+void InteractiveCanvas::renderScene(DisplayList& out, const Matrix& base, const Box& cull) const {
+  out.save();
+  out.transform(base);
+  out.markBase();
+  // Cull through the index: only objects whose box touches the region.
+  for (CanvasObject* o : objectsTouching(cull)) o->render(out);
+  out.restore();
+}
+
+void InteractiveCanvas::renderControls(DisplayList& out, const Matrix& base) const {
+  out.save();
+  out.transform(base);
+  DisplayList::StrokeStyle line;
+  line.colour = kControlColour;
+  line.width = 1;
+  line.uniform = false;
+  if (!members_.empty()) {
+    const auto c = frameCornersLocal();
+    out.beginPath();
+    out.moveTo(c[0].x, c[0].y);
+    for (int i = 1; i < 4; ++i) out.lineTo(c[static_cast<size_t>(i)].x, c[static_cast<size_t>(i)].y);
+    out.closePath();
+    out.stroke(line);
+    const bool moving = transform_ && transform_->handle.kind == HandleKind::Body;
+    const bool canTransform = std::all_of(members_.begin(), members_.end(), [](const ObjectPtr& m) { return m->selectable; });
+    if (!moving && canTransform) {
+      const Point topMid{(c[0].x + c[1].x) / 2, (c[0].y + c[1].y) / 2};
+      const Point bottomMid{(c[3].x + c[2].x) / 2, (c[3].y + c[2].y) / 2};
+      Point up = sub(topMid, bottomMid);
+      const double len = std::hypot(up.x, up.y);
+      up = len > 0 ? Point{up.x / len, up.y / len} : Point{0, -1};
+      const Point rotateAt = plus(topMid, {up.x * kRotateOffset, up.y * kRotateOffset});
+      out.beginPath();
+      out.moveTo(topMid.x, topMid.y);
+      out.lineTo(rotateAt.x, rotateAt.y);
+      out.stroke(line);
+      out.beginPath();
+      out.ellipse(rotateAt.x, rotateAt.y, kHandleSize / 2, kHandleSize / 2, 0, 2 * M_PI, false);
+      out.fillColour("#ffffff", false);
+      out.stroke(line);
+      const Point mids[] = {topMid, {(c[1].x + c[2].x) / 2, (c[1].y + c[2].y) / 2}, bottomMid,
+                            {(c[0].x + c[3].x) / 2, (c[0].y + c[3].y) / 2}};
+      auto square = [&](Point at) {
+        const double h = kHandleSize / 2;
+        out.beginPath();
+        out.moveTo(at.x - h, at.y - h);
+        out.lineTo(at.x + h, at.y - h);
+        out.lineTo(at.x + h, at.y + h);
+        out.lineTo(at.x - h, at.y + h);
+        out.closePath();
+        out.fillColour("#ffffff", false);
+        out.stroke(line);
+      };
+      for (Point p : c) square(p);
+      for (Point p : mids) square(p);
+    }
+  }
+  if (band_) {
+    const double x = std::min(band_->start.x, band_->end.x), y = std::min(band_->start.y, band_->end.y);
+    const double w = std::fabs(band_->start.x - band_->end.x), h = std::fabs(band_->start.y - band_->end.y);
+    out.fillRect(x, y, w, h, kBandFill);
+    out.beginPath();
+    out.moveTo(x + 0.5, y + 0.5);
+    out.lineTo(x + w - 0.5, y + 0.5);
+    out.lineTo(x + w - 0.5, y + h - 0.5);
+    out.lineTo(x + 0.5, y + h - 0.5);
+    out.closePath();
+    DisplayList::StrokeStyle bandLine = line;
+    bandLine.colour = kBandStroke;
+    out.stroke(bandLine);
+  }
+  out.restore();
+}
+
+std::optional<Box> InteractiveCanvas::contentBounds() const {
+  if (objects_.empty()) return std::nullopt;
+  ensureIndex();
+  BoundsBuilder b;
+  for (const Box& box : index_.boxes) {
+    if (!std::isfinite(box.width) || !std::isfinite(box.height)) continue;
+    b.add({box.left, box.top});
+    b.add({box.right(), box.bottom()});
+  }
+  if (b.empty()) return std::nullopt;
+  return b.box();
+}
+
+}  // namespace qs

@@ -1,0 +1,336 @@
+// The drawing engine: the one object a workspace draws with. It owns the
+// interactive canvas and its elements, the viewport, paper and grid, the
+// current tool and drawing style, the state of the gesture under way, the
+// undo history and the internal clipboard, and it routes every pointer,
+// wheel, touch and key input of the drawing area.
+//
+// The engine makes no browser calls: what it needs of the page (host size,
+// device pixel ratio, cursor, render requests, the snap hint, the grid
+// canvas, clocks, random bytes, text measuring, picture decoding) goes
+// through its Platform. The operations of other subsystems are members of
+// this class defined in their own modules (engine/connectors, snapping,
+// content, editing, shapes, ink).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "canvas/display_list.h"
+#include "canvas/interactive_canvas.h"
+#include "common/constants.h"
+#include "common/json.h"
+#include "platform/platform.h"
+
+namespace qs {
+
+// Real-world units per scene unit, across and down.
+struct ScaleReference {
+  double rx = 0;
+  double ry = 0;
+  friend bool operator==(const ScaleReference&, const ScaleReference&) = default;
+};
+
+// A named snap and binding point of an element, in scene coordinates.
+struct Anchor {
+  std::string id;
+  std::string label;
+  Point point;
+};
+
+// A connector end bound to an anchor of another element.
+struct Binding {
+  std::string id;     // the target's qsId
+  std::string point;  // the anchor id on it
+};
+
+struct SnapResult {
+  Point pt;
+  bool snapped = false;
+};
+
+struct ConnectionSnap {
+  Point pt;
+  Binding bind;
+};
+
+struct WheelInput {
+  double deltaY = 0;
+  Point local;  // canvas pixels
+};
+
+struct KeyInput {
+  std::string key;
+  bool ctrl = false;
+  bool meta = false;
+  bool shift = false;
+  bool alt = false;
+  // The key went to a field, an editable element or a dialog (the page's
+  // key-target filter).
+  bool inField = false;
+};
+
+struct TouchInput {
+  std::vector<Point> touches;  // client positions of the touches down
+  Point hostOrigin;            // the host element's top-left in client pixels
+};
+
+// The box of the selection in the window's client pixels.
+struct ScreenBounds {
+  double left = 0, right = 0, top = 0, bottom = 0;
+};
+
+class DrawingEngine {
+ public:
+  explicit DrawingEngine(std::shared_ptr<Platform> platform);
+  ~DrawingEngine();
+  DrawingEngine(const DrawingEngine&) = delete;
+  DrawingEngine& operator=(const DrawingEngine&) = delete;
+
+  Platform& platform() const { return *platform_; }
+
+  // --- fields ---
+  InteractiveCanvas canvas;
+  std::string tool = "select";
+  DrawingStyle style = defaultStyle;
+  std::string gridMode = "dot";
+  double gridSize = 10;
+  std::string background = "quilora";
+  bool viewOnly = false;
+  std::optional<ScaleReference> scale;
+  std::vector<std::string> history;
+  int hpos = -1;
+  bool suppressHistory = false;
+  int sceneRevision = 0;
+  bool replacingObject = false;
+  bool committing = false;
+  bool drawing = false;
+  std::optional<Point> startPt;
+  ObjectPtr temp;
+  ObjectPtr ghost;
+  std::vector<Point> pencilPts;
+  std::vector<double> pencilWidths;
+  double pencilLastT = 0;
+  std::vector<Point> polyPts;
+  struct LinePoint {
+    double x = 0, y = 0;
+    bool hard = false;
+  };
+  std::vector<LinePoint> linePts;
+  bool isPanning = false;
+  std::optional<Point> lastPan;
+  bool spaceDown = false;
+  bool shiftDown = false;
+  bool altDown = false;
+  bool snapBypassed = false;
+  std::optional<Anchor> snapHint;
+  bool erasing = false;
+  ObjectPtr grabbed;
+  std::optional<Point> grabLast;
+  bool grabMoved = false;
+  bool snapEnabled = true;
+  double snapRadius = 14;
+  std::vector<ObjectPtr> snapGuides;
+  std::optional<Binding> startBind;
+  struct Pinch {
+    double dist = 0, cx = 0, cy = 0;
+  };
+  std::optional<Pinch> pinch;
+  struct EndpointDrag {
+    ObjectPtr arrow;
+    std::string which;
+    std::optional<Binding> bind;
+  };
+  std::optional<EndpointDrag> endpointDrag;
+  std::optional<Point> endpointSnap;
+  static constexpr double ENDPOINT_R = 6;
+  bool rebuildingConnectors = false;
+  double seedCounter = 1;
+  std::optional<std::string> clip;
+
+  // --- callbacks (skipped when unset) ---
+  std::function<void(CanvasObject* note)> onEditNote;
+  std::function<void()> onSaveBlock;
+  std::function<void(double x, double y)> onCursor;
+  std::function<void()> onGeom;
+  std::function<void(double clientX, double clientY, CanvasObject* element)> onContextMenu;
+  std::function<void(const std::optional<std::string>& label, double clientX, double clientY)> onHoverDims;
+  std::function<void(const std::string& colour)> onColorUsed;
+
+  // --- the engine object ---
+  // Adds a listener; gives an id that off() takes to remove it.
+  int on(std::function<void()> listener);
+  void off(int id);
+  void emit();
+  void setTool(const std::string& id);
+  void setViewOnly(bool on);
+  void setStyle(const Json& partial);
+  void tag(CanvasObject& element, const std::string& kind);
+  std::optional<std::vector<double>> dash() const;
+  std::string fontFamily() const;
+  Paint resolveFill();
+  void finalize(ObjectPtr element, const std::string& kind);
+  CanvasObject* findById(const std::string& id) const;
+  std::vector<ObjectPtr> getSelection() const;
+  void selectObjects(const std::vector<ObjectPtr>& elements);
+  void dispose();
+  bool disposed() const { return disposed_; }
+
+  // --- viewport, paper and grid ---
+  void resize();
+  bool setBackground(const std::string& paper);
+  static bool isNearWhite(const std::string& colour);
+  void setGrid(const std::string& mode, double size);
+  void drawGrid();
+  const DisplayList& gridList() const { return gridList_; }
+  Point scenePoint(const PointerInput& e) const;
+  void onWheel(const WheelInput& e);
+  void setZoom(double zoom);
+  double getZoom() const;
+  std::string bgHex() const;
+  void resetZoom();
+  void fitAll();
+  std::optional<ScreenBounds> selectionScreenBounds() const;
+
+  // --- input routing (the page hands every input here) ---
+  void pointerDown(const PointerInput& e);
+  void pointerMove(const PointerInput& e);
+  void pointerUp(const PointerInput& e);
+  void doubleClick(const PointerInput& e);
+  // Give whether the page must cancel the event's default action.
+  bool keyDown(const KeyInput& e);
+  void keyUp(const KeyInput& e);
+  void blur();
+  bool touchStart(const TouchInput& e);
+  bool touchMove(const TouchInput& e);
+  void touchEnd(const TouchInput& e);
+  void onDown(const PointerInput& e, CanvasObject* target);
+  void onMove(const PointerInput& e, CanvasObject* target, bool transforming);
+  void endPan();
+  void onUp(const PointerInput& e);
+  void clearGhost();
+  void eraseObj(CanvasObject* element);
+  void onDblClick(const PointerInput& e, CanvasObject* target);
+  void cancelTransient();
+
+  // --- hit testing and grab ---
+  CanvasObject* findHit(Point p) const;
+  static bool isOutlineOnly(const CanvasObject& element);
+  bool nearOutline(const CanvasObject& element, Point p) const;
+  std::optional<std::vector<std::pair<Point, Point>>> outlineSegments(const CanvasObject& element) const;
+  static std::optional<std::vector<Point>> scenePolyPoints(const CanvasObject& element);
+  void beginGrab(CanvasObject* element, Point p);
+  void grabStep(Point p);
+  void endGrab();
+
+  // --- scale reference ---
+  struct Dims {
+    double w = 0, h = 0;
+  };
+  static Dims worldDims(const CanvasObject& element);
+  void setScaleFromElement(const CanvasObject& element, double realWidth, double realHeight);
+  void clearScale();
+  std::optional<std::string> scaleLabel(const CanvasObject& element) const;
+
+  // --- scene document ---
+  Json sceneObject() const;
+  Json toSceneJSON() const { return sceneObject(); }
+  std::string serialize() const;
+  void pushHistory();
+  void commit();
+
+  // --- element services ---
+  void removeObjects(const std::vector<CanvasObject*>& elements);
+
+  // --- seeded generators ---
+  double nextSeed();
+
+  // --- drawing ---
+  // The scene under the viewport for the canvas-pixel rectangle `region`
+  // (device pixels = dpr x canvas pixels, with the region's top-left at 0).
+  void renderScene(DisplayList& out, const Box& region, double dpr) const;
+  // What is drawn over the scene after every render, in device pixels of
+  // the visible canvas: the selection frame and handles, the rubber band,
+  // frame captions and connector end handles; also places the snap hint.
+  void renderOverlay(DisplayList& out, double dpr);
+
+  // --- connectors, arrows and snapping (engine/connectors, engine/snapping) ---
+  CanvasObject* selectedArrow() const;
+  void drawArrowEndpoints(DisplayList& out) const;
+  std::optional<std::string> hitArrowEndpoint(const CanvasObject& connector, Point p) const;
+  void dragEndpoint(Point p);
+  void endEndpointDrag();
+  void startSegment(Point p);
+  void updateSegmentGhost(Point fixed, Point free, std::optional<Point> snapped);
+  void lineClick(Point p);
+  void updateLineGhost(Point p);
+  void finishLine();
+  bool isMultiPoint() const;
+  void bakeArrowTransform(CanvasObject* element);
+  void updateConnectors();
+  std::vector<Point> arrowRoutePoints(const CanvasObject& element) const;
+  std::vector<Anchor> anchorsOf(const CanvasObject& element) const;
+  SnapResult snapToNode(Point p);
+  std::optional<ConnectionSnap> snapToConnection(Point p);
+  void smartSnap(CanvasObject* element);
+  void clearSnapGuides();
+  Point anglePoint(Point origin, Point p);
+  void drawSnapHint();
+
+  // --- text, notes, frames, media and editing (engine/content, engine/editing) ---
+  void drawFrameLabels(DisplayList& out) const;
+  void calloutClick(Point p);
+  ObjectPtr makeCallout(Point tip, Point second);
+  void placeText(Point p);
+  static bool canLabel(const CanvasObject& element);
+  CanvasObject* calloutTextOf(const CanvasObject& element) const;
+  void editCallout(CanvasObject* callout);
+  void editAttachedLabel(CanvasObject* element);
+  void layoutLabels(const std::string& paper);
+  static std::string letteringFamily(const std::string& key, int level);
+  void applyStyleToSelection(const Json& partial);
+  // The text being edited in place, or nullptr.
+  CanvasObject* editingText() const { return editingText_; }
+  void exitTextEditing();
+
+  // --- shape tools (engine/shapes) ---
+  void paintAt(Point p);
+  void startPencil(Point p, const PointerInput& e);
+  void endPencil();
+  double penWidth(double speed, const PointerInput& e) const;
+  void updateShape(Point from, Point to);
+  void commitShape();
+  void polyClick(Point p);
+  void updatePolyGhost(Point p);
+  void closePolygon();
+  void startEquilateral(Point p);
+  void updateEquilateral(Point from, Point to);
+  void commitEquilateral();
+
+  // --- line styles and hatches (engine/ink) ---
+  static std::optional<std::vector<double>> lineDash(const std::string& lineStyle, double width);
+  Paint hatchFill(const std::string& hatch, const std::string& colour);
+
+ private:
+  void applyElementFlags();
+  void applyToolState();
+  std::string toolCursor() const;
+  bool isDragShapeTool() const;
+  void startPan(const PointerInput& e);
+  void bindCanvas();
+
+  std::shared_ptr<Platform> platform_;
+  struct Listener {
+    int id;
+    std::function<void()> fn;
+  };
+  std::vector<Listener> listeners_;
+  int nextListener_ = 1;
+  DisplayList gridList_;
+  CanvasObject* editingText_ = nullptr;
+  bool disposed_ = false;
+};
+
+}  // namespace qs

@@ -1,0 +1,91 @@
+// Helpers for the engine's tests: an engine on the test platform, elements
+// made the way the tools make them, and pointer input at scene points.
+#pragma once
+
+#include <memory>
+
+#include "canvas/ellipse.h"
+#include "canvas/rect.h"
+#include "core/drawing_engine.h"
+#include "platform/test_platform.h"
+
+namespace qs::testing_support {
+
+struct EngineFixture {
+  std::shared_ptr<TestPlatform> platform = std::make_shared<TestPlatform>();
+  std::unique_ptr<DrawingEngine> engine = std::make_unique<DrawingEngine>(platform);
+  int notifications = 0;
+
+  EngineFixture() {
+    engine->on([this] { ++notifications; });
+  }
+
+  // A rectangle whose outer stroke corner is at (left, top), like the drag
+  // tools make it.
+  std::shared_ptr<Rect> addRect(double left, double top, double w, double h, const char* fill = "transparent",
+                                double stroke = 3, const char* kind = "rect") {
+    auto r = std::make_shared<Rect>();
+    r->originX = OriginX::Left;
+    r->originY = OriginY::Top;
+    r->left = left;
+    r->top = top;
+    r->width = w - stroke;
+    r->height = h - stroke;
+    r->strokeWidth = stroke;
+    r->stroke = Paint::colour("#f0f0f4");
+    r->fill = Paint::colour(fill);
+    engine->tag(*r, kind);
+    engine->canvas.add(r);
+    return r;
+  }
+
+  std::shared_ptr<Ellipse> addEllipse(double left, double top, double w, double h) {
+    auto e = std::make_shared<Ellipse>();
+    e->originX = OriginX::Left;
+    e->originY = OriginY::Top;
+    e->left = left;
+    e->top = top;
+    e->rx = w / 2;
+    e->ry = h / 2;
+    e->width = w;
+    e->height = h;
+    e->strokeWidth = 0;
+    e->stroke = Paint::colour("#f0f0f4");
+    e->fill = Paint::colour("transparent");
+    engine->tag(*e, "circle");
+    engine->canvas.add(e);
+    return e;
+  }
+
+  // Input at a scene point under the current viewport (the host sits at
+  // the window's top-left corner).
+  PointerInput at(Point scene, int button = 0) const {
+    PointerInput e;
+    e.local = engine->canvas.localFromScene(scene);
+    e.client = e.local;
+    e.button = button;
+    e.buttons = button == 0 ? 1 : button == 1 ? 4 : 2;
+    return e;
+  }
+
+  void press(Point scene, int button = 0) { engine->pointerDown(at(scene, button)); }
+  void move(Point scene, int buttons = 1) {
+    PointerInput e = at(scene);
+    e.buttons = buttons;
+    engine->pointerMove(e);
+  }
+  void release(Point scene) {
+    PointerInput e = at(scene);
+    e.buttons = 0;
+    engine->pointerUp(e);
+  }
+  void drag(Point from, Point to, int steps = 4) {
+    press(from);
+    for (int i = 1; i <= steps; ++i) {
+      move({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
+    }
+    release(to);
+  }
+};
+
+}  // namespace qs::testing_support
