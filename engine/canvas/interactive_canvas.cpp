@@ -432,7 +432,7 @@ void InteractiveCanvas::stepTransform(const PointerInput& e, Point p) {
       return;
   }
   t.frame = f;
-  t.changed = true;
+  if (p != t.startScene) t.changed = true;
   applyFrame(t);
   requestRender();
 }

@@ -1,0 +1,252 @@
+#include "canvas/interactive_canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "canvas/rect.h"
+#include "document/scene_json.h"
+#include "platform/test_platform.h"
+
+namespace qs {
+namespace {
+
+struct CanvasFixture {
+  TestPlatform platform;
+  InteractiveCanvas canvas{&platform};
+  int created = 0, updated = 0, cleared = 0, modified = 0;
+
+  CanvasFixture() {
+    canvas.setDimensions(800, 600);
+    canvas.onSelectionCreated = [this] { ++created; };
+    canvas.onSelectionUpdated = [this] { ++updated; };
+    canvas.onSelectionCleared = [this] { ++cleared; };
+    canvas.onModified = [this](CanvasObject*) { ++modified; };
+  }
+
+  // A rect with its outer box at left..left+w, top..top+h (stroke 2).
+  std::shared_ptr<Rect> rect(double left, double top, double w, double h, const char* fill = "#ff0000") {
+    auto r = std::make_shared<Rect>();
+    r->originX = OriginX::Left;
+    r->originY = OriginY::Top;
+    r->left = left;
+    r->top = top;
+    r->width = w - 2;
+    r->height = h - 2;
+    r->strokeWidth = 2;
+    r->stroke = Paint::colour("#0000ff");
+    r->fill = Paint::colour(fill);
+    canvas.add(r);
+    return r;
+  }
+
+  PointerInput at(Point local, bool shift = false) const {
+    PointerInput e;
+    e.local = local;
+    e.client = local;
+    e.buttons = 1;
+    e.shift = shift;
+    return e;
+  }
+  void drag(Point from, Point to, bool shift = false) {
+    canvas.pointerDown(at(from, shift));
+    for (int i = 1; i <= 5; ++i) canvas.pointerMove(at({from.x + (to.x - from.x) * i / 5, from.y + (to.y - from.y) * i / 5}, shift));
+    PointerInput up = at(to, shift);
+    up.buttons = 0;
+    canvas.pointerUp(up);
+  }
+  void click(Point p, bool shift = false) { drag(p, p, shift); }
+};
+
+void expectNear(Point a, Point b, double tolerance = 1e-6) {
+  EXPECT_NEAR(a.x, b.x, tolerance);
+  EXPECT_NEAR(a.y, b.y, tolerance);
+}
+
+TEST(FindTarget, PaintedPixelsWithinFourScreenPixelsAndInsideTheBox) {
+  CanvasFixture f;
+  auto hollow = f.rect(100, 100, 100, 100, "transparent");
+  EXPECT_EQ(f.canvas.findTarget({150, 150}), nullptr);    // inside, nothing painted near
+  EXPECT_EQ(f.canvas.findTarget({101, 150}), hollow.get());  // on the stroke
+  EXPECT_EQ(f.canvas.findTarget({106, 150}), hollow.get());  // 4 px from the stroke's inner edge
+  EXPECT_EQ(f.canvas.findTarget({108, 150}), nullptr);
+  EXPECT_EQ(f.canvas.findTarget({99, 150}), nullptr);    // outside the box
+  auto solid = f.rect(300, 100, 100, 100);
+  EXPECT_EQ(f.canvas.findTarget({350, 150}), solid.get());
+  solid->evented = false;
+  EXPECT_EQ(f.canvas.findTarget({350, 150}), nullptr);
+  // Zoomed out, the four pixels reach further into the scene.
+  EXPECT_EQ(f.canvas.findTarget({109, 150}), nullptr);
+  f.canvas.setViewportTransform({0.5, 0, 0, 0.5, 0, 0});
+  EXPECT_EQ(f.canvas.findTarget({54.5, 75}), hollow.get());  // scene x 109
+}
+
+TEST(Selection, ClickSelectsShiftClickAddsAndAnEmptyClickClears) {
+  CanvasFixture f;
+  auto a = f.rect(100, 100, 50, 50);
+  auto b = f.rect(300, 100, 50, 50);
+  f.click({125, 125});
+  EXPECT_EQ(f.canvas.activeObject(), a.get());
+  EXPECT_EQ(f.created, 1);
+  f.click({325, 125}, true);
+  EXPECT_EQ(f.canvas.selectedObjects().size(), 2u);
+  EXPECT_EQ(f.updated, 1);
+  f.click({325, 125}, true);
+  EXPECT_EQ(f.canvas.activeObject(), a.get());
+  f.click({600, 500});
+  EXPECT_TRUE(f.canvas.selectedObjects().empty());
+  EXPECT_EQ(f.cleared, 1);
+  // A selected object keeps its place in the stacking order.
+  f.click({125, 125});
+  EXPECT_EQ(f.canvas.indexOf(a.get()), 0);
+}
+
+TEST(Selection, TheRubberBandSelectsWhatItTouches) {
+  CanvasFixture f;
+  auto a = f.rect(100, 100, 50, 50);
+  auto b = f.rect(300, 100, 50, 50);
+  auto c = f.rect(100, 400, 50, 50);
+  c->selectable = false;
+  f.drag({50, 50}, {320, 420});
+  ASSERT_EQ(f.canvas.selectedObjects().size(), 2u);
+  EXPECT_EQ(f.canvas.selectedObjects()[0], a);
+  EXPECT_EQ(f.canvas.selectedObjects()[1], b);
+  f.canvas.selection = false;
+  f.drag({50, 50}, {320, 420});
+  EXPECT_TRUE(f.canvas.selectedObjects().empty());
+}
+
+TEST(Transform, DraggingMovesAndReportsOneModification) {
+  CanvasFixture f;
+  auto a = f.rect(100, 100, 50, 50);
+  f.drag({125, 125}, {185, 145});
+  EXPECT_DOUBLE_EQ(a->left, 160);
+  EXPECT_DOUBLE_EQ(a->top, 120);
+  EXPECT_EQ(f.modified, 1);
+  f.click({185, 145});
+  EXPECT_EQ(f.modified, 1);  // a click that moves nothing modifies nothing
+}
+
+TEST(Transform, CornerHandlesScaleFreelyAndShiftKeepsTheProportions) {
+  CanvasFixture f;
+  auto a = f.rect(100, 100, 100, 50);
+  f.click({150, 125});
+  // Bottom-right corner from (200, 150) to (300, 175): the top-left stays.
+  f.drag({200, 150}, {300, 175});
+  const Box box = a->boundingBox();
+  EXPECT_NEAR(box.left, 100, 1e-9);
+  EXPECT_NEAR(box.top, 100, 1e-9);
+  EXPECT_NEAR(box.width, 200, 1e-9);
+  EXPECT_NEAR(box.height, 75, 1e-9);
+  EXPECT_NEAR(a->scaleX, 200.0 / 100, 1e-9);
+  EXPECT_NEAR(a->scaleY, 75.0 / 50, 1e-9);
+  f.drag({300, 175}, {400, 180}, true);
+  const Box kept = a->boundingBox();
+  EXPECT_NEAR(kept.width / kept.height, 200.0 / 75, 1e-9);
+  EXPECT_NEAR(kept.width, 300, 1e-9);
+}
+
+TEST(Transform, EdgeHandlesScaleOneAxisAndCrossingFlips) {
+  CanvasFixture f;
+  auto a = f.rect(100, 100, 100, 50);
+  f.click({150, 125});
+  f.drag({200, 125}, {250, 190});  // right edge: only the width
+  EXPECT_NEAR(a->boundingBox().width, 150, 1e-9);
+  EXPECT_NEAR(a->boundingBox().height, 50, 1e-9);
+  f.drag({250, 125}, {50, 125});  // across the left side
+  EXPECT_TRUE(a->flipX);
+  EXPECT_NEAR(a->boundingBox().left, 50, 1e-9);
+  EXPECT_NEAR(a->boundingBox().width, 50, 1e-9);
+}
+
+TEST(Transform, TheRotationHandleTurnsAboutTheCentre) {
+  CanvasFixture f;
+  auto a = f.rect(100, 100, 100, 50);
+  f.click({150, 125});
+  // The handle sits 28 px above the top edge's middle: (150, 72).
+  EXPECT_EQ(f.canvas.handleAt({150, 72}).kind, HandleKind::Rotate);
+  f.drag({150, 72}, {250, 125});
+  EXPECT_NEAR(a->angle, 90, 1e-9);
+  expectNear(a->centerPoint(), {150, 125});
+  f.drag({150 + 53, 125}, {150 + 53 * std::cos(0.2), 125 + 53 * std::sin(0.2)}, true);
+  EXPECT_NEAR(std::fmod(a->angle, 15), 0, 1e-9);  // Shift turns in 15 degree steps
+}
+
+TEST(Transform, AMultiSelectionCarriesItsMembersAndWritesTheirScenePlacement) {
+  CanvasFixture f;
+  auto a = f.rect(100, 100, 50, 50);
+  auto b = f.rect(250, 100, 50, 50);
+  f.drag({50, 50}, {400, 300});
+  ASSERT_EQ(f.canvas.selectedObjects().size(), 2u);
+  // The frame is the box around both: 100..300 x 100..150. Rotate by 90
+  // about its centre (200, 125) with the handle at (200, 72).
+  EXPECT_EQ(f.canvas.handleAt({200, 72}).kind, HandleKind::Rotate);
+  f.drag({200, 72}, {300, 125});
+  expectNear(a->centerPoint(), {200, 50});
+  expectNear(b->centerPoint(), {200, 200});
+  EXPECT_NEAR(a->angle, 90, 1e-9);
+  const std::string during = sceneText(f.canvas.objects());
+  f.canvas.discardActiveObject();
+  EXPECT_EQ(sceneText(f.canvas.objects()), during);
+  // Moving the whole selection by a press inside its frame.
+  f.canvas.setSelection({a, b});
+  const Point before = a->centerPoint();
+  f.drag({200, 125}, {230, 145});
+  expectNear(a->centerPoint(), {before.x + 30, before.y + 20});
+}
+
+TEST(Transform, DecomposedMatricesPlaceTheObjectAgain) {
+  auto r = std::make_shared<Rect>();
+  r->width = 40;
+  r->height = 20;
+  r->strokeWidth = 0;
+  const Matrix m = multiply(Matrix::translation(50, 60), multiply(Matrix::rotation(30), Matrix{2, 0, 0.5, -3, 0, 0}));
+  applyDecomposedMatrix(*r, m);
+  const Matrix back = r->ownMatrix();
+  EXPECT_NEAR(back.a, m.a, 1e-12);
+  EXPECT_NEAR(back.b, m.b, 1e-12);
+  EXPECT_NEAR(back.c, m.c, 1e-12);
+  EXPECT_NEAR(back.d, m.d, 1e-12);
+  EXPECT_NEAR(back.e, m.e, 1e-12);
+  EXPECT_NEAR(back.f, m.f, 1e-12);
+  EXPECT_TRUE(r->flipY);
+  EXPECT_FALSE(r->flipX);
+  EXPECT_EQ(r->skewY, 0);
+}
+
+TEST(Hover, OverAndOutFollowThePointer) {
+  CanvasFixture f;
+  auto a = f.rect(100, 100, 50, 50);
+  std::vector<std::string> seen;
+  f.canvas.onMouseOver = [&](const PointerInput&, CanvasObject*) { seen.push_back("over"); };
+  f.canvas.onMouseOut = [&](const PointerInput&, CanvasObject*) { seen.push_back("out"); };
+  PointerInput e = f.at({125, 125});
+  e.buttons = 0;
+  f.canvas.pointerMove(e);
+  EXPECT_EQ(f.platform.cursor, "move");
+  f.canvas.pointerMove(e);
+  e.local = {500, 500};
+  f.canvas.pointerMove(e);
+  EXPECT_EQ(seen, (std::vector<std::string>{"over", "out"}));
+  EXPECT_EQ(f.platform.cursor, "default");
+}
+
+TEST(Drawing, CullingLeavesOutWhatTheRegionMisses) {
+  CanvasFixture f;
+  f.rect(0, 0, 10, 10);
+  f.rect(1000, 1000, 10, 10);
+  DisplayList near;
+  f.canvas.renderScene(near, Matrix::identity(), {0, 0, 100, 100});
+  DisplayList all;
+  f.canvas.renderScene(all, Matrix::identity(), {0, 0, 2000, 2000});
+  EXPECT_LT(near.ops().size(), all.ops().size());
+  EXPECT_GT(near.ops().size(), 10u);
+  const uint64_t version = f.canvas.sceneVersion();
+  f.canvas.setViewportTransform({2, 0, 0, 2, 0, 0});
+  EXPECT_EQ(f.canvas.sceneVersion(), version);  // the view is not the scene
+  f.canvas.requestRender();
+  EXPECT_GT(f.canvas.sceneVersion(), version);
+}
+
+}  // namespace
+}  // namespace qs
