@@ -240,6 +240,9 @@ class DrawingEngine {
   std::string serialize() const;
   void pushHistory();
   void commit();
+  // Reads SceneJSON text in place of the canvas content and starts the
+  // history again; `done` gets the empty text, or why nothing changed.
+  void loadSceneJSON(std::string_view text, std::function<void(const std::string& error)> done);
 
   // --- element services ---
   void removeObjects(const std::vector<CanvasObject*>& elements);

@@ -8,6 +8,7 @@
 #include "canvas/canvas.h"
 #include "canvas/display_list.h"
 #include "common/numbers.h"
+#include "core/drawing_engine.h"
 #include "document/scene_json.h"
 #include "wasm/wasm_platform.h"
 
@@ -15,17 +16,19 @@ namespace qs {
 
 namespace {
 
+using emscripten::val;
+
 // A canvas of revived objects that the page can load, write and draw.
 class SceneView {
  public:
-  explicit SceneView(emscripten::val platform)
+  explicit SceneView(val platform)
       : platform_(std::make_shared<WasmPlatform>(std::move(platform))), canvas_(std::make_shared<Canvas>()) {}
 
   // Reads SceneJSON text in place of the content; `done` gets the empty
   // text on success, else the reason. A failed read leaves the content.
   // The text may come as a string or, quicker for large scenes, as the
   // UTF-8 bytes in a Uint8Array.
-  void load(const std::string& text, emscripten::val done) {
+  void load(const std::string& text, val done) {
     std::weak_ptr<Canvas> weak = canvas_;
     auto platform = platform_;
     reviveSceneText(text, platform_.get(), [weak, platform, done](ReviveResult r) {
@@ -36,13 +39,13 @@ class SceneView {
 
   // A buffer of `size` bytes for the page to write SceneJSON text into (as
   // UTF-8) before calling loadInput; valid until the next call.
-  emscripten::val inputBuffer(unsigned size) {
+  val inputBuffer(unsigned size) {
     input_.assign(size, '\0');
-    return emscripten::val(emscripten::typed_memory_view(input_.size(), reinterpret_cast<uint8_t*>(input_.data())));
+    return val(emscripten::typed_memory_view(input_.size(), reinterpret_cast<uint8_t*>(input_.data())));
   }
 
   // Reads the first `length` bytes of the input buffer, as load does.
-  void loadInput(unsigned length, emscripten::val done) {
+  void loadInput(unsigned length, val done) {
     input_.resize(std::min<size_t>(length, input_.size()));
     std::string text = std::move(input_);
     input_ = std::string();
@@ -54,10 +57,11 @@ class SceneView {
   // The SceneJSON text as UTF-8 bytes, a view into the engine's memory that
   // stays valid until the next call; the page decodes it itself, which is
   // far quicker for large scenes than a text crossing the boundary.
-  emscripten::val serializeBytes() {
+  val serializeBytes() {
     text_ = sceneText(canvas_->objects());
-    return emscripten::val(emscripten::typed_memory_view(text_.size(), reinterpret_cast<const uint8_t*>(text_.data())));
+    return val(emscripten::typed_memory_view(text_.size(), reinterpret_cast<const uint8_t*>(text_.data())));
   }
+
   int objectCount() const { return static_cast<int>(canvas_->size()); }
 
   void render(double a, double b, double c, double d, double e, double f) {
@@ -65,20 +69,261 @@ class SceneView {
     canvas_->render(list_, Matrix{a, b, c, d, e, f});
   }
 
-  emscripten::val displayOps() const {
-    return emscripten::val(emscripten::typed_memory_view(list_.ops().size(), list_.ops().data()));
-  }
-
-  emscripten::val displayStrings() const {
-    emscripten::val out = emscripten::val::array();
-    for (const auto& s : list_.strings()) out.call<void>("push", s);
-    return out;
-  }
+  val displayOps() const { return opsView(list_); }
+  val displayStrings() const { return stringsArray(list_); }
 
  private:
   std::shared_ptr<WasmPlatform> platform_;
   std::shared_ptr<Canvas> canvas_;
   DisplayList list_;
+  std::string text_;
+  std::string input_;
+};
+
+// What the page knows of an element: its place in the stacking order, its
+// id and its kind.
+val elementRef(const DrawingEngine& engine, const CanvasObject* o) {
+  if (!o) return val::null();
+  val ref = val::object();
+  ref.set("index", engine.canvas.indexOf(o));
+  ref.set("id", std::string(o->props.text(SceneProp::qsId)));
+  ref.set("kind", std::string(o->props.text(SceneProp::qsKind)));
+  return ref;
+}
+
+PointerInput pointerFrom(const val& e) {
+  PointerInput p;
+  p.client = {e["clientX"].as<double>(), e["clientY"].as<double>()};
+  p.local = {e["localX"].as<double>(), e["localY"].as<double>()};
+  p.button = e["button"].as<int>();
+  p.buttons = e["buttons"].as<int>();
+  p.shift = e["shift"].as<bool>();
+  p.ctrl = e["ctrl"].as<bool>();
+  p.meta = e["meta"].as<bool>();
+  p.alt = e["alt"].as<bool>();
+  p.pointerType = e["pointerType"].as<std::string>();
+  p.isPrimary = e["isPrimary"].as<bool>();
+  p.pressure = e["pressure"].as<double>();
+  return p;
+}
+
+KeyInput keyFrom(const val& e) {
+  KeyInput k;
+  k.key = e["key"].as<std::string>();
+  k.ctrl = e["ctrl"].as<bool>();
+  k.meta = e["meta"].as<bool>();
+  k.shift = e["shift"].as<bool>();
+  k.alt = e["alt"].as<bool>();
+  k.inField = e["inField"].as<bool>();
+  return k;
+}
+
+TouchInput touchFrom(const val& touches, double hostX, double hostY) {
+  TouchInput t;
+  const unsigned n = touches["length"].as<unsigned>();
+  for (unsigned i = 0; i < n; ++i) t.touches.push_back({touches[i][0].as<double>(), touches[i][1].as<double>()});
+  t.hostOrigin = {hostX, hostY};
+  return t;
+}
+
+// The drawing engine as the page drives it.
+class Engine {
+ public:
+  explicit Engine(val platform)
+      : platform_(std::make_shared<WasmPlatform>(std::move(platform))),
+        engine_(std::make_unique<DrawingEngine>(platform_)) {}
+
+  // Callbacks: an object with any of onCursor, onGeom, onContextMenu,
+  // onHoverDims, onColorUsed, onEditNote.
+  void setCallbacks(val callbacks) {
+    callbacks_ = callbacks;
+    auto has = [&](const char* name) { return callbacks[name].typeOf().as<std::string>() == "function"; };
+    DrawingEngine& e = *engine_;
+    e.onCursor = has("onCursor") ? std::function<void(double, double)>([cb = callbacks](double x, double y) { cb.call<void>("onCursor", x, y); })
+                                 : nullptr;
+    e.onGeom = has("onGeom") ? std::function<void()>([cb = callbacks] { cb.call<void>("onGeom"); }) : nullptr;
+    e.onContextMenu = has("onContextMenu")
+                          ? std::function<void(double, double, CanvasObject*)>([cb = callbacks, &e](double x, double y, CanvasObject* o) {
+                              cb.call<void>("onContextMenu", x, y, elementRef(e, o));
+                            })
+                          : nullptr;
+    e.onHoverDims = has("onHoverDims")
+                        ? std::function<void(const std::optional<std::string>&, double, double)>(
+                              [cb = callbacks](const std::optional<std::string>& label, double x, double y) {
+                                cb.call<void>("onHoverDims", label ? val(*label) : val::null(), x, y);
+                              })
+                        : nullptr;
+    e.onColorUsed = has("onColorUsed") ? std::function<void(const std::string&)>([cb = callbacks](const std::string& c) {
+                                           cb.call<void>("onColorUsed", c);
+                                         })
+                                       : nullptr;
+    e.onEditNote = has("onEditNote") ? std::function<void(CanvasObject*)>([cb = callbacks, &e](CanvasObject* o) {
+                                         cb.call<void>("onEditNote", elementRef(e, o));
+                                       })
+                                     : nullptr;
+  }
+
+  int on(val listener) {
+    return engine_->on([listener] { listener(); });
+  }
+  void off(int id) { engine_->off(id); }
+
+  // --- input ---
+  bool pointerDown(val e) {
+    const PointerInput p = pointerFrom(e);
+    engine_->pointerDown(p);
+    return p.defaultPrevented;
+  }
+  bool pointerMove(val e) {
+    const PointerInput p = pointerFrom(e);
+    engine_->pointerMove(p);
+    return p.defaultPrevented;
+  }
+  bool pointerUp(val e) {
+    const PointerInput p = pointerFrom(e);
+    engine_->pointerUp(p);
+    return p.defaultPrevented;
+  }
+  void doubleClick(val e) { engine_->doubleClick(pointerFrom(e)); }
+  void wheel(double deltaY, double localX, double localY) { engine_->onWheel({deltaY, {localX, localY}}); }
+  bool keyDown(val e) { return engine_->keyDown(keyFrom(e)); }
+  void keyUp(val e) { engine_->keyUp(keyFrom(e)); }
+  void blur() { engine_->blur(); }
+  bool touchStart(val touches, double hostX, double hostY) { return engine_->touchStart(touchFrom(touches, hostX, hostY)); }
+  bool touchMove(val touches, double hostX, double hostY) { return engine_->touchMove(touchFrom(touches, hostX, hostY)); }
+  void touchEnd(val touches, double hostX, double hostY) { engine_->touchEnd(touchFrom(touches, hostX, hostY)); }
+
+  // --- state ---
+  std::string tool() const { return engine_->tool; }
+  bool viewOnly() const { return engine_->viewOnly; }
+  std::string gridMode() const { return engine_->gridMode; }
+  double gridSize() const { return engine_->gridSize; }
+  std::string background() const { return engine_->background; }
+  std::string style() const { return toJsonText(styleToJson(engine_->style)); }
+  bool snapEnabled() const { return engine_->snapEnabled; }
+  void setSnapEnabled(bool on) { engine_->snapEnabled = on; }
+  double snapRadius() const { return engine_->snapRadius; }
+  void setSnapRadius(double r) { engine_->snapRadius = r; }
+  int sceneRevision() const { return engine_->sceneRevision; }
+  val scale() const {
+    if (!engine_->scale) return val::null();
+    val s = val::object();
+    s.set("rx", engine_->scale->rx);
+    s.set("ry", engine_->scale->ry);
+    return s;
+  }
+  void setScale(val s) {
+    if (s.isNull() || s.isUndefined()) {
+      engine_->scale.reset();
+    } else {
+      engine_->scale = ScaleReference{s["rx"].as<double>(), s["ry"].as<double>()};
+    }
+  }
+  double getZoom() const { return engine_->getZoom(); }
+  val viewport() const {
+    const Matrix& m = engine_->canvas.viewportTransform();
+    val out = val::array();
+    for (double v : {m.a, m.b, m.c, m.d, m.e, m.f}) out.call<void>("push", v);
+    return out;
+  }
+  int count() const { return static_cast<int>(engine_->canvas.objects().size()); }
+  int historyLength() const { return static_cast<int>(engine_->history.size()); }
+  double sceneVersion() const { return static_cast<double>(engine_->canvas.sceneVersion()); }
+  val selection() const {
+    val out = val::array();
+    for (const auto& o : engine_->getSelection()) out.call<void>("push", elementRef(*engine_, o.get()));
+    return out;
+  }
+  std::string cursor() const { return engine_->canvas.cursor(); }
+  val selectionScreenBounds() const {
+    const auto b = engine_->selectionScreenBounds();
+    if (!b) return val::null();
+    val out = val::object();
+    out.set("left", b->left);
+    out.set("right", b->right);
+    out.set("top", b->top);
+    out.set("bottom", b->bottom);
+    return out;
+  }
+  val contentBounds() const {
+    const auto b = engine_->canvas.contentBounds();
+    if (!b) return val::null();
+    val out = val::array();
+    for (double v : {b->left, b->top, b->width, b->height}) out.call<void>("push", v);
+    return out;
+  }
+
+  // --- operations ---
+  void setTool(const std::string& id) { engine_->setTool(id); }
+  void setViewOnly(bool on) { engine_->setViewOnly(on); }
+  void setStyle(const std::string& partialJson) { engine_->setStyle(parseJson(partialJson).value); }
+  bool setBackground(const std::string& paper) { return engine_->setBackground(paper); }
+  void setGrid(const std::string& mode, double size) { engine_->setGrid(mode, size); }
+  void setZoom(double z) { engine_->setZoom(z); }
+  void resetZoom() { engine_->resetZoom(); }
+  void fitAll() { engine_->fitAll(); }
+  void resize() { engine_->resize(); }
+  void drawGrid() { engine_->drawGrid(); }
+  void cancelTransient() { engine_->cancelTransient(); }
+  void selectByIndex(val indices) {
+    std::vector<ObjectPtr> picked;
+    const unsigned n = indices["length"].as<unsigned>();
+    for (unsigned i = 0; i < n; ++i) {
+      const int index = indices[i].as<int>();
+      if (index >= 0 && static_cast<size_t>(index) < engine_->canvas.objects().size()) {
+        picked.push_back(engine_->canvas.objects()[static_cast<size_t>(index)]);
+      }
+    }
+    engine_->selectObjects(picked);
+  }
+  void setScaleFromIndex(int index, double w, double h) {
+    if (index < 0 || static_cast<size_t>(index) >= engine_->canvas.objects().size()) return;
+    engine_->setScaleFromElement(*engine_->canvas.objects()[static_cast<size_t>(index)], w, h);
+  }
+  void clearScale() { engine_->clearScale(); }
+
+  // --- the scene ---
+  void loadSceneJSON(const std::string& text, val done) {
+    engine_->loadSceneJSON(text, [done](const std::string& error) { done(error); });
+  }
+  val inputBuffer(unsigned size) {
+    input_.assign(size, '\0');
+    return val(emscripten::typed_memory_view(input_.size(), reinterpret_cast<uint8_t*>(input_.data())));
+  }
+  void loadInput(unsigned length, val done) {
+    input_.resize(std::min<size_t>(length, input_.size()));
+    std::string text = std::move(input_);
+    input_ = std::string();
+    loadSceneJSON(text, std::move(done));
+  }
+  std::string serialize() const { return engine_->serialize(); }
+  val serializeBytes() {
+    text_ = engine_->serialize();
+    return val(emscripten::typed_memory_view(text_.size(), reinterpret_cast<const uint8_t*>(text_.data())));
+  }
+
+  // --- drawing ---
+  void renderScene(double left, double top, double width, double height, double dpr) {
+    scene_.clear();
+    engine_->renderScene(scene_, {left, top, width, height}, dpr);
+  }
+  void renderOverlay(double dpr) {
+    overlay_.clear();
+    engine_->renderOverlay(overlay_, dpr);
+  }
+  val sceneOps() const { return opsView(scene_); }
+  val sceneStrings() const { return stringsArray(scene_); }
+  val overlayOps() const { return opsView(overlay_); }
+  val overlayStrings() const { return stringsArray(overlay_); }
+
+  void dispose() { engine_->dispose(); }
+
+ private:
+  std::shared_ptr<WasmPlatform> platform_;
+  std::unique_ptr<DrawingEngine> engine_;
+  val callbacks_ = val::undefined();
+  DisplayList scene_;
+  DisplayList overlay_;
   std::string text_;
   std::string input_;
 };
@@ -103,4 +348,68 @@ EMSCRIPTEN_BINDINGS(qsengine) {
       .function("render", &qs::SceneView::render)
       .function("displayOps", &qs::SceneView::displayOps)
       .function("displayStrings", &qs::SceneView::displayStrings);
+  class_<qs::Engine>("Engine")
+      .constructor<val>()
+      .function("setCallbacks", &qs::Engine::setCallbacks)
+      .function("on", &qs::Engine::on)
+      .function("off", &qs::Engine::off)
+      .function("pointerDown", &qs::Engine::pointerDown)
+      .function("pointerMove", &qs::Engine::pointerMove)
+      .function("pointerUp", &qs::Engine::pointerUp)
+      .function("doubleClick", &qs::Engine::doubleClick)
+      .function("wheel", &qs::Engine::wheel)
+      .function("keyDown", &qs::Engine::keyDown)
+      .function("keyUp", &qs::Engine::keyUp)
+      .function("blur", &qs::Engine::blur)
+      .function("touchStart", &qs::Engine::touchStart)
+      .function("touchMove", &qs::Engine::touchMove)
+      .function("touchEnd", &qs::Engine::touchEnd)
+      .function("tool", &qs::Engine::tool)
+      .function("viewOnly", &qs::Engine::viewOnly)
+      .function("gridMode", &qs::Engine::gridMode)
+      .function("gridSize", &qs::Engine::gridSize)
+      .function("background", &qs::Engine::background)
+      .function("style", &qs::Engine::style)
+      .function("snapEnabled", &qs::Engine::snapEnabled)
+      .function("setSnapEnabled", &qs::Engine::setSnapEnabled)
+      .function("snapRadius", &qs::Engine::snapRadius)
+      .function("setSnapRadius", &qs::Engine::setSnapRadius)
+      .function("sceneRevision", &qs::Engine::sceneRevision)
+      .function("scale", &qs::Engine::scale)
+      .function("setScale", &qs::Engine::setScale)
+      .function("getZoom", &qs::Engine::getZoom)
+      .function("viewport", &qs::Engine::viewport)
+      .function("count", &qs::Engine::count)
+      .function("historyLength", &qs::Engine::historyLength)
+      .function("sceneVersion", &qs::Engine::sceneVersion)
+      .function("selection", &qs::Engine::selection)
+      .function("cursor", &qs::Engine::cursor)
+      .function("selectionScreenBounds", &qs::Engine::selectionScreenBounds)
+      .function("contentBounds", &qs::Engine::contentBounds)
+      .function("setTool", &qs::Engine::setTool)
+      .function("setViewOnly", &qs::Engine::setViewOnly)
+      .function("setStyle", &qs::Engine::setStyle)
+      .function("setBackground", &qs::Engine::setBackground)
+      .function("setGrid", &qs::Engine::setGrid)
+      .function("setZoom", &qs::Engine::setZoom)
+      .function("resetZoom", &qs::Engine::resetZoom)
+      .function("fitAll", &qs::Engine::fitAll)
+      .function("resize", &qs::Engine::resize)
+      .function("drawGrid", &qs::Engine::drawGrid)
+      .function("cancelTransient", &qs::Engine::cancelTransient)
+      .function("selectByIndex", &qs::Engine::selectByIndex)
+      .function("setScaleFromIndex", &qs::Engine::setScaleFromIndex)
+      .function("clearScale", &qs::Engine::clearScale)
+      .function("loadSceneJSON", &qs::Engine::loadSceneJSON)
+      .function("inputBuffer", &qs::Engine::inputBuffer)
+      .function("loadInput", &qs::Engine::loadInput)
+      .function("serialize", &qs::Engine::serialize)
+      .function("serializeBytes", &qs::Engine::serializeBytes)
+      .function("renderScene", &qs::Engine::renderScene)
+      .function("renderOverlay", &qs::Engine::renderOverlay)
+      .function("sceneOps", &qs::Engine::sceneOps)
+      .function("sceneStrings", &qs::Engine::sceneStrings)
+      .function("overlayOps", &qs::Engine::overlayOps)
+      .function("overlayStrings", &qs::Engine::overlayStrings)
+      .function("dispose", &qs::Engine::dispose);
 }

@@ -18,6 +18,19 @@ PendingDecodes& pending() {
 
 }  // namespace
 
+WasmPlatform::WasmPlatform(emscripten::val js) : js_(std::move(js)) {
+  hasCursor_ = has("setCursor");
+  hasHost_ = has("hostRect");
+  hasRatio_ = has("devicePixelRatio");
+  hasSnapHint_ = has("showSnapHint");
+  hasGrid_ = has("paintGrid");
+  hasRender_ = has("requestRender");
+}
+
+bool WasmPlatform::has(const char* method) const {
+  return js_[method].typeOf().as<std::string>() == "function";
+}
+
 double WasmPlatform::now() { return js_.call<double>("now"); }
 
 double WasmPlatform::monotonicMs() { return js_.call<double>("monotonicMs"); }
@@ -49,7 +62,39 @@ void WasmPlatform::decodePicture(const std::string& dataUrl, std::function<void(
 
 void WasmPlatform::releasePicture(int handle) { js_.call<void>("releasePicture", handle); }
 
-void WasmPlatform::requestRender() { js_.call<void>("requestRender"); }
+void WasmPlatform::requestRender() {
+  if (hasRender_) js_.call<void>("requestRender");
+}
+
+void WasmPlatform::setCursor(const std::string& cursor) {
+  if (hasCursor_) js_.call<void>("setCursor", cursor);
+}
+
+Platform::HostRect WasmPlatform::hostRect() {
+  if (!hasHost_) return {};
+  emscripten::val r = js_.call<emscripten::val>("hostRect");
+  return {r["left"].as<double>(), r["top"].as<double>(), r["width"].as<double>(), r["height"].as<double>()};
+}
+
+double WasmPlatform::devicePixelRatio() { return hasRatio_ ? js_.call<double>("devicePixelRatio") : 1; }
+
+void WasmPlatform::showSnapHint(bool visible, double x, double y, const std::string& label) {
+  if (hasSnapHint_) js_.call<void>("showSnapHint", visible, x, y, label);
+}
+
+void WasmPlatform::paintGrid(const DisplayList& list) {
+  if (hasGrid_) js_.call<void>("paintGrid", opsView(list), stringsArray(list));
+}
+
+emscripten::val opsView(const DisplayList& list) {
+  return emscripten::val(emscripten::typed_memory_view(list.ops().size(), list.ops().data()));
+}
+
+emscripten::val stringsArray(const DisplayList& list) {
+  emscripten::val out = emscripten::val::array();
+  for (const auto& s : list.strings()) out.call<void>("push", s);
+  return out;
+}
 
 void pictureDecoded(int requestId, int handle, double width, double height) {
   auto& p = pending();

@@ -4,13 +4,14 @@
 
 #include <emscripten/val.h>
 
+#include "canvas/display_list.h"
 #include "platform/platform.h"
 
 namespace qs {
 
 class WasmPlatform : public Platform {
  public:
-  explicit WasmPlatform(emscripten::val js) : js_(std::move(js)) {}
+  explicit WasmPlatform(emscripten::val js);
 
   double now() override;
   double monotonicMs() override;
@@ -20,10 +21,23 @@ class WasmPlatform : public Platform {
   void decodePicture(const std::string& dataUrl, std::function<void(std::optional<Picture>)> done) override;
   void releasePicture(int handle) override;
   void requestRender() override;
+  void setCursor(const std::string& cursor) override;
+  HostRect hostRect() override;
+  double devicePixelRatio() override;
+  void showSnapHint(bool visible, double x, double y, const std::string& label) override;
+  void paintGrid(const DisplayList& list) override;
 
  private:
+  bool has(const char* method) const;
   emscripten::val js_;
+  // Which of the optional methods the page's object has.
+  bool hasCursor_, hasHost_, hasRatio_, hasSnapHint_, hasGrid_, hasRender_;
 };
+
+// A typed-array view of a display list's numbers and an array of its
+// strings, for the page to replay at once.
+emscripten::val opsView(const DisplayList& list);
+emscripten::val stringsArray(const DisplayList& list);
 
 // The page's answer to a decodePicture request; a negative handle means the
 // data is no picture.
