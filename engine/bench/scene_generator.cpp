@@ -107,4 +107,32 @@ std::string generatedSceneText(int count) {
   return out;
 }
 
+std::string generatedShapesSceneText(int count) {
+  std::string out = R"({"version":"7.4.0","objects":[)";
+  for (int i = 0; i < count; ++i) {
+    if (i) out += ',';
+    const double left = (i % 100) * 120.0;
+    const double top = (i / 100) * 120.0;
+    const std::string place = R"("originX":"left","originY":"top","left":)" + numberText(left) + R"(,"top":)" + numberText(top) +
+                              R"(,"stroke":"#f0f0f4","strokeWidth":3,"qsId":")" + id(i) + "\"";
+    switch (i % 4) {
+      case 0:
+        out += R"({"type":"Rect","qsKind":"rect","width":77,"height":57,"fill":"transparent",)" + place + "}";
+        break;
+      case 1:
+        out += R"({"type":"Ellipse","qsKind":"circle","rx":38.5,"ry":28.5,"width":77,"height":57,"fill":"transparent",)" + place + "}";
+        break;
+      case 2:
+        out += R"({"type":"Path","qsKind":"diamond","path":[["M",40,0],["L",80,30],["L",40,60],["L",0,30],["Z"]],"fill":"transparent",)" +
+               place + "}";
+        break;
+      default:
+        out += R"({"type":"Line","qsKind":"line","x1":-40,"x2":40,"y1":-30,"y2":30,"fill":"",)" + place + "}";
+        break;
+    }
+  }
+  out += R"(],"background":"transparent"})";
+  return out;
+}
+
 }  // namespace qs

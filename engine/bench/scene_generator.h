@@ -10,4 +10,9 @@ namespace qs {
 // groups in turn, with the properties the tools give them.
 std::string generatedSceneText(int count);
 
+// The SceneJSON text of `count` plain shapes on a grid of 120-unit cells,
+// 100 to a row, each 80 x 60: unfilled rectangles, ellipses, diamonds (closed
+// four-point paths) and lines in turn.
+std::string generatedShapesSceneText(int count);
+
 }  // namespace qs

@@ -252,7 +252,9 @@ void InteractiveCanvas::ensureIndex() const {
   index_.large.clear();
   index_.boxes.clear();
   index_.boxes.reserve(objects_.size());
+  index_.widestStroke = 0;
   for (size_t i = 0; i < objects_.size(); ++i) {
+    index_.widestStroke = std::max(index_.widestStroke, objects_[i]->strokeWidth);
     const Box box = objects_[i]->boundingBox();
     index_.boxes.push_back(box);
     if (!std::isfinite(box.left) || !std::isfinite(box.top) || !std::isfinite(box.width) || !std::isfinite(box.height)) {
@@ -310,6 +312,11 @@ std::vector<CanvasObject*> InteractiveCanvas::objectsTouching(const Box& box) co
   out.reserve(hits.size());
   for (int i : hits) out.push_back(objects_[static_cast<size_t>(i)].get());
   return out;
+}
+
+double InteractiveCanvas::maxStrokeWidth() const {
+  ensureIndex();
+  return index_.widestStroke;
 }
 
 std::vector<CanvasObject*> InteractiveCanvas::candidatesAt(Point p) const {

@@ -170,6 +170,8 @@ class InteractiveCanvas {
 
   // Every object whose bounding box may contain `p` (scene), front first.
   std::vector<CanvasObject*> candidatesAt(Point p) const;
+  // The widest stroke of the top-level objects.
+  double maxStrokeWidth() const;
   // Every object whose bounding box touches `box` (scene), in stacking order.
   std::vector<CanvasObject*> objectsTouching(const Box& box) const;
 
@@ -237,6 +239,7 @@ class InteractiveCanvas {
     std::unordered_map<int64_t, std::vector<int>> cells;
     std::vector<int> large;  // objects too large for the grid
     std::vector<Box> boxes;
+    double widestStroke = 0;
   };
   mutable Index index_;
 };

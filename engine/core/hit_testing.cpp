@@ -28,8 +28,7 @@ double outlineTolerance(const CanvasObject& o, double zoom) {
 
 CanvasObject* DrawingEngine::findHit(Point p) const {
   // Candidates from the index: boxes grown by the largest outline tolerance.
-  double widest = 1;
-  for (const auto& o : canvas.objects()) widest = std::max(widest, o->strokeWidth);
+  const double widest = std::max(1.0, canvas.maxStrokeWidth());
   const double reach = widest / 2 + 3 / getZoom();
   std::vector<CanvasObject*> candidates = canvas.objectsTouching({p.x - reach, p.y - reach, 2 * reach, 2 * reach});
   for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
