@@ -258,15 +258,6 @@ bool segmentMeetsBox(Point a, Point b, const Box& box) {
   return t0 <= t1;
 }
 
-double distanceToSegment(Point p, Point a, Point b) {
-  const double dx = b.x - a.x, dy = b.y - a.y;
-  const double len2 = dx * dx + dy * dy;
-  double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
-  t = std::clamp(t, 0.0, 1.0);
-  const double x = a.x + t * dx - p.x, y = a.y + t * dy - p.y;
-  return std::sqrt(x * x + y * y);
-}
-
 bool insidePolylines(const std::vector<Polyline2>& rings, Point p, bool evenOdd) {
   int winding = 0;
   int crossings = 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "canvas/object.h"
+#include "common/geometry_helpers.h"
 
 namespace qs {
 
@@ -52,9 +53,6 @@ bool insidePolylines(const std::vector<Polyline2>& rings, Point p, bool evenOdd)
 
 // Whether the segment a-b meets the axis-aligned box.
 bool segmentMeetsBox(Point a, Point b, const Box& box);
-
-// Distance from p to the segment a-b.
-double distanceToSegment(Point p, Point a, Point b);
 
 // The four corners of the object's box (stroke included unless uniform),
 // in the scene.

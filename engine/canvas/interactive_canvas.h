@@ -102,6 +102,8 @@ class InteractiveCanvas {
   std::string defaultCursor = "default";
   std::string hoverCursor = "move";
   double targetTolerance = 4;
+  // Painted behind everything when a region is rendered into a picture.
+  std::string backgroundColor = "transparent";
 
   // --- selection ---
   // The one active object (nullptr with none or with a multi-selection).

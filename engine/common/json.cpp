@@ -638,6 +638,15 @@ void JsonWriter::value(const Json& v) {
   }
 }
 
+size_t utf16Length(std::string_view utf8) {
+  size_t units = 0;
+  for (unsigned char c : utf8) {
+    if ((c & 0xC0) != 0x80) ++units;  // every lead byte starts a character
+    if (c >= 0xF0) ++units;           // four-byte characters take a surrogate pair
+  }
+  return units;
+}
+
 std::string toJsonText(const Json& v) {
   std::string out;
   JsonWriter(out).value(v);

@@ -183,4 +183,7 @@ void appendJsonString(std::string& out, std::string_view s);
 
 std::string toJsonText(const Json& v);
 
+// The length of a UTF-8 text in UTF-16 code units, as JavaScript counts it.
+size_t utf16Length(std::string_view utf8);
+
 }  // namespace qs

@@ -22,6 +22,7 @@
 #include "canvas/interactive_canvas.h"
 #include "common/constants.h"
 #include "common/json.h"
+#include "document/history_queue.h"
 #include "platform/platform.h"
 
 namespace qs {
@@ -44,6 +45,21 @@ struct Anchor {
 struct Binding {
   std::string id;     // the target's qsId
   std::string point;  // the anchor id on it
+};
+
+// The options a rebuilt element starts from (cloneCommon).
+struct CommonOptions {
+  double left = 0, top = 0;
+  Paint stroke;
+  double strokeWidth = 1;
+  std::optional<std::vector<double>> strokeDashArray;
+  Paint fill;
+  double opacity = 1, angle = 0;
+  bool flipX = false, flipY = false;
+  double skewX = 0, skewY = 0;
+  bool strokeUniform = false;
+  // Sets these on an element, with origin left/top and round joins and caps.
+  void applyTo(CanvasObject& o) const;
 };
 
 struct SnapResult {
@@ -82,6 +98,10 @@ struct ScreenBounds {
   double left = 0, right = 0, top = 0, bottom = 0;
 };
 
+// What an asynchronous engine task reports when it ends: the empty text, or
+// the sentence saying why it failed.
+using TaskDone = std::function<void(const std::string& error)>;
+
 class DrawingEngine {
  public:
   explicit DrawingEngine(std::shared_ptr<Platform> platform);
@@ -106,6 +126,7 @@ class DrawingEngine {
   int sceneRevision = 0;
   bool replacingObject = false;
   bool committing = false;
+  TaskQueue historyQueue;
   bool drawing = false;
   std::optional<Point> startPt;
   ObjectPtr temp;
@@ -240,11 +261,32 @@ class DrawingEngine {
   std::string serialize() const;
   void pushHistory();
   void commit();
-  // Reads SceneJSON text in place of the canvas content and starts the
-  // history again; `done` gets the empty text, or why nothing changed.
-  void loadSceneJSON(std::string_view text, std::function<void(const std::string& error)> done);
+  bool canUndo() const;
+  bool canRedo() const;
+  void undo(TaskDone done = nullptr);
+  void redo(TaskDone done = nullptr);
+  void queueHistory(int step, TaskDone done = nullptr);
+  void restore(const std::string& snapshot, TaskDone done = nullptr);
+  // Queues the load of SceneJSON text (nothing for a blank scene) in place
+  // of the canvas content; the history then starts again from it.
+  void loadSceneJSON(std::optional<std::string> text, TaskDone done = nullptr);
+  void clearScene();
+  int count() const;
+
+  // --- region rendering ---
+  // The region (scene units; a width or height of 0 stands for the
+  // canvas's) drawn at `multiplier` into a PNG data URL of
+  // floor(width x multiplier) by floor(height x multiplier) pixels, over the
+  // canvas's background colour; guides, previews and elements left out of
+  // exports are not drawn, nor any that `filter` refuses.
+  std::string renderRegionPng(const Box& region, double multiplier,
+                              const std::function<bool(const CanvasObject&)>& filter = nullptr);
 
   // --- element services ---
+  CommonOptions cloneCommon(const CanvasObject& element) const;
+  // Swaps `old` for `replacement` at the same place in the stacking order,
+  // passing on its id, fills, flags and active state; no commit runs.
+  void replaceObject(const CanvasObject* old, const ObjectPtr& replacement);
   void removeObjects(const std::vector<CanvasObject*>& elements);
 
   // --- seeded generators ---
@@ -298,6 +340,11 @@ class DrawingEngine {
   CanvasObject* editingText() const { return editingText_; }
   void exitTextEditing();
 
+  // --- shape upkeep at loads and commits (engine/shapes, engine/ink) ---
+  void normalizeRibbons();
+  void normalizeInk();
+  void refreshPaintRegions();
+
   // --- shape tools (engine/shapes) ---
   void paintAt(Point p);
   void startPencil(Point p, const PointerInput& e);
@@ -323,6 +370,8 @@ class DrawingEngine {
   bool isDragShapeTool() const;
   void startPan(const PointerInput& e);
   void bindCanvas();
+  void afterLoad();
+  void resetHistory();
 
   std::shared_ptr<Platform> platform_;
   struct Listener {
@@ -334,6 +383,9 @@ class DrawingEngine {
   DisplayList gridList_;
   CanvasObject* editingText_ = nullptr;
   bool disposed_ = false;
+  std::vector<size_t> historyBytes_;
+  // Expires with the engine, for asynchronous steps that outlive it.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace qs

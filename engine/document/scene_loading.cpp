@@ -1,31 +1,93 @@
-// Loading a stored drawing in place of the canvas content.
+// Loading a stored drawing in place of the canvas content, clearing the
+// scene, and counting its elements.
+#include <algorithm>
+
 #include "core/drawing_engine.h"
+#include "document/element_sets.h"
 #include "document/scene_json.h"
 
 namespace qs {
 
-void DrawingEngine::loadSceneJSON(std::string_view text, std::function<void(const std::string& error)> done) {
-  const int revision = ++sceneRevision;
-  reviveSceneText(text, platform_.get(), [this, revision, done = std::move(done)](ReviveResult r) {
-    if (disposed_ || revision != sceneRevision) {
-      if (done) done("The drawing was replaced while it loaded.");
-      return;
-    }
-    if (!r.ok) {
-      if (done) done(r.error);
-      return;
-    }
+void DrawingEngine::afterLoad() {
+  normalizeRibbons();
+  normalizeInk();
+  refreshPaintRegions();
+  canvas.backgroundColor = "transparent";
+  layoutLabels(bgHex());
+  drawGrid();
+  canvas.requestRender();
+}
+
+void DrawingEngine::loadSceneJSON(std::optional<std::string> text, TaskDone done) {
+  const std::weak_ptr<bool> alive = alive_;
+  historyQueue.enqueue([this, alive, text = std::move(text), done = std::move(done)](std::function<void()> finished) {
+    ++sceneRevision;
     cancelTransient();
-    canvas.replaceAll(std::move(r.objects));
-    applyElementFlags();
-    history.clear();
-    hpos = -1;
-    pushHistory();
-    drawGrid();
-    canvas.requestRender();
-    emit();
-    if (done) done("");
+    canvas.discardActiveObject();
+    suppressHistory = true;
+    auto succeed = [this, done, finished](std::vector<ObjectPtr> objects) {
+      canvas.replaceAll(std::move(objects));
+      afterLoad();
+      suppressHistory = false;
+      resetHistory();
+      emit();
+      if (done) done("");
+      finished();
+    };
+    auto fail = [this, done, finished](const std::string& error) {
+      suppressHistory = false;
+      if (done) done(error);
+      finished();
+    };
+    if (!text) {
+      succeed({});
+      return;
+    }
+    JsonParseResult parsed = parseJson(*text);
+    if (!parsed.ok) {
+      fail("The drawing is not valid JSON (" + parsed.error.message + " at byte " + std::to_string(parsed.error.offset) + ").");
+      return;
+    }
+    if (!parsed.value.isObject()) {
+      fail("The drawing is not a JSON object.");
+      return;
+    }
+    dedupeRecordsById(parsed.value);
+    Json* objects = parsed.value.find("objects");
+    if (!objects) {
+      succeed({});
+      return;
+    }
+    if (!objects->isArray()) {
+      fail("The objects of the drawing are not a list.");
+      return;
+    }
+    reviveRecords(std::move(*objects), platform_.get(), [alive, succeed, fail](ReviveResult r) {
+      if (alive.expired()) return;
+      if (r.ok) {
+        succeed(std::move(r.objects));
+      } else {
+        fail(r.error);
+      }
+    });
   });
+}
+
+void DrawingEngine::clearScene() {
+  if (viewOnly) return;
+  ++sceneRevision;
+  canvas.replaceAll({});
+  canvas.backgroundColor = "transparent";
+  drawGrid();
+  resetHistory();
+  emit();
+}
+
+int DrawingEngine::count() const {
+  const auto& all = canvas.objects();
+  return static_cast<int>(std::count_if(all.begin(), all.end(), [](const ObjectPtr& o) {
+    return !std::any_of(o->inertKeys.begin(), o->inertKeys.end(), [](const auto& k) { return k.first == "qsCalloutOwner"; });
+  }));
 }
 
 }  // namespace qs

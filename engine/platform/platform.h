@@ -84,6 +84,12 @@ class Platform {
   // Repaints the grid canvas with the display list the engine made (in
   // device pixels of the grid canvas).
   virtual void paintGrid(const class DisplayList& list) { (void)list; }
+  // Draws a display list on a fresh transparent picture of width x height
+  // pixels and gives its PNG data URL.
+  virtual std::string rasterizePng(const class DisplayList& list, int width, int height) {
+    (void)list, (void)width, (void)height;
+    return "data:image/png;base64,";
+  }
 
  private:
   std::shared_ptr<Platform*> life_;

@@ -127,6 +127,11 @@ void TestPlatform::paintGrid(const DisplayList& list) {
   ++gridPaints;
 }
 
+std::string TestPlatform::rasterizePng(const DisplayList& list, int width, int height) {
+  rasters.push_back({width, height, list.ops(), list.strings()});
+  return "data:image/png;base64,test-" + std::to_string(width) + "x" + std::to_string(height);
+}
+
 size_t TestPlatform::flushPictures() {
   auto pending = std::move(deferred_);
   deferred_.clear();

@@ -36,6 +36,14 @@ class TestPlatform : public Platform {
     snapHintLabel = label;
   }
   void paintGrid(const DisplayList& list) override;
+  // Records the picture asked for; the data URL names its size.
+  std::string rasterizePng(const DisplayList& list, int width, int height) override;
+  struct Raster {
+    int width = 0, height = 0;
+    std::vector<double> ops;
+    std::vector<std::string> strings;
+  };
+  std::vector<Raster> rasters;
 
   // Answers every deferred decode; returns how many there were.
   size_t flushPictures();

@@ -286,6 +286,27 @@ class Engine {
   void loadSceneJSON(const std::string& text, val done) {
     engine_->loadSceneJSON(text, [done](const std::string& error) { done(error); });
   }
+  void loadBlankScene(val done) {
+    engine_->loadSceneJSON(std::nullopt, [done](const std::string& error) { done(error); });
+  }
+  void clearScene() { engine_->clearScene(); }
+  bool canUndo() const { return engine_->canUndo(); }
+  bool canRedo() const { return engine_->canRedo(); }
+  void undo(val done) {
+    engine_->undo([done](const std::string& error) { done(error); });
+  }
+  void redo(val done) {
+    engine_->redo([done](const std::string& error) { done(error); });
+  }
+  int historyPosition() const { return engine_->hpos; }
+  void commit() { engine_->commit(); }
+  // The canvas background painted under region renders ("transparent" for
+  // none).
+  void setCanvasBackground(const std::string& colour) { engine_->canvas.backgroundColor = colour; }
+  std::string canvasBackground() const { return engine_->canvas.backgroundColor; }
+  std::string renderRegionPng(double left, double top, double width, double height, double multiplier) {
+    return engine_->renderRegionPng({left, top, width, height}, multiplier);
+  }
   val inputBuffer(unsigned size) {
     input_.assign(size, '\0');
     return val(emscripten::typed_memory_view(input_.size(), reinterpret_cast<uint8_t*>(input_.data())));
@@ -401,6 +422,17 @@ EMSCRIPTEN_BINDINGS(qsengine) {
       .function("setScaleFromIndex", &qs::Engine::setScaleFromIndex)
       .function("clearScale", &qs::Engine::clearScale)
       .function("loadSceneJSON", &qs::Engine::loadSceneJSON)
+      .function("loadBlankScene", &qs::Engine::loadBlankScene)
+      .function("clearScene", &qs::Engine::clearScene)
+      .function("canUndo", &qs::Engine::canUndo)
+      .function("canRedo", &qs::Engine::canRedo)
+      .function("undo", &qs::Engine::undo)
+      .function("redo", &qs::Engine::redo)
+      .function("historyPosition", &qs::Engine::historyPosition)
+      .function("commit", &qs::Engine::commit)
+      .function("setCanvasBackground", &qs::Engine::setCanvasBackground)
+      .function("canvasBackground", &qs::Engine::canvasBackground)
+      .function("renderRegionPng", &qs::Engine::renderRegionPng)
       .function("inputBuffer", &qs::Engine::inputBuffer)
       .function("loadInput", &qs::Engine::loadInput)
       .function("serialize", &qs::Engine::serialize)

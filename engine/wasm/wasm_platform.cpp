@@ -25,6 +25,7 @@ WasmPlatform::WasmPlatform(emscripten::val js) : js_(std::move(js)) {
   hasSnapHint_ = has("showSnapHint");
   hasGrid_ = has("paintGrid");
   hasRender_ = has("requestRender");
+  hasRaster_ = has("rasterizePng");
 }
 
 bool WasmPlatform::has(const char* method) const {
@@ -84,6 +85,11 @@ void WasmPlatform::showSnapHint(bool visible, double x, double y, const std::str
 
 void WasmPlatform::paintGrid(const DisplayList& list) {
   if (hasGrid_) js_.call<void>("paintGrid", opsView(list), stringsArray(list));
+}
+
+std::string WasmPlatform::rasterizePng(const DisplayList& list, int width, int height) {
+  if (!hasRaster_) return "data:image/png;base64,";
+  return js_.call<std::string>("rasterizePng", opsView(list), stringsArray(list), width, height);
 }
 
 emscripten::val opsView(const DisplayList& list) {

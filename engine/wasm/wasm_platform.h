@@ -26,12 +26,13 @@ class WasmPlatform : public Platform {
   double devicePixelRatio() override;
   void showSnapHint(bool visible, double x, double y, const std::string& label) override;
   void paintGrid(const DisplayList& list) override;
+  std::string rasterizePng(const DisplayList& list, int width, int height) override;
 
  private:
   bool has(const char* method) const;
   emscripten::val js_;
   // Which of the optional methods the page's object has.
-  bool hasCursor_, hasHost_, hasRatio_, hasSnapHint_, hasGrid_, hasRender_;
+  bool hasCursor_, hasHost_, hasRatio_, hasSnapHint_, hasGrid_, hasRender_, hasRaster_;
 };
 
 // A typed-array view of a display list's numbers and an array of its

@@ -1,0 +1,35 @@
+// Operations on sets of elements and on stored drawings: groups flattened,
+// duplicate ids dropped, fresh ids given, dependents gathered.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "canvas/object.h"
+#include "common/json.h"
+
+namespace qs {
+
+// A copy of a SceneJSON value in which, of the top-level records sharing a
+// qsId, only the last is kept; anything that is no scene passes unchanged.
+Json dedupeById(const Json& scene);
+// The same, in place.
+void dedupeRecordsById(Json& scene);
+
+// Each element followed by the members of its group, recursively.
+std::vector<CanvasObject*> flattenGroups(const std::vector<ObjectPtr>& list);
+
+// Gives every element of the list (and every member of their groups) a new
+// id from `make`, rewriting bindings, labels and paint-region sources that
+// point inside the set; gives the map from old to new ids.
+std::map<std::string, std::string> reassignIds(const std::vector<ObjectPtr>& list,
+                                               const std::function<std::string()>& make);
+
+// The elements of `all`, in its order, that are in `list`, are attached
+// labels of one of them, or are paint regions all of whose sources are in
+// it.
+std::vector<ObjectPtr> withDependents(const std::vector<ObjectPtr>& list, const std::vector<ObjectPtr>& all);
+
+}  // namespace qs

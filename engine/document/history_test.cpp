@@ -1,0 +1,390 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "canvas/group.h"
+#include "canvas/image.h"
+#include "canvas/rect.h"
+#include "core/test_engine.h"
+#include "document/element_sets.h"
+#include "document/scene_json.h"
+
+namespace qs {
+namespace {
+
+using testing_support::EngineFixture;
+
+constexpr const char* kEmptyScene = R"({"version":"7.4.0","objects":[],"background":"transparent"})";
+
+std::string undoResult(DrawingEngine& e, int step) {
+  std::string result = "not finished";
+  e.queueHistory(step, [&](const std::string& error) { result = error; });
+  return result;
+}
+
+TEST(History, CommitsUndoAndRedo) {
+  EngineFixture f;
+  EXPECT_FALSE(f.engine->canUndo());
+  EXPECT_FALSE(f.engine->canRedo());
+  auto r = f.addRect(0, 0, 50, 50);
+  f.engine->commit();
+  EXPECT_EQ(f.engine->history.size(), 2u);
+  EXPECT_EQ(f.engine->hpos, 1);
+  EXPECT_TRUE(f.engine->canUndo());
+  // A commit that changes nothing adds nothing.
+  f.engine->commit();
+  EXPECT_EQ(f.engine->history.size(), 2u);
+  EXPECT_EQ(undoResult(*f.engine, -1), "");
+  EXPECT_EQ(f.engine->count(), 0);
+  EXPECT_TRUE(f.engine->canRedo());
+  f.engine->commit();  // no change after the undo: the redo step stays
+  EXPECT_TRUE(f.engine->canRedo());
+  EXPECT_EQ(undoResult(*f.engine, +1), "");
+  EXPECT_EQ(f.engine->count(), 1);
+  // Undo, then something new: the redo step is gone.
+  undoResult(*f.engine, -1);
+  f.addRect(100, 0, 50, 50);
+  f.engine->commit();
+  EXPECT_FALSE(f.engine->canRedo());
+  // At the ends, nothing happens and nobody is told.
+  const int before = f.notifications;
+  undoResult(*f.engine, +1);
+  EXPECT_EQ(f.notifications, before);
+}
+
+TEST(History, KeepsAtMost120Snapshots) {
+  EngineFixture f;
+  for (int i = 0; i < 125; ++i) {
+    f.addRect(i * 10.0, 0, 5, 5);
+    f.engine->commit();
+  }
+  EXPECT_EQ(f.engine->history.size(), 120u);
+  EXPECT_EQ(f.engine->hpos, 119);
+  for (int i = 0; i < 119; ++i) undoResult(*f.engine, -1);
+  EXPECT_EQ(f.engine->hpos, 0);
+  EXPECT_EQ(f.engine->count(), 6);  // the empty scene and the first five commits are gone
+  EXPECT_FALSE(f.engine->canUndo());
+  undoResult(*f.engine, -1);
+  EXPECT_EQ(f.engine->count(), 6);
+}
+
+TEST(History, TheByteLimitCountsUtf16UnitsAndKeepsTwo) {
+  EngineFixture f;
+  // 9,000,000 UTF-16 units per snapshot: a name of "é" (2 UTF-8 bytes, one
+  // unit) makes the UTF-8 size differ from the counted size.
+  auto r = f.addRect(0, 0, 10, 10);
+  const size_t overhead = f.engine->serialize().size() - 0;
+  auto setName = [&](char c) {
+    std::string name;
+    const size_t units = 9000000 - overhead - 20;
+    for (size_t i = 0; i < units; ++i) name += (i % 2 ? "\xC3\xA9" : std::string(1, c));
+    r->props.set(SceneProp::qsFrameName, Json(name));
+  };
+  setName('a');
+  f.engine->commit();
+  setName('b');
+  f.engine->commit();
+  EXPECT_EQ(f.engine->history.size(), 2u);  // 36 MB counted, never fewer than two
+  setName('c');
+  f.engine->commit();
+  EXPECT_EQ(f.engine->history.size(), 2u);
+  EXPECT_EQ(f.engine->hpos, 1);
+  EXPECT_EQ(utf16Length("a\xC3\xA9\xF0\x9F\x98\x80"), 4u);
+}
+
+TEST(History, StepsRunOneAfterAnother) {
+  EngineFixture f;
+  f.platform->deferDecoding = true;
+  const std::string png =
+      "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+  auto img = std::make_shared<Image>();
+  img->src = png;
+  f.engine->canvas.add(img);
+  f.engine->commit();
+  f.addRect(0, 0, 5, 5);
+  f.engine->commit();
+  f.addRect(10, 0, 5, 5);
+  f.engine->commit();
+  ASSERT_EQ(f.engine->hpos, 3);
+  std::vector<std::string> order;
+  f.engine->undo([&](const std::string&) { order.push_back("first"); });
+  f.engine->undo([&](const std::string&) { order.push_back("second"); });
+  EXPECT_TRUE(order.empty());  // the first waits for its picture
+  f.platform->flushPictures();
+  f.platform->flushPictures();
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(f.engine->hpos, 1);
+  // An undo queued behind a load finds the new history at its start.
+  f.engine->loadSceneJSON(std::string(kEmptyScene));
+  std::string undone = "not run";
+  f.engine->undo([&](const std::string& e) { undone = e; });
+  EXPECT_EQ(undone, "");
+  EXPECT_EQ(f.engine->hpos, 0);
+  EXPECT_EQ(f.engine->history.size(), 1u);
+}
+
+TEST(History, UndoDoesNothingInTheReadOnlyView) {
+  EngineFixture f;
+  f.addRect(0, 0, 5, 5);
+  f.engine->commit();
+  f.engine->setViewOnly(true);
+  const int before = f.notifications;
+  undoResult(*f.engine, -1);
+  EXPECT_EQ(f.engine->hpos, 1);
+  EXPECT_EQ(f.notifications, before);
+}
+
+TEST(History, AMovedMultiSelectionIsSelectedAgainAfterItsCommit) {
+  EngineFixture f;
+  auto a = f.addRect(0, 0, 50, 50, "#ff0000");
+  auto b = f.addRect(100, 0, 50, 50, "#ff0000");
+  f.engine->commit();
+  f.engine->selectObjects({a, b});
+  const size_t before = f.engine->history.size();
+  f.drag({25, 25}, {45, 35});
+  EXPECT_EQ(f.engine->history.size(), before + 1);
+  EXPECT_EQ(f.engine->getSelection().size(), 2u);
+  EXPECT_DOUBLE_EQ(a->left, 20);
+  EXPECT_DOUBLE_EQ(b->left, 120);
+}
+
+TEST(Loading, KeepsTheLastOfSharedIdsAndResetsTheHistory) {
+  EngineFixture f;
+  f.addRect(0, 0, 5, 5);
+  f.engine->commit();
+  std::string error = "not run";
+  f.engine->loadSceneJSON(std::string(R"({"objects":[{"type":"Rect","qsId":"A","left":1},{"type":"Rect","qsId":"B"},)"
+                                      R"({"type":"Rect","qsId":"A","left":3},{"type":"Rect"},{"type":"Rect","qsId":"B","left":5}]})"),
+                          [&](const std::string& e) { error = e; });
+  EXPECT_EQ(error, "");
+  ASSERT_EQ(f.engine->count(), 3);
+  EXPECT_EQ(f.engine->canvas.objects()[0]->left, 3);
+  EXPECT_FALSE(f.engine->canvas.objects()[1]->props.has(SceneProp::qsId));
+  EXPECT_EQ(f.engine->canvas.objects()[2]->left, 5);
+  EXPECT_EQ(f.engine->history.size(), 1u);
+  EXPECT_FALSE(f.engine->canUndo());
+  EXPECT_EQ(f.engine->sceneRevision, 1);
+}
+
+TEST(Loading, AFailedLoadLeavesTheDrawingAndItsHistory) {
+  EngineFixture f;
+  f.addRect(0, 0, 5, 5);
+  f.engine->commit();
+  const std::string before = f.engine->serialize();
+  std::string error;
+  f.engine->loadSceneJSON(std::string(R"({"objects":[{"type":"Hexagon"}]})"), [&](const std::string& e) { error = e; });
+  EXPECT_NE(error, "");
+  EXPECT_EQ(f.engine->serialize(), before);
+  EXPECT_TRUE(f.engine->canUndo());
+  EXPECT_EQ(undoResult(*f.engine, -1), "");
+  EXPECT_EQ(f.engine->count(), 0);
+  for (const char* bad : {"{", R"({"objects":7})", "[]"}) {
+    error.clear();
+    f.engine->loadSceneJSON(std::string(bad), [&](const std::string& e) { error = e; });
+    EXPECT_NE(error, "") << bad;
+  }
+}
+
+TEST(Loading, ABlankSceneAndClearing) {
+  EngineFixture f;
+  f.addRect(0, 0, 5, 5);
+  f.engine->loadSceneJSON(std::nullopt);
+  EXPECT_EQ(f.engine->count(), 0);
+  ASSERT_EQ(f.engine->history.size(), 1u);
+  EXPECT_EQ(f.engine->history[0], kEmptyScene);
+  f.addRect(0, 0, 5, 5);
+  f.engine->commit();
+  f.engine->setViewOnly(true);
+  f.engine->clearScene();
+  EXPECT_EQ(f.engine->count(), 1);
+  f.engine->setViewOnly(false);
+  f.engine->clearScene();
+  EXPECT_EQ(f.engine->count(), 0);
+  EXPECT_FALSE(f.engine->canUndo());
+  EXPECT_EQ(f.engine->sceneRevision, 2);
+}
+
+TEST(Loading, TheViewportStaysThroughLoadsUndoAndRedo) {
+  EngineFixture f;
+  f.engine->canvas.setViewportTransform({2, 0, 0, 2, 30, 40});
+  f.addRect(0, 0, 5, 5);
+  f.engine->commit();
+  undoResult(*f.engine, -1);
+  undoResult(*f.engine, +1);
+  f.engine->loadSceneJSON(std::string(kEmptyScene));
+  EXPECT_EQ(f.engine->canvas.viewportTransform(), (Matrix{2, 0, 0, 2, 30, 40}));
+}
+
+TEST(Loading, TheCountLeavesOutTheCalloutEditor) {
+  EngineFixture f;
+  auto editor = f.addRect(0, 0, 5, 5);
+  editor->inertKeys.emplace_back("qsCalloutOwner", Json("abc"));
+  f.addRect(10, 0, 5, 5);
+  EXPECT_EQ(f.engine->count(), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Element services
+
+TEST(ElementServices, ReplaceObjectKeepsIdFillsFlagsPlaceAndSelection) {
+  EngineFixture f;
+  auto a = f.addRect(0, 0, 5, 5);
+  auto old = f.addRect(10, 0, 5, 5);
+  auto c = f.addRect(20, 0, 5, 5);
+  old->props.set(SceneProp::qsFillColor, Json("none"));
+  old->evented = false;
+  f.engine->selectObjects({old});
+  const size_t steps = f.engine->history.size();
+  auto fresh = std::make_shared<Rect>();
+  fresh->props.set(SceneProp::qsFillHatch, Json("brick"));
+  f.engine->replaceObject(old.get(), fresh);
+  EXPECT_EQ(f.engine->canvas.indexOf(fresh.get()), 1);
+  EXPECT_EQ(fresh->props.text(SceneProp::qsId), old->props.text(SceneProp::qsId));
+  EXPECT_EQ(fresh->props.text(SceneProp::qsFillColor), "none");
+  EXPECT_EQ(fresh->props.text(SceneProp::qsFillHatch), "brick");  // the old one had none
+  EXPECT_FALSE(fresh->evented);
+  EXPECT_EQ(f.engine->canvas.activeObject(), fresh.get());
+  EXPECT_EQ(f.engine->history.size(), steps);
+  // A removed element swaps nothing.
+  auto other = std::make_shared<Rect>();
+  f.engine->replaceObject(old.get(), other);
+  EXPECT_EQ(f.engine->canvas.indexOf(other.get()), -1);
+}
+
+TEST(ElementServices, RemovingTakesLabelsAndWhollyBoundRegionsAndUnbinds) {
+  EngineFixture f;
+  auto shape = f.addRect(0, 0, 50, 50);
+  const std::string id(shape->props.text(SceneProp::qsId));
+  auto label = f.addRect(0, 0, 10, 10, "transparent", 0, "text");
+  label->props.set(SceneProp::qsLabel, Json::object({{"targetId", Json(id)}, {"fontSize", 16}}));
+  auto arrow = f.addRect(100, 0, 10, 10, "transparent", 1, "arrow");
+  arrow->props.set(SceneProp::qsEndBind, Json::object({{"id", Json(id)}, {"point", "center"}}));
+  auto line1 = f.addRect(200, 0, 10, 10, "transparent", 1, "line");
+  auto line2 = f.addRect(300, 0, 10, 10, "transparent", 1, "line");
+  auto region = f.addRect(200, 0, 100, 10, "#ff0000", 0, "paint-region");
+  region->props.set(SceneProp::qsPaintRegion,
+                    Json::object({{"sources", Json::array({Json(std::string(line1->props.text(SceneProp::qsId))),
+                                                           Json(std::string(line2->props.text(SceneProp::qsId)))})}}));
+  f.engine->removeObjects({shape.get()});
+  EXPECT_EQ(f.engine->canvas.indexOf(label.get()), -1);
+  EXPECT_NE(f.engine->canvas.indexOf(arrow.get()), -1);
+  EXPECT_FALSE(arrow->props.has(SceneProp::qsEndBind));
+  // One of the region's two strokes leaves it; both at once take it along.
+  EXPECT_EQ(withDependents({line1}, f.engine->canvas.objects()).size(), 1u);
+  f.engine->removeObjects({line1.get(), line2.get()});
+  EXPECT_EQ(f.engine->canvas.indexOf(region.get()), -1);
+}
+
+TEST(ElementSets, DedupeKeepsTheLastOfEachId) {
+  const Json scene = parseJson(R"({"objects":[{"qsId":"A","n":1},{"qsId":"B","n":2},{"qsId":"A","n":3},{"n":4},{"qsId":"B","n":5}]})").value;
+  EXPECT_EQ(toJsonText(dedupeById(scene)), R"({"objects":[{"qsId":"A","n":3},{"n":4},{"qsId":"B","n":5}]})");
+  EXPECT_EQ(toJsonText(dedupeById(Json(3))), "3");
+}
+
+TEST(ElementSets, ReassignIdsRewritesWhatPointsInsideTheSet) {
+  auto rect = std::make_shared<Rect>();
+  rect->props.set(SceneProp::qsId, Json("rect0001"));
+  auto label = std::make_shared<Rect>();
+  label->props.set(SceneProp::qsId, Json("label001"));
+  label->props.set(SceneProp::qsLabel, Json::object({{"targetId", "rect0001"}}));
+  auto arrow = std::make_shared<Group>();
+  arrow->props.set(SceneProp::qsId, Json("arrow001"));
+  arrow->props.set(SceneProp::qsStartBind, Json::object({{"id", "rect0001"}, {"point", "top"}}));
+  arrow->props.set(SceneProp::qsEndBind, Json::object({{"id", "outside1"}, {"point", "top"}}));
+  auto member = std::make_shared<Rect>();
+  arrow->addMembers({member});
+  int n = 0;
+  const auto map = reassignIds({rect, label, arrow}, [&] { return "new" + std::to_string(n++); });
+  const std::string newRect(rect->props.text(SceneProp::qsId));
+  EXPECT_EQ(map.at("rect0001"), newRect);
+  EXPECT_EQ(label->props.get(SceneProp::qsLabel)->find("targetId")->asString(), newRect);
+  EXPECT_EQ(arrow->props.get(SceneProp::qsStartBind)->find("id")->asString(), newRect);
+  EXPECT_FALSE(arrow->props.has(SceneProp::qsEndBind));
+  EXPECT_TRUE(member->props.has(SceneProp::qsId));  // members without an id get one
+}
+
+TEST(ElementSets, FlattenGoesDepthFirst) {
+  auto outer = std::make_shared<Group>();
+  auto inner = std::make_shared<Group>();
+  auto a = std::make_shared<Rect>();
+  auto b = std::make_shared<Rect>();
+  auto c = std::make_shared<Rect>();
+  inner->addMembers({a});
+  outer->addMembers({inner, b});
+  const auto flat = flattenGroups({outer, c});
+  EXPECT_EQ(flat, (std::vector<CanvasObject*>{outer.get(), inner.get(), a.get(), b.get(), c.get()}));
+}
+
+// ---------------------------------------------------------------------------
+// Region rendering
+
+TEST(RegionRendering, SizesThePictureAndDrawsOnlyWhatBelongs) {
+  EngineFixture f;
+  f.engine->canvas.setViewportTransform({3, 0, 0, 3, 50, 50});
+  auto a = f.addRect(10, 10, 50, 30, "#ff0000");
+  auto guide = f.addRect(0, 0, 10, 10, "#00ff00");
+  guide->props.set(SceneProp::isGuide, Json(true));
+  auto preview = f.addRect(0, 0, 10, 10, "#0000ff");
+  preview->excludeFromExport = true;
+  auto hidden = f.addRect(0, 0, 10, 10, "#ffff00");
+  hidden->visible = false;
+  const std::string png = f.engine->renderRegionPng({0, 0, 200, 100}, 2);
+  EXPECT_EQ(png, "data:image/png;base64,test-400x200");
+  const auto& raster = f.platform->rasters.back();
+  std::vector<std::string> colours = raster.strings;
+  EXPECT_NE(std::find(colours.begin(), colours.end(), "#ff0000"), colours.end());
+  for (const char* absent : {"#00ff00", "#0000ff", "#ffff00"}) {
+    EXPECT_EQ(std::find(colours.begin(), colours.end(), absent), colours.end()) << absent;
+  }
+  // The view is not involved.
+  EXPECT_EQ(f.engine->canvas.viewportTransform(), (Matrix{3, 0, 0, 3, 50, 50}));
+  EXPECT_EQ(f.engine->renderRegionPng({0, 0, 101, 50}, 1.5), "data:image/png;base64,test-151x75");
+  // A filter takes only what it accepts; a background paints under all.
+  f.engine->canvas.backgroundColor = "#ffffff";
+  f.engine->renderRegionPng({0, 0, 200, 100}, 1, [](const CanvasObject&) { return false; });
+  EXPECT_EQ(f.platform->rasters.back().strings, (std::vector<std::string>{"#ffffff"}));
+}
+
+// ---------------------------------------------------------------------------
+// Random edits, commits, undos and redos
+
+TEST(HistoryProperty, UndoingEverythingGivesTheEmptySceneAndWritesAreStable) {
+  std::mt19937 random(20261215);
+  for (int round = 0; round < 20; ++round) {
+    EngineFixture f;
+    std::vector<std::string> committed{kEmptyScene};
+    for (int step = 0; step < 60; ++step) {
+      const int action = std::uniform_int_distribution<int>(0, 5)(random);
+      auto& objects = f.engine->canvas.objects();
+      if (action <= 1 || objects.empty()) {
+        const double x = std::uniform_real_distribution<double>(-500, 500)(random);
+        f.addRect(x, x / 3, 20 + std::abs(x) / 10, 15, action == 0 ? "#ff0000" : "transparent");
+        f.engine->commit();
+      } else if (action == 2) {
+        auto& o = *objects[static_cast<size_t>(std::uniform_int_distribution<int>(0, int(objects.size()) - 1)(random))];
+        o.left += 0.123456789;
+        o.angle = std::fmod(o.angle + 33.3, 360);
+        f.engine->canvas.requestRender();
+        f.engine->commit();
+      } else if (action == 3) {
+        f.engine->eraseObj(objects.front().get());
+      } else if (action == 4) {
+        undoResult(*f.engine, -1);
+      } else {
+        undoResult(*f.engine, +1);
+      }
+      // Writing, reading and writing again gives the same text.
+      const std::string text = f.engine->serialize();
+      EngineFixture other;
+      other.engine->loadSceneJSON(text);
+      ASSERT_EQ(other.engine->serialize(), text);
+      // The canvas shows the snapshot at the history's position.
+      ASSERT_EQ(f.engine->history[static_cast<size_t>(f.engine->hpos)], text);
+    }
+    while (f.engine->canUndo()) ASSERT_EQ(undoResult(*f.engine, -1), "");
+    EXPECT_EQ(f.engine->serialize(), kEmptyScene);
+  }
+}
+
+}  // namespace
+}  // namespace qs
