@@ -25,13 +25,14 @@ std::string withType(std::string s, const char* type) {
   return s;
 }
 
+// A unique 8-character id per element: its number in base 64.
 std::string id(int i) {
   static const char* alphabet = "useandom-26T198340PX75pxJACKVERYMINDBUSHWOLF_GQZbfghjklqvwyzrict";
-  std::string s;
-  unsigned v = static_cast<unsigned>(i) * 2654435761u;
-  for (int k = 0; k < 8; ++k) {
-    s += alphabet[v & 63];
-    v = v * 1103515245u + 12345u;
+  std::string s(8, 'q');
+  unsigned v = static_cast<unsigned>(i);
+  for (int k = 7; k >= 0; --k) {
+    s[static_cast<size_t>(k)] = alphabet[v & 63];
+    v >>= 6;
   }
   return s;
 }

@@ -25,6 +25,7 @@
 
 #include "common/constants.h"
 #include "common/geometry.h"
+#include "common/hasher.h"
 #include "common/json.h"
 #include "common/path_data.h"
 #include "platform/platform.h"
@@ -152,6 +153,12 @@ class CanvasObject : public std::enable_shared_from_this<CanvasObject> {
 
   // The group this object is a member of, or nullptr.
   Group* group() const { return group_; }
+
+  // The record text last written for this object and the hash of what it
+  // was written from; the scene writer reuses the text while the hash of
+  // the object's present state is the same.
+  mutable Hash128 recordHash;
+  mutable std::string recordText;
 
   // --- placement ---
   // Box size of the placement rule (stroke included).

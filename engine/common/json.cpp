@@ -526,37 +526,59 @@ void appendJsonString(std::string& out, std::string_view s) {
   out += '"';
 }
 
+// Markers fed to the hash for the structure of what is written.
+enum : uint64_t { kHashBeginObject = 1, kHashEndObject, kHashBeginArray, kHashEndArray, kHashKey, kHashNull,
+                  kHashTrue, kHashFalse, kHashNumber, kHashString };
+
 void JsonWriter::separate() {
   if (afterKey_) {
     afterKey_ = false;
   } else if (needComma_) {
-    out_ += ',';
+    *out_ += ',';
   }
 }
 
 void JsonWriter::beginObject() {
+  if (hasher_) return hasher_->addWord(uint64_t{kHashBeginObject});
   separate();
-  out_ += '{';
+  *out_ += '{';
   needComma_ = false;
 }
 
 void JsonWriter::endObject() {
-  out_ += '}';
+  if (hasher_) return hasher_->addWord(uint64_t{kHashEndObject});
+  *out_ += '}';
   needComma_ = true;
 }
 
 void JsonWriter::beginArray() {
+  if (hasher_) return hasher_->addWord(uint64_t{kHashBeginArray});
   separate();
-  out_ += '[';
+  *out_ += '[';
   needComma_ = false;
 }
 
 void JsonWriter::endArray() {
-  out_ += ']';
+  if (hasher_) return hasher_->addWord(uint64_t{kHashEndArray});
+  *out_ += ']';
   needComma_ = true;
 }
 
 void JsonWriter::key(std::string_view name) {
+  if (hasher_) {
+    hasher_->addWord(uint64_t{kHashKey} ^ static_cast<uint64_t>(reinterpret_cast<uintptr_t>(name.data())));
+    hasher_->addWord(name.size());
+    return;
+  }
+  keyText(name);
+}
+
+void JsonWriter::keyText(std::string_view name) {
+  if (hasher_) {
+    hasher_->addWord(uint64_t{kHashKey});
+    hasher_->addText(name);
+    return;
+  }
   // Names of plain characters (all the format's own keys) go out in one
   // piece with their punctuation.
   bool plain = name.size() < 60;
@@ -570,41 +592,54 @@ void JsonWriter::key(std::string_view name) {
     n += name.size();
     buf[n++] = '"';
     buf[n++] = ':';
-    out_.append(buf, n);
+    out_->append(buf, n);
   } else {
-    if (needComma_) out_ += ',';
-    appendJsonString(out_, name);
-    out_ += ':';
+    if (needComma_) *out_ += ',';
+    appendJsonString(*out_, name);
+    *out_ += ':';
   }
   afterKey_ = true;
   needComma_ = false;
 }
 
 void JsonWriter::null() {
+  if (hasher_) return hasher_->addWord(uint64_t{kHashNull});
   separate();
-  out_ += "null";
+  *out_ += "null";
   needComma_ = true;
 }
 
 void JsonWriter::boolean(bool b) {
+  if (hasher_) return hasher_->addWord(uint64_t{b ? kHashTrue : kHashFalse});
   separate();
-  out_ += b ? "true" : "false";
+  *out_ += b ? "true" : "false";
   needComma_ = true;
 }
 
 void JsonWriter::number(double n) {
+  if (hasher_) {
+    // Every value that is not finite is written the same way.
+    hasher_->addWord(uint64_t{std::isfinite(n) ? kHashNumber : kHashNull});
+    if (std::isfinite(n)) hasher_->addNumber(n == 0 ? 0.0 : n);
+    return;
+  }
   separate();
   if (std::isfinite(n)) {
-    appendNumberText(out_, n);
+    appendNumberText(*out_, n);
   } else {
-    out_ += "null";
+    *out_ += "null";
   }
   needComma_ = true;
 }
 
 void JsonWriter::string(std::string_view s) {
+  if (hasher_) {
+    hasher_->addWord(uint64_t{kHashString});
+    hasher_->addText(s);
+    return;
+  }
   separate();
-  appendJsonString(out_, s);
+  appendJsonString(*out_, s);
   needComma_ = true;
 }
 
@@ -630,7 +665,7 @@ void JsonWriter::value(const Json& v) {
     case Json::Type::Object:
       beginObject();
       for (const auto& [name, item] : v.asObject()) {
-        key(name);
+        keyText(name);
         value(item);
       }
       endObject();
@@ -639,10 +674,31 @@ void JsonWriter::value(const Json& v) {
 }
 
 size_t utf16Length(std::string_view utf8) {
+  // Every byte but a continuation byte (10xxxxxx) starts a character; a
+  // four-byte character (lead 11110xxx) takes a surrogate pair. Counted
+  // eight bytes at a time.
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
   size_t units = 0;
-  for (unsigned char c : utf8) {
-    if ((c & 0xC0) != 0x80) ++units;  // every lead byte starts a character
-    if (c >= 0xF0) ++units;           // four-byte characters take a surrogate pair
+  const char* p = utf8.data();
+  size_t n = utf8.size();
+  while (n >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    if ((w & kHigh) == 0) {
+      units += 8;
+    } else {
+      const uint64_t continuation = w & ~(w << 1) & kHigh;
+      const uint64_t fourByteLead = w & (w << 1) & (w << 2) & (w << 3) & kHigh;
+      units += 8 - static_cast<size_t>(__builtin_popcountll(continuation)) +
+               static_cast<size_t>(__builtin_popcountll(fourByteLead));
+    }
+    p += 8;
+    n -= 8;
+  }
+  for (; n > 0; --n, ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if ((c & 0xC0) != 0x80) ++units;
+    if (c >= 0xF0) ++units;
   }
   return units;
 }

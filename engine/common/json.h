@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/hasher.h"
+
 namespace qs {
 
 class Json {
@@ -142,15 +144,24 @@ inline constexpr int kMaxJsonDepth = 1000;
 JsonParseResult parseJson(std::string_view text);
 
 // Writing.
+// Writes JSON text, or, built on a Hasher, feeds the same values to the
+// hash without making text: two writes that would give different texts give
+// different hashes.
 class JsonWriter {
  public:
-  explicit JsonWriter(std::string& out) : out_(out) {}
+  explicit JsonWriter(std::string& out) : out_(&out) {}
+  explicit JsonWriter(Hasher& hasher) : hasher_(&hasher) {}
+  bool hashing() const { return hasher_ != nullptr; }
 
   void beginObject();
   void endObject();
   void beginArray();
   void endArray();
+  // A key of the writer's own: a name that lives as long as the program
+  // (a literal or a static table), told apart in hashing by where it lies.
   void key(std::string_view name);
+  // A key made at run time (the members of JSON values).
+  void keyText(std::string_view name);
   void null();
   void boolean(bool b);
   void number(double n);  // numberText, or null when not finite
@@ -173,7 +184,8 @@ class JsonWriter {
   void put(const Json& v) { value(v); }
   void separate();
 
-  std::string& out_;
+  std::string* out_ = nullptr;
+  Hasher* hasher_ = nullptr;
   bool needComma_ = false;
   bool afterKey_ = false;
 };

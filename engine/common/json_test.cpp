@@ -112,3 +112,24 @@ TEST(Json, SetReplacesInPlaceOrAppends) {
 
 }  // namespace
 }  // namespace qs
+
+namespace qs {
+namespace {
+
+TEST(Utf16Length, CountsCodeUnitsAsJavaScriptDoes) {
+  struct Case {
+    std::string text;
+    size_t units;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"plain ascii text of some length", 31},
+      {"\xC3\xA9t\xC3\xA9 \xC3\xA0 la plage, 2 \xE2\x82\xAC", 19},      // two-, three-byte characters
+      {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80 smile \xF0\x9F\x98\x80", 13},  // surrogate pairs
+      {std::string(1000, 'x') + "\xE4\xB8\xAD\xE6\x96\x87", 1002},
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf16Length(c.text), c.units) << c.text;
+}
+
+}  // namespace
+}  // namespace qs

@@ -2,6 +2,9 @@
 #include <algorithm>
 #include <set>
 
+#include <unordered_map>
+
+#include "canvas/group.h"
 #include "core/drawing_engine.h"
 #include "document/element_sets.h"
 #include "document/scene_json.h"
@@ -105,33 +108,122 @@ void DrawingEngine::queueHistory(int step, TaskDone done) {
   });
 }
 
+namespace {
+
+// Revived elements are selectable and evented, members of groups too.
+void markRevived(CanvasObject& o) {
+  o.selectable = true;
+  o.evented = true;
+  if (o.type() == ObjectType::Group) {
+    for (const auto& m : static_cast<const Group&>(o).objects()) markRevived(*m);
+  }
+}
+
+// Of the top-level elements sharing a qsId, only the last stays.
+void dedupeElements(std::vector<ObjectPtr>& list) {
+  std::set<std::string> seen;
+  std::vector<bool> keep(list.size(), true);
+  for (size_t i = list.size(); i-- > 0;) {
+    const std::string_view id = list[i]->props.text(SceneProp::qsId);
+    if (id.empty()) continue;
+    if (!seen.emplace(id).second) keep[i] = false;
+  }
+  std::vector<ObjectPtr> kept;
+  kept.reserve(list.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (keep[i]) kept.push_back(std::move(list[i]));
+  }
+  list = std::move(kept);
+}
+
+}  // namespace
+
 void DrawingEngine::restore(const std::string& text, TaskDone done) {
   cancelTransient();
   canvas.discardActiveObject();
   suppressHistory = true;
-  JsonParseResult parsed = parseJson(text);
-  if (!parsed.ok || !parsed.value.isObject()) {
+  // Elements whose record is unchanged in the snapshot are kept as they
+  // are; only the records that differ are read and revived, each on its
+  // own so that one that fails alone leaves only its own place empty.
+  struct Restore {
+    std::vector<ObjectPtr> result;
+    std::vector<Json> records;  // the records to revive
+    std::vector<size_t> places;  // where each goes in `result`
+    size_t remaining = 0;
+    std::string error;
+  };
+  auto state = std::make_shared<Restore>();
+  auto fail = [this, done](const std::string& error) {
     suppressHistory = false;
-    if (done) done("The history step is not a readable drawing.");
-    return;
-  }
-  dedupeRecordsById(parsed.value);
-  Json records = Json(Json::Array());
-  if (Json* objects = parsed.value.find("objects")) records = std::move(*objects);
-  const std::weak_ptr<bool> alive = alive_;
-  reviveRecords(std::move(records), platform_.get(), [this, alive, done](ReviveResult r) {
-    if (alive.expired()) return;
-    if (!r.ok) {
-      suppressHistory = false;
-      if (done) done(r.error);
-      return;
+    if (done) done(error);
+  };
+  if (const auto records = splitSceneRecords(text)) {
+    std::unordered_multimap<std::string_view, ObjectPtr> live;
+    live.reserve(canvas.objects().size());
+    for (const auto& o : canvas.objects()) {
+      if (recordTextIsCurrent(*o)) live.emplace(o->recordText, o);
     }
-    canvas.replaceAll(std::move(r.objects));
+    state->result.resize(records->size());
+    for (size_t i = 0; i < records->size(); ++i) {
+      auto it = live.find((*records)[i]);
+      if (it != live.end()) {
+        state->result[i] = it->second;
+        live.erase(it);
+        continue;
+      }
+      JsonParseResult parsed = parseJson((*records)[i]);
+      if (!parsed.ok) return fail("The history step is not a readable drawing.");
+      state->records.push_back(std::move(parsed.value));
+      state->places.push_back(i);
+    }
+  } else {
+    JsonParseResult parsed = parseJson(text);
+    if (!parsed.ok || !parsed.value.isObject()) return fail("The history step is not a readable drawing.");
+    dedupeRecordsById(parsed.value);
+    Json* objects = parsed.value.find("objects");
+    if (objects && !objects->isArray()) return fail("The objects of the history step are not a list.");
+    if (objects) {
+      auto& list = objects->asArray();
+      state->result.resize(list.size());
+      for (size_t i = 0; i < list.size(); ++i) {
+        state->records.push_back(std::move(list[i]));
+        state->places.push_back(i);
+      }
+    }
+  }
+  const std::weak_ptr<bool> alive = alive_;
+  auto finish = [this, alive, state, done, fail] {
+    if (alive.expired()) return;
+    if (!state->error.empty()) return fail(state->error);
+    std::vector<ObjectPtr> objects = std::move(state->result);
+    std::erase_if(objects, [](const ObjectPtr& o) { return !o; });
+    for (const auto& o : objects) markRevived(*o);
+    dedupeElements(objects);
+    canvas.replaceAll(std::move(objects));
     afterLoad();
     suppressHistory = false;
     emit();
     if (done) done("");
-  });
+  };
+  state->remaining = state->records.size();
+  if (state->remaining == 0) return finish();
+  // A record of no known type fails the whole step, as it fails a load.
+  for (const Json& record : state->records) {
+    const Json* type = record.find("type");
+    if (!type || !type->isString() || !typeFromName(type->asString())) {
+      return fail("A record of the history step has a missing or unknown type.");
+    }
+  }
+  for (size_t k = 0; k < state->records.size(); ++k) {
+    Json one = Json(Json::Array());
+    one.asArray().push_back(std::move(state->records[k]));
+    const size_t place = state->places[k];
+    reviveRecords(std::move(one), platform_.get(), [state, place, finish](ReviveResult r) {
+      if (!r.ok && state->error.empty()) state->error = r.error;
+      if (r.ok && !r.objects.empty()) state->result[place] = std::move(r.objects.front());
+      if (--state->remaining == 0) finish();
+    });
+  }
 }
 
 }  // namespace qs

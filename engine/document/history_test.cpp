@@ -97,22 +97,22 @@ TEST(History, StepsRunOneAfterAnother) {
   f.platform->deferDecoding = true;
   const std::string png =
       "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+  f.addRect(0, 0, 5, 5);
+  f.engine->commit();
   auto img = std::make_shared<Image>();
   img->src = png;
   f.engine->canvas.add(img);
   f.engine->commit();
-  f.addRect(0, 0, 5, 5);
-  f.engine->commit();
-  f.addRect(10, 0, 5, 5);
-  f.engine->commit();
-  ASSERT_EQ(f.engine->hpos, 3);
+  ASSERT_EQ(f.engine->hpos, 2);
+  EXPECT_EQ(undoResult(*f.engine, -1), "");  // nothing to decode: at once
+  // The redo revives the picture, which decodes later; the undo queued
+  // behind it waits.
   std::vector<std::string> order;
-  f.engine->undo([&](const std::string&) { order.push_back("first"); });
-  f.engine->undo([&](const std::string&) { order.push_back("second"); });
-  EXPECT_TRUE(order.empty());  // the first waits for its picture
+  f.engine->redo([&](const std::string&) { order.push_back("redo"); });
+  f.engine->undo([&](const std::string&) { order.push_back("undo"); });
+  EXPECT_TRUE(order.empty());
   f.platform->flushPictures();
-  f.platform->flushPictures();
-  EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"redo", "undo"}));
   EXPECT_EQ(f.engine->hpos, 1);
   // An undo queued behind a load finds the new history at its start.
   f.engine->loadSceneJSON(std::string(kEmptyScene));
@@ -121,6 +121,23 @@ TEST(History, StepsRunOneAfterAnother) {
   EXPECT_EQ(undone, "");
   EXPECT_EQ(f.engine->hpos, 0);
   EXPECT_EQ(f.engine->history.size(), 1u);
+}
+
+TEST(History, UndoKeepsUnchangedElementsAndRestoresChangedOnes) {
+  EngineFixture f;
+  auto kept = f.addRect(0, 0, 5, 5);
+  auto moved = f.addRect(10, 0, 5, 5);
+  f.engine->commit();
+  moved->left = 100;
+  f.engine->canvas.requestRender();
+  f.engine->commit();
+  // An edit that was never committed is swept away by the undo as well.
+  kept->top = 50;
+  undoResult(*f.engine, -1);
+  ASSERT_EQ(f.engine->count(), 2);
+  EXPECT_EQ(f.engine->canvas.objects()[0]->top, 0);
+  EXPECT_EQ(f.engine->canvas.objects()[1]->left, 10);
+  EXPECT_EQ(f.engine->serialize(), f.engine->history[0 + 1]);
 }
 
 TEST(History, UndoDoesNothingInTheReadOnlyView) {

@@ -116,27 +116,104 @@ void writeElementRecord(JsonWriter& w, const CanvasObject& o) {
 }
 
 std::string elementRecordText(const CanvasObject& object) {
+  // Written afresh: the cache serves whole scenes.
   std::string out;
   JsonWriter w(out);
   writeElementRecord(w, object);
   return out;
 }
 
+bool recordTextIsCurrent(const CanvasObject& o) {
+  if (o.recordText.empty()) return false;
+  Hasher hasher;
+  JsonWriter h(hasher);
+  writeElementRecord(h, o);
+  return hasher.digest() == o.recordHash;
+}
+
+std::optional<std::vector<std::string_view>> splitSceneRecords(std::string_view text) {
+  constexpr std::string_view kHead = R"({"version":"7.4.0","objects":[)";
+  constexpr std::string_view kTail = R"(],"background":"transparent"})";
+  if (text.size() < kHead.size() + kTail.size() || text.substr(0, kHead.size()) != kHead ||
+      text.substr(text.size() - kTail.size()) != kTail) {
+    return std::nullopt;
+  }
+  const std::string_view body = text.substr(kHead.size(), text.size() - kHead.size() - kTail.size());
+  std::vector<std::string_view> records;
+  size_t start = 0;
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < body.size(); ++i) {
+    const char c = body[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"':
+        inString = true;
+        break;
+      case '{':
+      case '[':
+        if (depth == 0 && c != '{') return std::nullopt;
+        ++depth;
+        break;
+      case '}':
+      case ']':
+        if (--depth < 0) return std::nullopt;
+        if (depth == 0) {
+          records.push_back(body.substr(start, i + 1 - start));
+          if (i + 1 < body.size() && body[i + 1] != ',') return std::nullopt;
+          start = i + 2;
+          ++i;
+        }
+        break;
+      default:
+        if (depth == 0) return std::nullopt;
+        break;
+    }
+  }
+  if (depth != 0 || inString || (start < body.size())) return std::nullopt;
+  return records;
+}
+
+const std::string& cachedRecordText(const CanvasObject& o) {
+  Hasher hasher;
+  JsonWriter h(hasher);
+  writeElementRecord(h, o);
+  const Hash128 hash = hasher.digest();
+  if (o.recordText.empty() || !(hash == o.recordHash)) {
+    o.recordText.clear();
+    JsonWriter w(o.recordText);
+    writeElementRecord(w, o);
+    o.recordHash = hash;
+  }
+  return o.recordText;
+}
+
 std::string sceneText(const std::vector<ObjectPtr>& objects) {
-  std::string out;
-  out.reserve(256 + objects.size() * 700);
-  JsonWriter w(out);
-  w.beginObject();
-  w.field("version", kSceneVersion);
-  w.key("objects");
-  w.beginArray();
+  size_t size = 64;
+  std::vector<const std::string*> records;
+  records.reserve(objects.size());
   for (const auto& o : objects) {
     if (!o || o->excludeFromExport || isGuide(*o)) continue;
-    writeElementRecord(w, *o);
+    records.push_back(&cachedRecordText(*o));
+    size += records.back()->size() + 1;
   }
-  w.endArray();
-  w.field("background", "transparent");
-  w.endObject();
+  std::string out;
+  out.reserve(size);
+  out += R"({"version":")";
+  out += kSceneVersion;
+  out += R"(","objects":[)";
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (i) out += ',';
+    out += *records[i];
+  }
+  out += R"(],"background":"transparent"})";
   return out;
 }
 

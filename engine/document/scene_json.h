@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,17 @@ inline constexpr int kMaxGroupDepth = 256;
 // Appends one element record.
 void writeElementRecord(JsonWriter& w, const CanvasObject& object);
 std::string elementRecordText(const CanvasObject& object);
+
+// The record text of a top-level object, written afresh only when the
+// object changed since it was last written.
+const std::string& cachedRecordText(const CanvasObject& object);
+
+// Whether the object's last written record text still describes it.
+bool recordTextIsCurrent(const CanvasObject& object);
+
+// The top-level records of a SceneJSON text as this writer writes it, each
+// as its own text; nothing for any other text.
+std::optional<std::vector<std::string_view>> splitSceneRecords(std::string_view text);
 
 // The SceneJSON text of a list of top-level objects, in stacking order:
 // objects excluded from export and guide lines are left out.
