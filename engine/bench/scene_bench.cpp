@@ -60,6 +60,10 @@ int main(int argc, char** argv) {
       std::ofstream(arg.substr(14), std::ios::binary) << sceneText10k();
       return 0;
     }
+    if (arg.rfind("--write-shapes=", 0) == 0) {
+      std::ofstream(arg.substr(15), std::ios::binary) << qs::generatedShapesSceneText(10000);
+      return 0;
+    }
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

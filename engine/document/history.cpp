@@ -3,6 +3,7 @@
 #include <set>
 
 #include <unordered_map>
+#include <unordered_set>
 
 #include "canvas/group.h"
 #include "core/drawing_engine.h"
@@ -121,7 +122,8 @@ void markRevived(CanvasObject& o) {
 
 // Of the top-level elements sharing a qsId, only the last stays.
 void dedupeElements(std::vector<ObjectPtr>& list) {
-  std::set<std::string> seen;
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(list.size());
   std::vector<bool> keep(list.size(), true);
   for (size_t i = list.size(); i-- > 0;) {
     const std::string_view id = list[i]->props.text(SceneProp::qsId);

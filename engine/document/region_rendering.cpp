@@ -14,8 +14,8 @@ std::string DrawingEngine::renderRegionPng(const Box& region, double multiplier,
   const int pixelsWide = static_cast<int>(std::floor(w * m));
   const int pixelsHigh = static_cast<int>(std::floor(h * m));
   DisplayList list;
-  const std::string& background = canvas.backgroundColor;
-  if (!background.empty() && background != "transparent") list.fillRect(0, 0, pixelsWide, pixelsHigh, background);
+  const std::string& paper = canvas.backgroundColor;
+  if (!paper.empty() && paper != "transparent") list.fillRect(0, 0, pixelsWide, pixelsHigh, paper);
   list.save();
   list.transform({m, 0, 0, m, -region.left * m, -region.top * m});
   list.markBase();
