@@ -29,7 +29,7 @@ void CommitAfterAMove(benchmark::State& state) {
     s.engine->canvas.requestRender();
     s.engine->commit();
   }
-  state.counters["snapshotMB"] = static_cast<double>(s.engine->history.back().size()) / 1e6;
+  state.counters["snapshotMB"] = static_cast<double>(s.engine->history.back().text().size()) / 1e6;
 }
 BENCHMARK(CommitAfterAMove)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

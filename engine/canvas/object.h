@@ -103,6 +103,14 @@ class AppProps {
 class CanvasObject;
 using ObjectPtr = std::shared_ptr<CanvasObject>;
 
+// One written element record: its text, the hash of the values it was
+// written from, and its length in UTF-16 code units.
+struct RecordEntry {
+  std::string text;
+  Hash128 hash;
+  size_t utf16Units = 0;
+};
+
 // Gathers what reading a record needs beyond the record itself.
 class ReviveContext;
 
@@ -154,11 +162,9 @@ class CanvasObject : public std::enable_shared_from_this<CanvasObject> {
   // The group this object is a member of, or nullptr.
   Group* group() const { return group_; }
 
-  // The record text last written for this object and the hash of what it
-  // was written from; the scene writer reuses the text while the hash of
-  // the object's present state is the same.
-  mutable Hash128 recordHash;
-  mutable std::string recordText;
+  // The record last written for this object; the scene writer reuses it
+  // while the hash of the object's present state is the same.
+  mutable std::shared_ptr<const struct RecordEntry> record;
 
   // --- placement ---
   // Box size of the placement rule (stroke included).

@@ -23,6 +23,7 @@
 #include "common/constants.h"
 #include "common/json.h"
 #include "document/history_queue.h"
+#include "document/scene_json.h"
 #include "platform/platform.h"
 
 namespace qs {
@@ -120,7 +121,7 @@ class DrawingEngine {
   std::string background = "quilora";
   bool viewOnly = false;
   std::optional<ScaleReference> scale;
-  std::vector<std::string> history;
+  std::vector<SceneSnapshot> history;
   int hpos = -1;
   bool suppressHistory = false;
   int sceneRevision = 0;
@@ -266,7 +267,7 @@ class DrawingEngine {
   void undo(TaskDone done = nullptr);
   void redo(TaskDone done = nullptr);
   void queueHistory(int step, TaskDone done = nullptr);
-  void restore(const std::string& snapshot, TaskDone done = nullptr);
+  void restore(const SceneSnapshot& snapshot, TaskDone done = nullptr);
   // Queues the load of SceneJSON text (nothing for a blank scene) in place
   // of the canvas content; the history then starts again from it.
   void loadSceneJSON(std::optional<std::string> text, TaskDone done = nullptr);
@@ -383,7 +384,6 @@ class DrawingEngine {
   DisplayList gridList_;
   CanvasObject* editingText_ = nullptr;
   bool disposed_ = false;
-  std::vector<size_t> historyBytes_;
   // Expires with the engine, for asynchronous steps that outlive it.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -27,7 +27,7 @@ TEST(DrawingEngine, AFreshEngineHasItsDefaults) {
   EXPECT_EQ(e.seedCounter, 1);
   ASSERT_EQ(e.history.size(), 1u);
   EXPECT_EQ(e.hpos, 0);
-  EXPECT_EQ(e.history[0], R"({"version":"7.4.0","objects":[],"background":"transparent"})");
+  EXPECT_EQ(e.history[0].text(), R"({"version":"7.4.0","objects":[],"background":"transparent"})");
   EXPECT_EQ(e.getZoom(), 1);
   EXPECT_EQ(e.canvas.width(), 1000);
   EXPECT_GE(f.platform->gridPaints, 1);

@@ -27,33 +27,26 @@ struct FlagScope {
 
 }  // namespace
 
-size_t snapshotBytes(std::string_view text) { return 2 * utf16Length(text); }
-
 void DrawingEngine::pushHistory() {
-  std::string text = serialize();
-  if (hpos >= 0 && static_cast<size_t>(hpos) < history.size() && history[static_cast<size_t>(hpos)] == text) return;
+  SceneSnapshot snapshot = sceneSnapshot(canvas.objects());
+  if (hpos >= 0 && static_cast<size_t>(hpos) < history.size() && history[static_cast<size_t>(hpos)].sameAs(snapshot)) return;
   history.resize(static_cast<size_t>(hpos + 1));
-  historyBytes_.resize(history.size());
-  historyBytes_.push_back(snapshotBytes(text));
-  history.push_back(std::move(text));
+  history.push_back(std::move(snapshot));
+  // Sizes count two bytes per UTF-16 code unit of each snapshot's text.
   size_t total = 0;
-  for (size_t b : historyBytes_) total += b;
+  for (const auto& h : history) total += 2 * h.utf16Units;
   size_t drop = 0;
   while (history.size() - drop > kMinSnapshots &&
          (history.size() - drop > kMaxSnapshots || total > kMaxHistoryBytes)) {
-    total -= historyBytes_[drop];
+    total -= 2 * history[drop].utf16Units;
     ++drop;
   }
-  if (drop) {
-    history.erase(history.begin(), history.begin() + static_cast<std::ptrdiff_t>(drop));
-    historyBytes_.erase(historyBytes_.begin(), historyBytes_.begin() + static_cast<std::ptrdiff_t>(drop));
-  }
+  if (drop) history.erase(history.begin(), history.begin() + static_cast<std::ptrdiff_t>(drop));
   hpos = static_cast<int>(history.size()) - 1;
 }
 
 void DrawingEngine::resetHistory() {
   history.clear();
-  historyBytes_.clear();
   hpos = -1;
   pushHistory();
 }
@@ -101,7 +94,9 @@ void DrawingEngine::queueHistory(int step, TaskDone done) {
     }
     const int before = hpos;
     hpos += step;
-    restore(history[static_cast<size_t>(hpos)], [this, before, done, finished](const std::string& error) {
+    // The snapshot is copied: the history may change while it restores.
+    const SceneSnapshot snapshot = history[static_cast<size_t>(hpos)];
+    restore(snapshot, [this, before, done, finished](const std::string& error) {
       if (!error.empty()) hpos = before;
       if (done) done(error);
       finished();
@@ -140,7 +135,7 @@ void dedupeElements(std::vector<ObjectPtr>& list) {
 
 }  // namespace
 
-void DrawingEngine::restore(const std::string& text, TaskDone done) {
+void DrawingEngine::restore(const SceneSnapshot& snapshot, TaskDone done) {
   cancelTransient();
   canvas.discardActiveObject();
   suppressHistory = true;
@@ -149,7 +144,7 @@ void DrawingEngine::restore(const std::string& text, TaskDone done) {
   // own so that one that fails alone leaves only its own place empty.
   struct Restore {
     std::vector<ObjectPtr> result;
-    std::vector<Json> records;  // the records to revive
+    std::vector<Json> records;   // the records to revive
     std::vector<size_t> places;  // where each goes in `result`
     size_t remaining = 0;
     std::string error;
@@ -159,39 +154,30 @@ void DrawingEngine::restore(const std::string& text, TaskDone done) {
     suppressHistory = false;
     if (done) done(error);
   };
-  if (const auto records = splitSceneRecords(text)) {
-    std::unordered_multimap<std::string_view, ObjectPtr> live;
-    live.reserve(canvas.objects().size());
-    for (const auto& o : canvas.objects()) {
-      if (recordTextIsCurrent(*o)) live.emplace(o->recordText, o);
-    }
-    state->result.resize(records->size());
-    for (size_t i = 0; i < records->size(); ++i) {
-      auto it = live.find((*records)[i]);
-      if (it != live.end()) {
+  struct HashKey {
+    size_t operator()(const Hash128& h) const { return static_cast<size_t>(h.lo ^ (h.hi * 31)); }
+  };
+  std::unordered_multimap<Hash128, ObjectPtr, HashKey> live;
+  live.reserve(canvas.objects().size());
+  for (const auto& o : canvas.objects()) live.emplace(currentRecord(*o)->hash, o);
+  state->result.resize(snapshot.records.size());
+  for (size_t i = 0; i < snapshot.records.size(); ++i) {
+    const RecordEntry& entry = *snapshot.records[i];
+    auto [first, last] = live.equal_range(entry.hash);
+    bool reused = false;
+    for (auto it = first; it != last; ++it) {
+      if (it->second->record->text == entry.text) {
         state->result[i] = it->second;
         live.erase(it);
-        continue;
-      }
-      JsonParseResult parsed = parseJson((*records)[i]);
-      if (!parsed.ok) return fail("The history step is not a readable drawing.");
-      state->records.push_back(std::move(parsed.value));
-      state->places.push_back(i);
-    }
-  } else {
-    JsonParseResult parsed = parseJson(text);
-    if (!parsed.ok || !parsed.value.isObject()) return fail("The history step is not a readable drawing.");
-    dedupeRecordsById(parsed.value);
-    Json* objects = parsed.value.find("objects");
-    if (objects && !objects->isArray()) return fail("The objects of the history step are not a list.");
-    if (objects) {
-      auto& list = objects->asArray();
-      state->result.resize(list.size());
-      for (size_t i = 0; i < list.size(); ++i) {
-        state->records.push_back(std::move(list[i]));
-        state->places.push_back(i);
+        reused = true;
+        break;
       }
     }
+    if (reused) continue;
+    JsonParseResult parsed = parseJson(entry.text);
+    if (!parsed.ok) return fail("The history step is not a readable drawing.");
+    state->records.push_back(std::move(parsed.value));
+    state->places.push_back(i);
   }
   const std::weak_ptr<bool> alive = alive_;
   auto finish = [this, alive, state, done, fail] {

@@ -137,7 +137,7 @@ TEST(History, UndoKeepsUnchangedElementsAndRestoresChangedOnes) {
   ASSERT_EQ(f.engine->count(), 2);
   EXPECT_EQ(f.engine->canvas.objects()[0]->top, 0);
   EXPECT_EQ(f.engine->canvas.objects()[1]->left, 10);
-  EXPECT_EQ(f.engine->serialize(), f.engine->history[0 + 1]);
+  EXPECT_EQ(f.engine->serialize(), f.engine->history[0 + 1].text());
 }
 
 TEST(History, UndoDoesNothingInTheReadOnlyView) {
@@ -208,7 +208,7 @@ TEST(Loading, ABlankSceneAndClearing) {
   f.engine->loadSceneJSON(std::nullopt);
   EXPECT_EQ(f.engine->count(), 0);
   ASSERT_EQ(f.engine->history.size(), 1u);
-  EXPECT_EQ(f.engine->history[0], kEmptyScene);
+  EXPECT_EQ(f.engine->history[0].text(), kEmptyScene);
   f.addRect(0, 0, 5, 5);
   f.engine->commit();
   f.engine->setViewOnly(true);
@@ -396,7 +396,7 @@ TEST(HistoryProperty, UndoingEverythingGivesTheEmptySceneAndWritesAreStable) {
       other.engine->loadSceneJSON(text);
       ASSERT_EQ(other.engine->serialize(), text);
       // The canvas shows the snapshot at the history's position.
-      ASSERT_EQ(f.engine->history[static_cast<size_t>(f.engine->hpos)], text);
+      ASSERT_EQ(f.engine->history[static_cast<size_t>(f.engine->hpos)].text(), text);
     }
     while (f.engine->canUndo()) ASSERT_EQ(undoResult(*f.engine, -1), "");
     EXPECT_EQ(f.engine->serialize(), kEmptyScene);

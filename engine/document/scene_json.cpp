@@ -123,99 +123,66 @@ std::string elementRecordText(const CanvasObject& object) {
   return out;
 }
 
-bool recordTextIsCurrent(const CanvasObject& o) {
-  if (o.recordText.empty()) return false;
-  Hasher hasher;
-  JsonWriter h(hasher);
-  writeElementRecord(h, o);
-  return hasher.digest() == o.recordHash;
-}
-
-std::optional<std::vector<std::string_view>> splitSceneRecords(std::string_view text) {
-  constexpr std::string_view kHead = R"({"version":"7.4.0","objects":[)";
-  constexpr std::string_view kTail = R"(],"background":"transparent"})";
-  if (text.size() < kHead.size() + kTail.size() || text.substr(0, kHead.size()) != kHead ||
-      text.substr(text.size() - kTail.size()) != kTail) {
-    return std::nullopt;
-  }
-  const std::string_view body = text.substr(kHead.size(), text.size() - kHead.size() - kTail.size());
-  std::vector<std::string_view> records;
-  size_t start = 0;
-  int depth = 0;
-  bool inString = false;
-  for (size_t i = 0; i < body.size(); ++i) {
-    const char c = body[i];
-    if (inString) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        inString = false;
-      }
-      continue;
-    }
-    switch (c) {
-      case '"':
-        inString = true;
-        break;
-      case '{':
-      case '[':
-        if (depth == 0 && c != '{') return std::nullopt;
-        ++depth;
-        break;
-      case '}':
-      case ']':
-        if (--depth < 0) return std::nullopt;
-        if (depth == 0) {
-          records.push_back(body.substr(start, i + 1 - start));
-          if (i + 1 < body.size() && body[i + 1] != ',') return std::nullopt;
-          start = i + 2;
-          ++i;
-        }
-        break;
-      default:
-        if (depth == 0) return std::nullopt;
-        break;
-    }
-  }
-  if (depth != 0 || inString || (start < body.size())) return std::nullopt;
-  return records;
-}
-
-const std::string& cachedRecordText(const CanvasObject& o) {
+std::shared_ptr<const RecordEntry> currentRecord(const CanvasObject& o) {
   Hasher hasher;
   JsonWriter h(hasher);
   writeElementRecord(h, o);
   const Hash128 hash = hasher.digest();
-  if (o.recordText.empty() || !(hash == o.recordHash)) {
-    o.recordText.clear();
-    JsonWriter w(o.recordText);
-    writeElementRecord(w, o);
-    o.recordHash = hash;
-  }
-  return o.recordText;
+  if (o.record && o.record->hash == hash) return o.record;
+  auto entry = std::make_shared<RecordEntry>();
+  JsonWriter w(entry->text);
+  writeElementRecord(w, o);
+  entry->hash = hash;
+  entry->utf16Units = utf16Length(entry->text);
+  o.record = entry;
+  return entry;
 }
 
-std::string sceneText(const std::vector<ObjectPtr>& objects) {
-  size_t size = 64;
-  std::vector<const std::string*> records;
-  records.reserve(objects.size());
-  for (const auto& o : objects) {
-    if (!o || o->excludeFromExport || isGuide(*o)) continue;
-    records.push_back(&cachedRecordText(*o));
-    size += records.back()->size() + 1;
-  }
+namespace {
+
+constexpr std::string_view kSceneHead = R"({"version":"7.4.0","objects":[)";
+constexpr std::string_view kSceneTail = R"(],"background":"transparent"})";
+
+}  // namespace
+
+std::string SceneSnapshot::text() const {
+  size_t size = kSceneHead.size() + kSceneTail.size() + records.size();
+  for (const auto& r : records) size += r->text.size();
   std::string out;
   out.reserve(size);
-  out += R"({"version":")";
-  out += kSceneVersion;
-  out += R"(","objects":[)";
+  out += kSceneHead;
   for (size_t i = 0; i < records.size(); ++i) {
     if (i) out += ',';
-    out += *records[i];
+    out += records[i]->text;
   }
-  out += R"(],"background":"transparent"})";
+  out += kSceneTail;
   return out;
 }
+
+bool SceneSnapshot::sameAs(const SceneSnapshot& other) const {
+  if (records.size() != other.records.size() || utf16Units != other.utf16Units) return false;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const RecordEntry* a = records[i].get();
+    const RecordEntry* b = other.records[i].get();
+    if (a != b && !(a->hash == b->hash && a->text == b->text)) return false;
+  }
+  return true;
+}
+
+SceneSnapshot sceneSnapshot(const std::vector<ObjectPtr>& objects) {
+  SceneSnapshot s;
+  s.records.reserve(objects.size());
+  s.utf16Units = kSceneHead.size() + kSceneTail.size();
+  for (const auto& o : objects) {
+    if (!o || o->excludeFromExport || isGuide(*o)) continue;
+    if (!s.records.empty()) ++s.utf16Units;
+    s.records.push_back(currentRecord(*o));
+    s.utf16Units += s.records.back()->utf16Units;
+  }
+  return s;
+}
+
+std::string sceneText(const std::vector<ObjectPtr>& objects) { return sceneSnapshot(objects).text(); }
 
 Json sceneObject(const std::vector<ObjectPtr>& objects) { return parseJson(sceneText(objects)).value; }
 

@@ -31,16 +31,24 @@ inline constexpr int kMaxGroupDepth = 256;
 void writeElementRecord(JsonWriter& w, const CanvasObject& object);
 std::string elementRecordText(const CanvasObject& object);
 
-// The record text of a top-level object, written afresh only when the
-// object changed since it was last written.
-const std::string& cachedRecordText(const CanvasObject& object);
+// The record of a top-level object, written afresh only when the object
+// changed since it was last written.
+std::shared_ptr<const RecordEntry> currentRecord(const CanvasObject& object);
 
-// Whether the object's last written record text still describes it.
-bool recordTextIsCurrent(const CanvasObject& object);
+// A SceneJSON as the list of its records: snapshots share the records of
+// unchanged elements, and the text is made when it is asked for.
+struct SceneSnapshot {
+  std::vector<std::shared_ptr<const RecordEntry>> records;
+  size_t utf16Units = 0;  // of the whole text
 
-// The top-level records of a SceneJSON text as this writer writes it, each
-// as its own text; nothing for any other text.
-std::optional<std::vector<std::string_view>> splitSceneRecords(std::string_view text);
+  std::string text() const;
+  // Whether the two give the same text.
+  bool sameAs(const SceneSnapshot& other) const;
+};
+
+// The snapshot of a list of top-level objects (left out: those excluded from
+// export and guide lines).
+SceneSnapshot sceneSnapshot(const std::vector<ObjectPtr>& objects);
 
 // The SceneJSON text of a list of top-level objects, in stacking order:
 // objects excluded from export and guide lines are left out.
