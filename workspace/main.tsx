@@ -1,23 +1,20 @@
-// The page: loads the engine and a scene, draws it on a full-window canvas.
+// The page: loads the engine and a scene into a full-window drawing area
+// with a row of tools.
 //
 // `?scene=<url>` loads that SceneJSON file instead of the demo scene.
-// window.__qs gives tests the view, the module and a way to render.
+// window.__qs gives tests the drawing area and the module.
 import { render as mount } from "preact";
 import { useEffect, useRef, useState } from "preact/hooks";
 
+import { DrawingEngine } from "./engine/drawing_engine";
 import { loadEngineModule } from "./engine/module";
-import { PagePlatform } from "./engine/platform";
-import { replayDisplayList } from "./engine/renderer";
-import { loadSceneText } from "./engine/scene_text";
-import type { EngineModule, SceneView } from "./engine/types";
+import type { EngineModule } from "./engine/types";
 
 export interface PageHandle {
-  view: SceneView | null;
+  engine: DrawingEngine | null;
   module: EngineModule | null;
-  platform: PagePlatform;
   // Settles once the scene is loaded and drawn, or has failed to (see lastError).
   ready: Promise<void>;
-  render(): void;
   lastError: string;
 }
 
@@ -30,18 +27,18 @@ declare global {
 const DEMO_SCENE = {
   version: "7.4.0",
   objects: [
-    { type: "Rect", originX: "left", originY: "top", left: 40, top: 40, width: 160, height: 100, fill: "#ffd8a8", stroke: "#e8590c", strokeWidth: 3 },
-    { type: "Ellipse", originX: "left", originY: "top", left: 240, top: 40, rx: 80, ry: 50, fill: "#a5d8ff", stroke: "#1971c2", strokeWidth: 3 },
-    { type: "Triangle", originX: "left", originY: "top", left: 440, top: 40, width: 120, height: 100, fill: "#b2f2bb", stroke: "#2f9e44", strokeWidth: 3 },
-    { type: "Line", left: 120, top: 220, x1: -80, y1: -30, x2: 80, y2: 30, fill: "", stroke: "#495057", strokeWidth: 4, strokeLineCap: "round" },
+    { type: "Rect", originX: "left", originY: "top", left: 40, top: 80, width: 160, height: 100, fill: "#ffd8a8", stroke: "#e8590c", strokeWidth: 3 },
+    { type: "Ellipse", originX: "left", originY: "top", left: 240, top: 80, rx: 80, ry: 50, fill: "#a5d8ff", stroke: "#1971c2", strokeWidth: 3 },
+    { type: "Triangle", originX: "left", originY: "top", left: 440, top: 80, width: 120, height: 100, fill: "#b2f2bb", stroke: "#2f9e44", strokeWidth: 3 },
+    { type: "Line", left: 120, top: 260, x1: -80, y1: -30, x2: 80, y2: 30, fill: "", stroke: "#ced4da", strokeWidth: 4, strokeLineCap: "round" },
     {
       type: "Path",
       originX: "left",
       originY: "top",
       left: 260,
-      top: 180,
+      top: 220,
       fill: "",
-      stroke: "#9c36b5",
+      stroke: "#e599f7",
       strokeWidth: 3,
       path: [["M", 0, 40], ["Q", 40, 0, 80, 40], ["C", 100, 60, 140, 60, 160, 40], ["L", 200, 80]],
     },
@@ -49,52 +46,43 @@ const DEMO_SCENE = {
   background: "transparent",
 };
 
+const TOOLS: readonly { id: string; label: string }[] = [
+  { id: "select", label: "Select" },
+  { id: "eraser", label: "Eraser" },
+];
+
 let settleReady: () => void = () => {};
-const platform = new PagePlatform(() => page.module ?? undefined);
 const page: PageHandle = {
-  view: null,
+  engine: null,
   module: null,
-  platform,
   ready: new Promise<void>((resolve) => {
     settleReady = resolve;
   }),
-  render: () => draw(),
   lastError: "",
 };
 window.__qs = page;
 
-let canvas: HTMLCanvasElement | null = null;
-let frame = 0;
-
-function scheduleDraw(): void {
-  if (frame) return;
-  frame = requestAnimationFrame(() => {
-    frame = 0;
-    draw();
-  });
+// The components that show page state re-render when it changes; the
+// drawing surface itself never does, so its elements stay the engine's.
+const watchers = new Set<() => void>();
+function changed(): void {
+  for (const watcher of watchers) watcher();
+}
+function usePage(): PageHandle {
+  const [, bump] = useState(0);
+  useEffect(() => {
+    const watcher = () => bump((n) => n + 1);
+    watchers.add(watcher);
+    return () => {
+      watchers.delete(watcher);
+    };
+  }, []);
+  return page;
 }
 
-platform.onRenderRequest(scheduleDraw);
-window.addEventListener("resize", scheduleDraw);
-
-function draw(): void {
-  const view = page.view;
-  if (!canvas || !view) return;
-  const ctx = canvas.getContext("2d");
-  if (!ctx) return;
-  const dpr = window.devicePixelRatio || 1;
-  const width = Math.max(1, Math.round(window.innerWidth * dpr));
-  const height = Math.max(1, Math.round(window.innerHeight * dpr));
-  if (canvas.width !== width) canvas.width = width;
-  if (canvas.height !== height) canvas.height = height;
-  ctx.setTransform(1, 0, 0, 1, 0, 0);
-  ctx.clearRect(0, 0, width, height);
-  view.render(dpr, 0, 0, dpr, 0, 0);
-  // The ops are a view into wasm memory: take them last, after every other
-  // engine call, and replay at once.
-  const strings = view.displayStrings();
-  const ops = view.displayOps();
-  replayDisplayList(ctx, ops, strings, (handle) => platform.picture(handle));
+function fail(error: unknown): void {
+  page.lastError = error instanceof Error ? error.message : String(error);
+  changed();
 }
 
 async function sceneText(): Promise<string> {
@@ -111,41 +99,74 @@ async function sceneText(): Promise<string> {
   return response.text();
 }
 
-async function start(target: HTMLCanvasElement, showError: (error: string) => void): Promise<void> {
-  canvas = target;
-  const fail = (error: string) => {
-    page.lastError = error;
-    showError(error);
-  };
+async function start(host: HTMLElement, grid: HTMLCanvasElement): Promise<void> {
   try {
-    const [module, text] = await Promise.all([loadEngineModule(), sceneText()]);
+    const text = sceneText();
+    // Settled here too, so that a failed fetch is never an unhandled
+    // rejection while the engine loads.
+    text.catch(() => {});
+    const module = await loadEngineModule();
     page.module = module;
-    const view = new module.SceneView(platform);
-    page.view = view;
-    const error = await loadSceneText(view, text);
-    if (error) fail(error);
-    draw();
+    const engine = new DrawingEngine(host, grid, module);
+    page.engine = engine;
+    changed();
+    await engine.loadSceneJSON(await text);
   } catch (e) {
-    fail(e instanceof Error ? e.message : String(e));
+    fail(e);
   } finally {
     settleReady();
   }
 }
 
-function App() {
-  const canvasRef = useRef<HTMLCanvasElement>(null);
-  const [error, setError] = useState("");
+function Surface() {
+  const gridRef = useRef<HTMLCanvasElement>(null);
+  const hostRef = useRef<HTMLDivElement>(null);
   useEffect(() => {
-    if (canvasRef.current) void start(canvasRef.current, setError);
+    if (hostRef.current && gridRef.current) void start(hostRef.current, gridRef.current);
   }, []);
   return (
     <>
-      <canvas ref={canvasRef} />
-      {error ? (
-        <div id="load-error" role="alert">
-          {error}
-        </div>
-      ) : null}
+      <canvas ref={gridRef} class="workspace-grid" aria-hidden="true" />
+      <div ref={hostRef} class="workspace-host" />
+    </>
+  );
+}
+
+function ToolRow() {
+  const { engine } = usePage();
+  const [tool, setTool] = useState("select");
+  useEffect(() => {
+    if (!engine) return;
+    setTool(engine.tool);
+    return engine.on(() => setTool(engine.tool));
+  }, [engine]);
+  return (
+    <div class="tool-row" role="toolbar" aria-label="Tools">
+      {TOOLS.map((t) => (
+        <button key={t.id} type="button" data-tool={t.id} aria-pressed={tool === t.id ? "true" : "false"} onClick={() => engine?.setTool(t.id)}>
+          {t.label}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+function LoadError() {
+  const { lastError } = usePage();
+  if (!lastError) return null;
+  return (
+    <div id="load-error" role="alert">
+      {lastError}
+    </div>
+  );
+}
+
+function App() {
+  return (
+    <>
+      <Surface />
+      <ToolRow />
+      <LoadError />
     </>
   );
 }

@@ -2,6 +2,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
+import type { PagePlatform } from "../../workspace/engine/platform";
 import { startHarness, type Harness } from "./harness";
 
 describe("the page platform", () => {
@@ -18,11 +19,11 @@ describe("the page platform", () => {
 
   test("the demo scene loads and draws", async () => {
     const got = await h.page.evaluate(() => {
-      const canvas = document.querySelector("canvas")!;
+      const canvas = document.querySelector<HTMLCanvasElement>(".workspace-host > canvas")!;
       const data = canvas.getContext("2d")!.getImageData(0, 0, canvas.width, canvas.height).data;
       let painted = 0;
       for (let i = 3; i < data.length; i += 4) if (data[i]! > 0) painted++;
-      return { error: window.__qs.lastError, count: window.__qs.view?.objectCount(), painted };
+      return { error: window.__qs.lastError, count: window.__qs.engine?.count(), painted };
     });
     assert.equal(got.error, "");
     assert.equal(got.count, 5);
@@ -39,13 +40,13 @@ describe("the page platform", () => {
       ["👨‍👩‍👧🇯🇵", ["👨‍👩‍👧", "🇯🇵"]],
       ["\r\n", ["\r\n"]],
     ];
-    const got = await h.page.evaluate((texts) => texts.map((t) => window.__qs.platform.graphemes(t)), cases.map((c) => c[0]));
+    const got = await h.page.evaluate((texts) => texts.map((t) => window.__qs.engine!.platform.graphemes(t)), cases.map((c) => c[0]));
     assert.deepEqual(got, cases.map((c) => c[1]));
   });
 
   test("measureText measures in the given font", async () => {
     const got = await h.page.evaluate(() => {
-      const p = window.__qs.platform;
+      const p = window.__qs.engine!.platform;
       return {
         one: p.measureText("20px sans-serif", "W"),
         four: p.measureText("20px sans-serif", "WWWW"),
@@ -63,7 +64,7 @@ describe("the page platform", () => {
 
   test("randomBytes gives the count asked for, past one getRandomValues call", async () => {
     const got = await h.page.evaluate(() => {
-      const p = window.__qs.platform;
+      const p = window.__qs.engine!.platform;
       const big = p.randomBytes(100_000);
       const tail = big.subarray(65_536);
       return {
@@ -91,7 +92,7 @@ describe("the page platform", () => {
           if (--waiting === 0) done();
         },
       };
-      const Platform = window.__qs.platform.constructor as new (m: () => unknown) => typeof window.__qs.platform;
+      const Platform = window.__qs.engine!.platform.constructor as new (m: () => unknown) => PagePlatform;
       const p = new Platform(() => fakeModule);
       const c = document.createElement("canvas");
       c.width = 3;
@@ -131,7 +132,7 @@ describe("the page platform", () => {
 
   test("requestRender reaches the page's callback", async () => {
     const got = await h.page.evaluate(() => {
-      const Platform = window.__qs.platform.constructor as new (m: () => unknown) => typeof window.__qs.platform;
+      const Platform = window.__qs.engine!.platform.constructor as new (m: () => unknown) => PagePlatform;
       const p = new Platform(() => undefined);
       let calls = 0;
       p.requestRender(); // no callback yet: nothing happens

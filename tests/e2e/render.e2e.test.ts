@@ -106,7 +106,7 @@ async function openScene(h: Harness, scene: string): Promise<{ lastError: string
 async function readPixels(h: Harness, dpr: number, probes: readonly Probe[]): Promise<RGBA[]> {
   const points = probes.map((p) => [Math.round(p.x * dpr), Math.round(p.y * dpr)] as const);
   return h.page.evaluate((pts) => {
-    const canvas = document.querySelector("canvas");
+    const canvas = document.querySelector<HTMLCanvasElement>(".workspace-host > canvas");
     const ctx = canvas?.getContext("2d");
     if (!canvas || !ctx) throw new Error("no canvas");
     return pts.map(([x, y]) => Array.from(ctx.getImageData(x, y, 1, 1).data) as RGBA);
@@ -127,8 +127,8 @@ for (const dpr of [1, 2]) {
       const { lastError } = await openScene(h, "/fixtures/shapes.json");
       assert.equal(lastError, "", `the scene loads (${h.problems.join("; ")})`);
       const size = await h.page.evaluate(() => {
-        const c = document.querySelector("canvas")!;
-        return { width: c.width, height: c.height, count: window.__qs.view?.objectCount() };
+        const c = document.querySelector<HTMLCanvasElement>(".workspace-host > canvas")!;
+        return { width: c.width, height: c.height, count: window.__qs.engine?.count() };
       });
       assert.deepEqual(size, { width: 800 * dpr, height: 600 * dpr, count: SHAPES_TOP_LEVEL_OBJECTS });
 
@@ -144,7 +144,7 @@ for (const dpr of [1, 2]) {
       // Decoded pictures may arrive after the first frame; the page draws
       // again when the engine asks.
       await h.page.waitForFunction(() => {
-        const c = document.querySelector("canvas")!;
+        const c = document.querySelector<HTMLCanvasElement>(".workspace-host > canvas")!;
         return c.getContext("2d")!.getImageData(30 * devicePixelRatio, 330 * devicePixelRatio, 1, 1).data[3] === 255;
       });
       await h.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
@@ -156,7 +156,7 @@ for (const dpr of [1, 2]) {
     test("rendering again gives the same pixels", async () => {
       await openScene(h, "/fixtures/shapes.json");
       const first = await readPixels(h, dpr, SHAPES);
-      await h.page.evaluate(() => window.__qs.render());
+      await h.page.evaluate(() => window.__qs.engine!.renderNow());
       assert.deepEqual(await readPixels(h, dpr, SHAPES), first);
     });
   });

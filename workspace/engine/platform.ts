@@ -1,13 +1,28 @@
-import type { EngineModule, EnginePlatform } from "./types";
+import { replayDisplayList } from "./renderer";
+import type { EngineModule, HostRect, InteractivePlatform } from "./types";
 
 type MeasureContext = CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D;
 
 // getRandomValues fills at most this many bytes a call.
 const RANDOM_CHUNK = 65536;
 
+// The page elements the interactive engine reaches through its platform.
+// The host and the grid canvas are known when the platform is made; the
+// interactive canvas and the snap hint are attached once they exist.
+export interface PageSurfaces {
+  // The element the drawing area fills.
+  host?: HTMLElement;
+  // The canvas under the drawing area that shows paper and grid.
+  gridCanvas?: HTMLCanvasElement;
+  // The canvas that takes the input and shows the scene and its overlays.
+  canvas?: HTMLCanvasElement;
+  // The snap hint: its `span` child holds the label.
+  snapHint?: HTMLElement;
+}
+
 // The engine's platform in the browser. Pictures decoded for the engine are
 // kept here by handle; the renderer looks them up with picture().
-export class PagePlatform implements EnginePlatform {
+export class PagePlatform implements InteractivePlatform {
   private readonly getModule: () => EngineModule | undefined;
   private readonly pictures = new Map<number, CanvasImageSource>();
   private nextHandle = 1;
@@ -15,9 +30,16 @@ export class PagePlatform implements EnginePlatform {
   private measureFont = "";
   private segmenter: Intl.Segmenter | null = null;
   private renderRequested: () => void = () => {};
+  private readonly surfaces: PageSurfaces = {};
 
-  constructor(getModule: () => EngineModule | undefined) {
+  constructor(getModule: () => EngineModule | undefined, surfaces: PageSurfaces = {}) {
     this.getModule = getModule;
+    this.attach(surfaces);
+  }
+
+  // Adds or replaces page elements the platform works on.
+  attach(surfaces: PageSurfaces): void {
+    Object.assign(this.surfaces, surfaces);
   }
 
   // What requestRender() calls.
@@ -73,6 +95,59 @@ export class PagePlatform implements EnginePlatform {
 
   requestRender(): void {
     this.renderRequested();
+  }
+
+  setCursor(name: string): void {
+    const canvas = this.surfaces.canvas;
+    if (canvas) canvas.style.cursor = name;
+  }
+
+  hostRect(): HostRect {
+    const host = this.surfaces.host;
+    if (!host) return { left: 0, top: 0, width: 0, height: 0 };
+    const rect = host.getBoundingClientRect();
+    return { left: rect.left, top: rect.top, width: host.clientWidth, height: host.clientHeight };
+  }
+
+  devicePixelRatio(): number {
+    return (typeof window !== "undefined" && window.devicePixelRatio) || 1;
+  }
+
+  showSnapHint(visible: boolean, x: number, y: number, label: string): void {
+    const hint = this.surfaces.snapHint;
+    if (!hint) return;
+    if (!visible) {
+      hint.hidden = true;
+      return;
+    }
+    hint.style.transform = `translate(${x}px, ${y}px)`;
+    const text = hint.querySelector("span");
+    if (text) text.textContent = label;
+    hint.hidden = false;
+  }
+
+  // The ops are a view into wasm memory that the next engine call may move:
+  // replayed here and now, never kept.
+  paintGrid(ops: Float64Array, strings: string[]): void {
+    const canvas = this.surfaces.gridCanvas;
+    const ctx = canvas?.getContext("2d");
+    if (!canvas || !ctx) return;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.clearRect(0, 0, canvas.width, canvas.height);
+    replayDisplayList(ctx, ops, strings, (handle) => this.picture(handle));
+  }
+
+  rasterizePng(ops: Float64Array, strings: string[], width: number, height: number): string {
+    const w = Math.max(0, Math.floor(width));
+    const h = Math.max(0, Math.floor(height));
+    if (w === 0 || h === 0 || typeof document === "undefined") return "data:image/png;base64,";
+    const canvas = document.createElement("canvas");
+    canvas.width = w;
+    canvas.height = h;
+    const ctx = canvas.getContext("2d");
+    if (!ctx) return "data:image/png;base64,";
+    replayDisplayList(ctx, ops, strings, (handle) => this.picture(handle));
+    return canvas.toDataURL("image/png");
   }
 
   private async decode(requestId: number, dataUrl: string): Promise<void> {

@@ -120,6 +120,9 @@ class RecordingContext {
   ellipse(...args: unknown[]): void {
     this.record("ellipse", ...args);
   }
+  arc(...args: unknown[]): void {
+    this.record("arc", ...args);
+  }
   fill(rule?: string): void {
     this.record("fill", rule, { style: this.state.props.fillStyle });
   }
@@ -336,6 +339,92 @@ describe("replayDisplayList maps each op onto the context", () => {
   });
 });
 
+describe("replayDisplayList grids", () => {
+  const TAU = 2 * Math.PI;
+  const dots = (points: [number, number][], r: number): Entry[] =>
+    points.flatMap(([x, y]): Entry[] => [
+      ["moveTo", x + r, y],
+      ["arc", x, y, r, 0, TAU],
+    ]);
+
+  test("DotGrid: one path of circles below width and height, filled once", () => {
+    const got = replay([Op.DotGrid, 5, 7, 10, 30, 20, 1.5, 0], ["rgba(0,0,0,0.12)"]);
+    assert.deepEqual(got, [
+      ["beginPath"],
+      ...dots([[5, 7], [15, 7], [25, 7], [5, 17], [15, 17], [25, 17]], 1.5),
+      ["set", "fillStyle", "rgba(0,0,0,0)"],
+      ["set", "fillStyle", "rgba(0,0,0,0.12)"],
+      ["fill", undefined, { style: "rgba(0,0,0,0.12)" }],
+    ]);
+  });
+
+  test("DotGrid leaves out marks on the far edges", () => {
+    const got = replay([Op.DotGrid, 0, 0, 10, 20, 10, 1, 0], ["red"]);
+    const centres = got.filter((e) => e[0] === "arc").map((e) => [e[1], e[2]]);
+    assert.deepEqual(centres, [[0, 0], [10, 0]]);
+  });
+
+  test("LineGrid: lines on half pixels across the whole area, stroked once", () => {
+    const got = replay([Op.LineGrid, 2.4, 3.6, 10, 25, 18, 1, 0], ["rgba(0,0,0,0.11)"]);
+    assert.deepEqual(got, [
+      ["beginPath"],
+      ["moveTo", 2.5, 0],
+      ["lineTo", 2.5, 18],
+      ["moveTo", 12.5, 0],
+      ["lineTo", 12.5, 18],
+      ["moveTo", 22.5, 0],
+      ["lineTo", 22.5, 18],
+      ["moveTo", 0, 4.5],
+      ["lineTo", 25, 4.5],
+      ["moveTo", 0, 14.5],
+      ["lineTo", 25, 14.5],
+      ["set", "strokeStyle", "rgba(0,0,0,0)"],
+      ["set", "strokeStyle", "rgba(0,0,0,0.11)"],
+      ["set", "lineWidth", 1],
+      ["setLineDash", []],
+      ["stroke", { matrix: IDENTITY, dash: [] }],
+    ]);
+  });
+
+  test("LineGrid draws the lines of one direction when the other has none", () => {
+    const got = replay([Op.LineGrid, 0, 30, 10, 20, 20, 2, 0], ["red"]);
+    assert.deepEqual(
+      got.filter((e) => e[0] === "moveTo" || e[0] === "lineTo"),
+      [
+        ["moveTo", 0.5, 0],
+        ["lineTo", 0.5, 20],
+        ["moveTo", 10.5, 0],
+        ["lineTo", 10.5, 20],
+      ],
+    );
+    assert.equal(got.filter((e) => e[0] === "stroke").length, 1);
+  });
+
+  // Each operand list draws nothing; the op after it still runs.
+  const nothing: { name: string; operands: number[] }[] = [
+    { name: "a zero step", operands: [0, 0, 0, 100, 100, 1, 0] },
+    { name: "a negative step", operands: [0, 0, -10, 100, 100, 1, 0] },
+    { name: "a NaN step", operands: [0, 0, NaN, 100, 100, 1, 0] },
+    { name: "an infinite step", operands: [0, 0, Infinity, 100, 100, 1, 0] },
+    { name: "a NaN origin", operands: [NaN, 0, 10, 100, 100, 1, 0] },
+    { name: "an infinite origin", operands: [0, -Infinity, 10, 100, 100, 1, 0] },
+    { name: "an infinite width", operands: [0, 0, 10, Infinity, 100, 1, 0] },
+    { name: "a NaN height", operands: [0, 0, 10, 100, NaN, 1, 0] },
+    { name: "a NaN size of mark", operands: [0, 0, 10, 100, 100, NaN, 0] },
+    { name: "a negative size of mark", operands: [0, 0, 10, 100, 100, -1, 0] },
+    { name: "an empty colour", operands: [0, 0, 10, 100, 100, 1, 1] },
+    { name: "an empty area", operands: [0, 0, 10, 0, 0, 1, 0] },
+    { name: "a step too fine to draw", operands: [0, 0, 1e-9, 100, 100, 1, 0] },
+  ];
+  for (const op of [Op.DotGrid, Op.LineGrid]) {
+    for (const c of nothing) {
+      test(`${op === Op.DotGrid ? "DotGrid" : "LineGrid"} with ${c.name} draws nothing`, () => {
+        assert.deepEqual(replay([op, ...c.operands, Op.BeginPath], ["red", ""]), [["beginPath"]]);
+      });
+    }
+  }
+});
+
 describe("replayDisplayList paints nothing for an empty colour", () => {
   const S = ["", "red"];
   const cases: { name: string; ops: number[] }[] = [
@@ -467,7 +556,7 @@ describe("replayDisplayList state", () => {
 describe("replayDisplayList stops safely on a bad list", () => {
   const unknown: { name: string; code: number }[] = [
     { name: "0", code: 0 },
-    { name: "20", code: 20 },
+    { name: "22", code: 22 },
     { name: "-1", code: -1 },
     { name: "2.5", code: 2.5 },
     { name: "NaN", code: NaN },
@@ -495,6 +584,8 @@ describe("replayDisplayList stops safely on a bad list", () => {
     { name: "FillText", ops: [Op.FillText, 0, 0, 1, 2, 0, 0] },
     { name: "DrawPicture", ops: [Op.DrawPicture, 7, 0, 0, 1, 1, 0, 0, 1, 1] },
     { name: "FillRect", ops: [Op.FillRect, 0, 0, 1, 1, 0] },
+    { name: "DotGrid", ops: [Op.DotGrid, 0, 0, 10, 20, 20, 1, 0] },
+    { name: "LineGrid", ops: [Op.LineGrid, 0, 0, 10, 20, 20, 1, 0] },
   ];
   for (const c of complete) {
     test(`${c.name} missing operands does nothing`, () => {

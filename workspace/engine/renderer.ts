@@ -27,6 +27,8 @@ export const Op = {
   DrawPicture: 17,
   FillRect: 18,
   MarkBase: 19,
+  DotGrid: 20,
+  LineGrid: 21,
 } as const;
 
 // Fixed operand counts; Stroke has 8 plus its dash count.
@@ -51,6 +53,8 @@ const OPERANDS: readonly number[] = [
   9, // DrawPicture
   5, // FillRect
   0, // MarkBase
+  7, // DotGrid
+  7, // LineGrid
 ];
 
 const CAPS: readonly CanvasLineCap[] = ["butt", "round", "square"];
@@ -59,6 +63,62 @@ const ALIGNS: readonly CanvasTextAlign[] = ["left", "center", "right"];
 
 function fillRule(code: number): CanvasFillRule {
   return code === 1 ? "evenodd" : "nonzero";
+}
+
+// A grid of more marks than this along one side is no grid anyone can see;
+// it would only stall the page.
+const MAX_GRID_LINES = 1 << 16;
+
+// The positions start + i·step (i = 0, 1, ...) below `end`, or null when
+// the operands are no usable grid.
+function gridPositions(start: number, step: number, end: number): number[] | null {
+  if (!Number.isFinite(start) || !Number.isFinite(step) || !Number.isFinite(end) || step <= 0) return null;
+  const count = Math.ceil((end - start) / step);
+  if (count > MAX_GRID_LINES) return null;
+  const out: number[] = [];
+  for (let i = 0; i < count; i++) {
+    const at = start + i * step;
+    if (at < end) out.push(at);
+  }
+  return out;
+}
+
+function dotGrid(ctx: CanvasRenderingContext2D, x0: number, y0: number, step: number, width: number, height: number, radius: number, colour: string): void {
+  if (!colour || !Number.isFinite(radius) || radius <= 0) return;
+  const xs = gridPositions(x0, step, width);
+  const ys = gridPositions(y0, step, height);
+  if (!xs || !ys || xs.length === 0 || ys.length === 0 || xs.length * ys.length > MAX_GRID_LINES * 64) return;
+  ctx.beginPath();
+  for (const y of ys) {
+    for (const x of xs) {
+      ctx.moveTo(x + radius, y);
+      ctx.arc(x, y, radius, 0, 2 * Math.PI);
+    }
+  }
+  setFill(ctx, colour);
+  ctx.fill();
+}
+
+function lineGrid(ctx: CanvasRenderingContext2D, x0: number, y0: number, step: number, width: number, height: number, lineWidth: number, colour: string): void {
+  if (!colour || !Number.isFinite(lineWidth) || lineWidth <= 0) return;
+  const xs = gridPositions(x0, step, width);
+  const ys = gridPositions(y0, step, height);
+  if (!xs || !ys || xs.length + ys.length === 0) return;
+  ctx.beginPath();
+  for (const x of xs) {
+    const at = Math.round(x) + 0.5;
+    ctx.moveTo(at, 0);
+    ctx.lineTo(at, height);
+  }
+  for (const y of ys) {
+    const at = Math.round(y) + 0.5;
+    ctx.moveTo(0, at);
+    ctx.lineTo(width, at);
+  }
+  setStroke(ctx, colour);
+  ctx.lineWidth = lineWidth;
+  ctx.setLineDash([]);
+  ctx.stroke();
 }
 
 export type PictureLookup = (handle: number) => CanvasImageSource | undefined;
@@ -244,6 +304,12 @@ export function replayDisplayList(
         }
         case Op.MarkBase:
           base = ctx.getTransform();
+          break;
+        case Op.DotGrid:
+          dotGrid(ctx, v(0), v(1), v(2), v(3), v(4), v(5), text(v(6)));
+          break;
+        case Op.LineGrid:
+          lineGrid(ctx, v(0), v(1), v(2), v(3), v(4), v(5), text(v(6)));
           break;
       }
       if (next > n) break;

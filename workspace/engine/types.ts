@@ -2,7 +2,7 @@
 // build/wasm/qsengine.mjs makes, and the platform object the engine calls
 // back into for what only the page can give.
 
-// What the engine asks of the page. One object per SceneView.
+// What the engine asks of the page. One object per SceneView or Engine.
 export interface EnginePlatform {
   // Epoch milliseconds.
   now(): number;
@@ -54,6 +54,227 @@ export interface SceneViewConstructor {
   new (platform: EnginePlatform): SceneView;
 }
 
+// What the interactive engine asks of the page on top of EnginePlatform.
+// The engine calls several of these synchronously from inside its
+// constructor and from inside other engine calls.
+export interface HostRect {
+  // The host element's position in the window's client coordinates.
+  left: number;
+  top: number;
+  // Its client width and height in CSS pixels.
+  width: number;
+  height: number;
+}
+
+export interface InteractivePlatformMethods {
+  // The CSS cursor the drawing area shows.
+  setCursor(name: string): void;
+  hostRect(): HostRect;
+  // Device pixels per CSS pixel.
+  devicePixelRatio(): number;
+  // Shows the snap hint at (x, y) CSS pixels from the host's top-left
+  // corner with a label, or hides it.
+  showSnapHint(visible: boolean, x: number, y: number, label: string): void;
+  // Repaints the grid canvas with a display list in its device pixels. The
+  // ops are a view into wasm memory, valid only during the call.
+  paintGrid(ops: Float64Array, strings: string[]): void;
+  // Draws a display list on a fresh transparent picture of width × height
+  // pixels and gives its PNG data URL. The ops are valid only during the
+  // call.
+  rasterizePng(ops: Float64Array, strings: string[], width: number, height: number): string;
+}
+
+export interface InteractivePlatform extends EnginePlatform, InteractivePlatformMethods {}
+
+// An element as the engine names it to the page: its place in the stacking
+// order, its qsId and its qsKind ("" when it has none).
+export interface ElementRef {
+  index: number;
+  id: string;
+  kind: string;
+}
+
+// One pointer input. localX/localY are CSS pixels from the interactive
+// canvas's top-left corner.
+export interface PointerInputInit {
+  clientX: number;
+  clientY: number;
+  localX: number;
+  localY: number;
+  // The button that changed: 0 left, 1 middle, 2 right.
+  button: number;
+  // Held buttons: 1 left, 2 right, 4 middle.
+  buttons: number;
+  shift: boolean;
+  ctrl: boolean;
+  meta: boolean;
+  alt: boolean;
+  pointerType: string;
+  isPrimary: boolean;
+  pressure: number;
+}
+
+export interface KeyInputInit {
+  key: string;
+  ctrl: boolean;
+  meta: boolean;
+  shift: boolean;
+  alt: boolean;
+  // The key went to a field, an editable element or a dialog.
+  inField: boolean;
+}
+
+// A touch point's client position.
+export type TouchPoint = [clientX: number, clientY: number];
+
+export interface ScaleReference {
+  // Real-world units per scene unit, across and down.
+  rx: number;
+  ry: number;
+}
+
+// The selection's box in the window's client pixels.
+export interface ScreenBounds {
+  left: number;
+  right: number;
+  top: number;
+  bottom: number;
+}
+
+// What Engine.setCallbacks reads. The engine looks at which of these are
+// functions once, when setCallbacks is called.
+export interface EngineCallbacks {
+  onCursor?(sceneX: number, sceneY: number): void;
+  onGeom?(): void;
+  onContextMenu?(clientX: number, clientY: number, element: ElementRef | null): void;
+  onHoverDims?(label: string | null, clientX: number, clientY: number): void;
+  onColorUsed?(colour: string): void;
+  onEditNote?(note: ElementRef | null): void;
+  onSaveBlock?(): void;
+}
+
+// The drawing engine as bound in engine/wasm/bindings.cpp. Frees its wasm
+// memory only through delete().
+export interface Engine {
+  setCallbacks(callbacks: EngineCallbacks): void;
+  // Adds a change listener; off() takes the id it gives.
+  on(listener: () => void): number;
+  off(id: number): void;
+
+  // --- input; the booleans say whether to cancel the event's default ---
+  pointerDown(e: PointerInputInit): boolean;
+  pointerMove(e: PointerInputInit): boolean;
+  pointerUp(e: PointerInputInit): boolean;
+  doubleClick(e: PointerInputInit): void;
+  // deltaY in CSS pixels; the point in canvas pixels.
+  wheel(deltaY: number, localX: number, localY: number): void;
+  keyDown(e: KeyInputInit): boolean;
+  keyUp(e: KeyInputInit): void;
+  blur(): void;
+  touchStart(touches: TouchPoint[], hostLeft: number, hostTop: number): boolean;
+  touchMove(touches: TouchPoint[], hostLeft: number, hostTop: number): boolean;
+  touchEnd(touches: TouchPoint[], hostLeft: number, hostTop: number): void;
+
+  // --- state ---
+  tool(): string;
+  viewOnly(): boolean;
+  gridMode(): string;
+  gridSize(): number;
+  background(): string;
+  // The drawing style as JSON text.
+  style(): string;
+  snapEnabled(): boolean;
+  setSnapEnabled(on: boolean): void;
+  snapRadius(): number;
+  setSnapRadius(radius: number): void;
+  sceneRevision(): number;
+  scale(): ScaleReference | null;
+  setScale(scale: ScaleReference | null): void;
+  getZoom(): number;
+  // The viewport transform [a, b, c, d, e, f]: canvas pixels from scene units.
+  viewport(): number[];
+  count(): number;
+  historyLength(): number;
+  // Changes whenever the scene's content changes; a pan or zoom leaves it.
+  sceneVersion(): number;
+  selection(): ElementRef[];
+  cursor(): string;
+  selectionScreenBounds(): ScreenBounds | null;
+  // [left, top, width, height] in scene units, or null for an empty scene.
+  contentBounds(): [number, number, number, number] | null;
+
+  // --- operations ---
+  setTool(id: string): void;
+  setViewOnly(on: boolean): void;
+  // Some fields of the drawing style as JSON text.
+  setStyle(partialJson: string): void;
+  // Whether the stroke colour was switched to suit the paper.
+  setBackground(paper: string): boolean;
+  setGrid(mode: string, size: number): void;
+  setZoom(zoom: number): void;
+  resetZoom(): void;
+  fitAll(): void;
+  // Reads the host size again and repaints the grid.
+  resize(): void;
+  drawGrid(): void;
+  cancelTransient(): void;
+  selectByIndex(indices: number[]): void;
+  setScaleFromIndex(index: number, realWidth: number, realHeight: number): void;
+  clearScale(): void;
+
+  // --- the scene and its history ---
+  // Replaces the scene; `done` runs once, possibly later, with "" on
+  // success or why nothing changed.
+  loadSceneJSON(text: string, done: (error: string) => void): void;
+  // Replaces the scene with an empty one, as loadSceneJSON does.
+  loadBlankScene(done: (error: string) => void): void;
+  clearScene(): void;
+  canUndo(): boolean;
+  canRedo(): boolean;
+  // Step back or forward in the history; `done` as for loadSceneJSON.
+  undo(done: (error: string) => void): void;
+  redo(done: (error: string) => void): void;
+  historyPosition(): number;
+  // Records the scene as it is now in the history.
+  commit(): void;
+  // The colour painted under region renders ("transparent" for none).
+  setCanvasBackground(colour: string): void;
+  canvasBackground(): string;
+  // A region in scene units (a width or height of 0 stands for the
+  // canvas's) drawn at `multiplier` into a PNG data URL.
+  renderRegionPng(left: number, top: number, width: number, height: number, multiplier: number): string;
+  // A buffer of `size` bytes in wasm memory for UTF-8 SceneJSON text, valid
+  // until the next engine call; loadInput reads its first `length` bytes as
+  // loadSceneJSON does.
+  inputBuffer(size: number): Uint8Array;
+  loadInput(length: number, done: (error: string) => void): void;
+  serialize(): string;
+  // The same as UTF-8 bytes, a view valid until the next engine call.
+  serializeBytes(): Uint8Array;
+
+  // --- drawing ---
+  // The scene for a region in CSS pixels of the interactive canvas under
+  // the current viewport; its top-left lands on device pixel (0, 0).
+  renderScene(left: number, top: number, width: number, height: number, dpr: number): void;
+  // The selection frame, handles and rubber band in device pixels of the
+  // interactive canvas; also places the snap hint.
+  renderOverlay(dpr: number): void;
+  // Views into wasm memory: valid only until the next engine call.
+  sceneOps(): Float64Array;
+  sceneStrings(): string[];
+  overlayOps(): Float64Array;
+  overlayStrings(): string[];
+
+  dispose(): void;
+  delete(): void;
+}
+
+// Each method of InteractivePlatformMethods is optional to the engine: it
+// goes without what the platform object lacks.
+export interface EngineConstructor {
+  new (platform: EnginePlatform & Partial<InteractivePlatformMethods>): Engine;
+}
+
 export interface EngineModule {
   // The shortest text that reads back as x, as String(x) gives it.
   numberText(x: number): string;
@@ -63,6 +284,7 @@ export interface EngineModule {
   // no picture.
   pictureDecoded(requestId: number, handle: number, width: number, height: number): void;
   SceneView: SceneViewConstructor;
+  Engine: EngineConstructor;
 }
 
 // The options the emscripten factory takes that the page uses.

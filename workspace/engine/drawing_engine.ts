@@ -1,0 +1,536 @@
+// The drawing area of the workspace: the engine's interactive canvas in a
+// host element, over a grid canvas the caller lays out under it. It feeds
+// the engine every input of the area, draws its frames and mirrors its
+// state and operations for the rest of the page.
+import { FrameStats, type FrameStatsSnapshot } from "./frame_stats";
+import { PagePlatform } from "./platform";
+import { replayDisplayList } from "./renderer";
+import { SceneLayer } from "./scene_layer";
+import type {
+  ElementRef,
+  Engine,
+  EngineCallbacks,
+  EngineModule,
+  KeyInputInit,
+  PointerInputInit,
+  ScaleReference,
+  ScreenBounds,
+  TouchPoint,
+} from "./types";
+
+export type CursorCallback = (sceneX: number, sceneY: number) => void;
+export type GeomCallback = () => void;
+export type ContextMenuCallback = (clientX: number, clientY: number, element: ElementRef | null) => void;
+export type HoverDimsCallback = (label: string | null, clientX: number, clientY: number) => void;
+export type ColorUsedCallback = (colour: string) => void;
+export type EditNoteCallback = (note: ElementRef | null) => void;
+export type SaveBlockCallback = () => void;
+
+// Keys typed into these belong to them, not to the drawing area.
+const FIELD_SELECTOR = 'input, textarea, select, [contenteditable="true"], [role="dialog"]';
+
+// Whether a key event's target is, or lies inside, a form field, an
+// editable element or a dialog.
+export function isFieldTarget(target: EventTarget | null): boolean {
+  const element = target as Partial<Element> | null;
+  if (!element || typeof element.closest !== "function") return false;
+  return element.closest(FIELD_SELECTOR) !== null;
+}
+
+// Wheel deltas in CSS pixels: lines count 16 px, pages a window's height.
+export function wheelPixels(deltaY: number, deltaMode: number, pageHeight: number): number {
+  if (deltaMode === 1) return deltaY * 16;
+  if (deltaMode === 2) return deltaY * pageHeight;
+  return deltaY;
+}
+
+const encoder = new TextEncoder();
+const decoder = new TextDecoder();
+
+// An error thrown by page code called from inside the engine must not
+// unwind through wasm frames: it is reported and the engine carries on.
+function guarded<A extends unknown[]>(fn: ((...args: A) => void) | null | undefined, ...args: A): void {
+  if (!fn) return;
+  try {
+    fn(...args);
+  } catch (e) {
+    if (typeof reportError === "function") reportError(e);
+    else console.error(e);
+  }
+}
+
+export class DrawingEngine {
+  readonly host: HTMLElement;
+  readonly gridCanvas: HTMLCanvasElement;
+  // The canvas that takes the input and shows the scene and its overlays.
+  readonly canvas: HTMLCanvasElement;
+  readonly platform: PagePlatform;
+  readonly module: EngineModule;
+
+  onCursor: CursorCallback | null = null;
+  onGeom: GeomCallback | null = null;
+  onContextMenu: ContextMenuCallback | null = null;
+  onHoverDims: HoverDimsCallback | null = null;
+  onColorUsed: ColorUsedCallback | null = null;
+  onEditNote: EditNoteCallback | null = null;
+  onSaveBlock: SaveBlockCallback | null = null;
+
+  private engine: Engine | null;
+  private readonly snapHint: HTMLElement;
+  private readonly controller = new AbortController();
+  private readonly resizeObserver: ResizeObserver | null = null;
+  private readonly listeners = new Map<() => void, () => void>();
+  private readonly layer: SceneLayer;
+  private readonly stats = new FrameStats();
+  private frameRequest = 0;
+  private cssWidth = 0;
+  private cssHeight = 0;
+  private dpr = 1;
+  private disposed = false;
+
+  constructor(host: HTMLElement, gridCanvas: HTMLCanvasElement, module: EngineModule) {
+    this.host = host;
+    this.gridCanvas = gridCanvas;
+    this.module = module;
+    const doc = host.ownerDocument;
+
+    this.platform = new PagePlatform(() => module, { host, gridCanvas });
+    this.platform.onRenderRequest(() => this.scheduleFrame());
+
+    const canvas = doc.createElement("canvas");
+    canvas.style.position = "absolute";
+    canvas.style.inset = "0";
+    canvas.style.display = "block";
+    canvas.style.touchAction = "none";
+    host.appendChild(canvas);
+    this.canvas = canvas;
+    this.platform.attach({ canvas });
+
+    const hint = doc.createElement("div");
+    hint.className = "snap-hint";
+    hint.hidden = true;
+    hint.setAttribute("aria-hidden", "true");
+    hint.append(doc.createElement("i"), doc.createElement("span"));
+    host.appendChild(hint);
+    this.snapHint = hint;
+    this.platform.attach({ snapHint: hint });
+
+    this.layer = new SceneLayer(() => doc.createElement("canvas"));
+
+    // The engine reads the host's size and paints the grid from inside its
+    // constructor: the platform has what it needs by now.
+    let engine: Engine;
+    try {
+      engine = new module.Engine(this.platform);
+    } catch (e) {
+      hint.remove();
+      canvas.remove();
+      throw e;
+    }
+    this.engine = engine;
+    this.installCallbacks(engine);
+
+    this.resize();
+    this.bindEvents(engine);
+    this.bindTouch(engine);
+    if (typeof ResizeObserver === "function") {
+      this.resizeObserver = new ResizeObserver(() => this.resize());
+      this.resizeObserver.observe(host);
+    }
+  }
+
+  // --- state ---
+
+  get tool(): string {
+    return this.engine?.tool() ?? "";
+  }
+  get viewOnly(): boolean {
+    return this.engine?.viewOnly() ?? false;
+  }
+  get gridMode(): string {
+    return this.engine?.gridMode() ?? "";
+  }
+  get gridSize(): number {
+    return this.engine?.gridSize() ?? 0;
+  }
+  get background(): string {
+    return this.engine?.background() ?? "";
+  }
+  // The drawing style the tools draw with.
+  get style(): Record<string, unknown> {
+    const text = this.engine?.style();
+    return text ? (JSON.parse(text) as Record<string, unknown>) : {};
+  }
+  // Real-world units per scene unit, or null without a scale reference.
+  get scale(): ScaleReference | null {
+    return this.engine?.scale() ?? null;
+  }
+  set scale(value: ScaleReference | null) {
+    this.engine?.setScale(value);
+  }
+  get snapEnabled(): boolean {
+    return this.engine?.snapEnabled() ?? false;
+  }
+  set snapEnabled(on: boolean) {
+    this.engine?.setSnapEnabled(on);
+  }
+  get snapRadius(): number {
+    return this.engine?.snapRadius() ?? 0;
+  }
+  set snapRadius(radius: number) {
+    this.engine?.setSnapRadius(radius);
+  }
+  get sceneRevision(): number {
+    return this.engine?.sceneRevision() ?? 0;
+  }
+  // The bound engine, for what this class does not mirror; null once
+  // disposed.
+  get wasm(): Engine | null {
+    return this.engine;
+  }
+
+  // --- operations ---
+
+  setTool(id: string): void {
+    this.engine?.setTool(id);
+  }
+  setViewOnly(on: boolean): void {
+    this.engine?.setViewOnly(on);
+  }
+  setStyle(partial: Record<string, unknown>): void {
+    this.engine?.setStyle(JSON.stringify(partial));
+  }
+  setBackground(id: string): { strokeSwitched: boolean } {
+    return { strokeSwitched: this.engine?.setBackground(id) ?? false };
+  }
+  setGrid(mode: string, size: number): void {
+    this.engine?.setGrid(mode, size);
+  }
+  getZoom(): number {
+    return this.engine?.getZoom() ?? 1;
+  }
+  setZoom(zoom: number): void {
+    this.engine?.setZoom(zoom);
+  }
+  resetZoom(): void {
+    this.engine?.resetZoom();
+  }
+  fitAll(): void {
+    this.engine?.fitAll();
+  }
+  // The viewport transform [a, b, c, d, e, f]: canvas pixels from scene units.
+  viewport(): number[] {
+    return this.engine?.viewport() ?? [1, 0, 0, 1, 0, 0];
+  }
+  count(): number {
+    return this.engine?.count() ?? 0;
+  }
+  // [left, top, width, height] of everything drawn, in scene units.
+  contentBounds(): [number, number, number, number] | null {
+    return this.engine?.contentBounds() ?? null;
+  }
+  sceneVersion(): number {
+    return this.engine?.sceneVersion() ?? 0;
+  }
+  historyLength(): number {
+    return this.engine?.historyLength() ?? 0;
+  }
+  cursor(): string {
+    return this.engine?.cursor() ?? "";
+  }
+  getSelection(): ElementRef[] {
+    return this.engine?.selection() ?? [];
+  }
+  // Selects the top-level elements at these stacking-order indices.
+  selectObjects(indices: number[]): void {
+    this.engine?.selectByIndex(indices);
+  }
+  selectionScreenBounds(): ScreenBounds | null {
+    return this.engine?.selectionScreenBounds() ?? null;
+  }
+  setScaleFromElement(element: ElementRef, realWidth: number, realHeight: number): void {
+    this.engine?.setScaleFromIndex(element.index, realWidth, realHeight);
+  }
+  clearScale(): void {
+    this.engine?.clearScale();
+  }
+  cancelTransient(): void {
+    this.engine?.cancelTransient();
+  }
+
+  // Calls `listener` after every change the engine reports; gives the
+  // function that stops it. A listener added twice is called once.
+  on(listener: () => void): () => void {
+    const known = this.listeners.get(listener);
+    if (known) return known;
+    const engine = this.engine;
+    if (!engine) return () => {};
+    const id = engine.on(() => guarded(listener));
+    const off = () => {
+      if (this.listeners.get(listener) !== off) return;
+      this.listeners.delete(listener);
+      this.engine?.off(id);
+    };
+    this.listeners.set(listener, off);
+    return off;
+  }
+
+  // --- the scene ---
+
+  // Replaces the scene with SceneJSON text; rejects with the reason when
+  // nothing changed.
+  loadSceneJSON(text: string): Promise<void> {
+    const engine = this.engine;
+    if (!engine) return Promise.reject(new Error("The drawing area is closed."));
+    const bytes = encoder.encode(text);
+    engine.inputBuffer(bytes.length).set(bytes);
+    return new Promise<void>((resolve, reject) => {
+      engine.loadInput(bytes.length, (error) => (error ? reject(new Error(error)) : resolve()));
+    });
+  }
+
+  // The scene as SceneJSON text.
+  serialize(): string {
+    const engine = this.engine;
+    if (!engine) return "";
+    // A view into wasm memory: decoded before any other engine call.
+    return decoder.decode(engine.serializeBytes());
+  }
+
+  toSceneJSON(): { objects: Record<string, unknown>[]; [key: string]: unknown } {
+    const text = this.serialize();
+    return text ? JSON.parse(text) : { objects: [] };
+  }
+
+  // --- drawing ---
+
+  // Sizes both canvases to the host and draws at once.
+  resize(): void {
+    const engine = this.engine;
+    if (!engine) return;
+    const w = this.host.clientWidth;
+    const h = this.host.clientHeight;
+    const dpr = this.platform.devicePixelRatio();
+    const backingWidth = Math.round(w * dpr);
+    const backingHeight = Math.round(h * dpr);
+    for (const canvas of [this.canvas, this.gridCanvas]) {
+      canvas.style.width = `${w}px`;
+      canvas.style.height = `${h}px`;
+      if (canvas.width !== backingWidth) canvas.width = backingWidth;
+      if (canvas.height !== backingHeight) canvas.height = backingHeight;
+    }
+    this.cssWidth = w;
+    this.cssHeight = h;
+    this.dpr = dpr;
+    // Repaints the grid through the platform.
+    engine.resize();
+    this.renderNow();
+  }
+
+  // Draws a frame now instead of at the next animation frame.
+  renderNow(): void {
+    if (this.frameRequest) {
+      cancelAnimationFrame(this.frameRequest);
+      this.frameRequest = 0;
+    }
+    this.drawFrame(undefined);
+  }
+
+  frameStats(): FrameStatsSnapshot {
+    return this.stats.snapshot(this.layer.renders);
+  }
+
+  resetFrameStats(): void {
+    this.stats.reset(this.layer.renders);
+  }
+
+  // Removes the drawing area's elements and listeners and frees the engine.
+  // The grid canvas belongs to the caller and stays.
+  dispose(): void {
+    if (this.disposed) return;
+    this.disposed = true;
+    this.snapHint.remove();
+    this.controller.abort();
+    this.resizeObserver?.disconnect();
+    if (this.frameRequest) cancelAnimationFrame(this.frameRequest);
+    this.frameRequest = 0;
+    this.listeners.clear();
+    const engine = this.engine;
+    this.engine = null;
+    if (engine) {
+      engine.dispose();
+      engine.delete();
+    }
+    this.platform.onRenderRequest(() => {});
+    this.canvas.remove();
+    this.layer.release();
+  }
+
+  private scheduleFrame(): void {
+    if (this.disposed || this.frameRequest) return;
+    this.frameRequest = requestAnimationFrame((time) => {
+      this.frameRequest = 0;
+      this.drawFrame(time);
+    });
+  }
+
+  private drawFrame(animationTime: number | undefined): void {
+    const engine = this.engine;
+    if (!engine) return;
+    const start = performance.now();
+    try {
+      const ctx = this.canvas.getContext("2d");
+      if (!ctx) return;
+      const dpr = this.dpr;
+      const pictures = (handle: number) => this.platform.picture(handle);
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.clearRect(0, 0, this.canvas.width, this.canvas.height);
+      this.layer.paint(ctx, engine, this.cssWidth, this.cssHeight, dpr, pictures);
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      engine.renderOverlay(dpr);
+      const strings = engine.overlayStrings();
+      const ops = engine.overlayOps();
+      replayDisplayList(ctx, ops, strings, pictures);
+    } finally {
+      this.stats.record(start, performance.now(), animationTime);
+    }
+  }
+
+  // One callbacks object for the engine's whole life; it forwards to the
+  // properties as they are when the engine calls.
+  private installCallbacks(engine: Engine): void {
+    const callbacks: Required<EngineCallbacks> = {
+      onCursor: (x, y) => guarded(this.onCursor, x, y),
+      onGeom: () => guarded(this.onGeom),
+      onContextMenu: (x, y, element) => guarded(this.onContextMenu, x, y, element),
+      onHoverDims: (label, x, y) => guarded(this.onHoverDims, label, x, y),
+      onColorUsed: (colour) => guarded(this.onColorUsed, colour),
+      onEditNote: (note) => guarded(this.onEditNote, note),
+      onSaveBlock: () => guarded(this.onSaveBlock),
+    };
+    engine.setCallbacks(callbacks);
+  }
+
+  private pointerInput(e: MouseEvent): PointerInputInit {
+    const rect = this.canvas.getBoundingClientRect();
+    const p = e as Partial<PointerEvent>;
+    return {
+      clientX: e.clientX,
+      clientY: e.clientY,
+      localX: e.clientX - rect.left,
+      localY: e.clientY - rect.top,
+      button: e.button,
+      buttons: e.buttons,
+      shift: e.shiftKey,
+      ctrl: e.ctrlKey,
+      meta: e.metaKey,
+      alt: e.altKey,
+      pointerType: p.pointerType || "mouse",
+      isPrimary: p.isPrimary ?? true,
+      pressure: p.pressure ?? 0.5,
+    };
+  }
+
+  // Every listener goes with the one abort signal, so dispose() takes them
+  // all away. The handlers hold the engine they were bound to.
+  private bindEvents(engine: Engine): void {
+    const signal = this.controller.signal;
+    const canvas = this.canvas;
+    const win = this.host.ownerDocument.defaultView ?? window;
+    const doc = this.host.ownerDocument;
+
+    canvas.addEventListener(
+      "pointerdown",
+      (e) => {
+        try {
+          canvas.setPointerCapture(e.pointerId);
+        } catch {
+          // The pointer is no longer active; the press still counts.
+        }
+        if (engine.pointerDown(this.pointerInput(e))) e.preventDefault();
+      },
+      { signal },
+    );
+    canvas.addEventListener(
+      "pointermove",
+      (e) => {
+        if (engine.pointerMove(this.pointerInput(e))) e.preventDefault();
+      },
+      { signal },
+    );
+    const up = (e: PointerEvent) => {
+      if (engine.pointerUp(this.pointerInput(e))) e.preventDefault();
+    };
+    canvas.addEventListener("pointerup", up, { signal });
+    canvas.addEventListener("pointercancel", up, { signal });
+    canvas.addEventListener("dblclick", (e) => engine.doubleClick(this.pointerInput(e)), { signal });
+    canvas.addEventListener(
+      "wheel",
+      (e) => {
+        e.preventDefault();
+        e.stopPropagation();
+        const rect = canvas.getBoundingClientRect();
+        engine.wheel(wheelPixels(e.deltaY, e.deltaMode, win.innerHeight), e.clientX - rect.left, e.clientY - rect.top);
+      },
+      { signal, passive: false },
+    );
+    canvas.addEventListener("contextmenu", (e) => e.preventDefault(), { signal });
+
+    const keyInput = (e: KeyboardEvent, inField: boolean): KeyInputInit => ({
+      key: e.key,
+      ctrl: e.ctrlKey,
+      meta: e.metaKey,
+      shift: e.shiftKey,
+      alt: e.altKey,
+      inField,
+    });
+    win.addEventListener(
+      "keydown",
+      (e) => {
+        if (engine.keyDown(keyInput(e, isFieldTarget(e.target)))) e.preventDefault();
+      },
+      { signal },
+    );
+    win.addEventListener("keyup", (e) => engine.keyUp(keyInput(e, false)), { signal });
+    win.addEventListener("blur", () => engine.blur(), { signal });
+    doc.addEventListener(
+      "visibilitychange",
+      () => {
+        if (doc.visibilityState === "hidden") engine.blur();
+      },
+      { signal },
+    );
+    win.addEventListener("resize", () => this.resize(), { signal });
+
+    // A middle-button press pans; it must not start the browser's
+    // auto-scroll.
+    const noAutoScroll = (e: MouseEvent) => {
+      if (e.button === 1) e.preventDefault();
+    };
+    this.host.addEventListener("pointerdown", noAutoScroll, { signal, capture: true });
+    this.host.addEventListener("mousedown", noAutoScroll, { signal, capture: true });
+  }
+
+  // Two-finger pinch and pan on touch screens.
+  private bindTouch(engine: Engine): void {
+    const signal = this.controller.signal;
+    const host = this.host;
+    const points = (list: TouchList): TouchPoint[] => Array.from(list, (t) => [t.clientX, t.clientY] as TouchPoint);
+    const start = (e: TouchEvent) => {
+      const at = host.getBoundingClientRect();
+      if (engine.touchStart(points(e.touches), at.left, at.top)) e.preventDefault();
+    };
+    const move = (e: TouchEvent) => {
+      const at = host.getBoundingClientRect();
+      if (engine.touchMove(points(e.touches), at.left, at.top)) e.preventDefault();
+    };
+    const end = (e: TouchEvent) => {
+      const at = host.getBoundingClientRect();
+      engine.touchEnd(points(e.touches), at.left, at.top);
+    };
+    host.addEventListener("touchstart", start, { signal, passive: false });
+    host.addEventListener("touchmove", move, { signal, passive: false });
+    host.addEventListener("touchend", end, { signal, passive: false });
+    host.addEventListener("touchcancel", end, { signal, passive: false });
+  }
+}
