@@ -415,7 +415,9 @@ bool DrawingEngine::touchMove(const TouchInput& e) {
   const double mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2;
   const double factor = pinch->dist == 0 ? 1 : d / pinch->dist;
   const double z = std::clamp(getZoom() * factor, 0.05, 20.0);
-  canvas.zoomToPoint({mx - e.hostOrigin.x, my - e.hostOrigin.y}, z);
+  // Zoom about where the fingers were, then follow them: the scene point
+  // that was between them stays between them.
+  canvas.zoomToPoint({pinch->cx - e.hostOrigin.x, pinch->cy - e.hostOrigin.y}, z);
   Matrix vt = canvas.viewportTransform();
   vt.e += mx - pinch->cx;
   vt.f += my - pinch->cy;

@@ -312,6 +312,18 @@ TEST(Pinch, TwoFingersZoomAndPan) {
   f.engine->touchStart(start);
   f.engine->touchEnd(one);
   EXPECT_FALSE(f.engine->canvas.selection);
+  // One finger held still, the other moving away: the scene point under the
+  // still finger stays under it.
+  f.engine->setViewOnly(false);
+  f.engine->resetZoom();
+  TouchInput apart;
+  apart.touches = {{500, 400}, {700, 400}};
+  f.engine->touchStart(apart);
+  TouchInput stretched;
+  stretched.touches = {{500, 400}, {900, 400}};
+  f.engine->touchMove(stretched);
+  EXPECT_EQ(f.engine->canvas.viewportTransform(), (Matrix{2, 0, 0, 2, -500, -400}));
+  f.engine->touchEnd(one);
   // Zoom stays within its limits.
   f.engine->setViewOnly(false);
   f.engine->touchStart(start);

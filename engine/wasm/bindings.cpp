@@ -134,7 +134,7 @@ class Engine {
         engine_(std::make_unique<DrawingEngine>(platform_)) {}
 
   // Callbacks: an object with any of onCursor, onGeom, onContextMenu,
-  // onHoverDims, onColorUsed, onEditNote.
+  // onHoverDims, onColorUsed, onEditNote, onSaveBlock.
   void setCallbacks(val callbacks) {
     callbacks_ = callbacks;
     auto has = [&](const char* name) { return callbacks[name].typeOf().as<std::string>() == "function"; };
@@ -157,6 +157,7 @@ class Engine {
                                            cb.call<void>("onColorUsed", c);
                                          })
                                        : nullptr;
+    e.onSaveBlock = has("onSaveBlock") ? std::function<void()>([cb = callbacks] { cb.call<void>("onSaveBlock"); }) : nullptr;
     e.onEditNote = has("onEditNote") ? std::function<void(CanvasObject*)>([cb = callbacks, &e](CanvasObject* o) {
                                          cb.call<void>("onEditNote", elementRef(e, o));
                                        })

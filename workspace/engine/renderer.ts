@@ -83,11 +83,68 @@ function gridPositions(start: number, step: number, end: number): number[] | nul
   return out;
 }
 
+// Above this many dots the grid is filled from a repeated tile of one dot,
+// which costs one fill however fine the grid is.
+const TILED_DOTS = 2000;
+
+// Tiles of one dot, per context, by size, radius and colour.
+const dotTiles = new WeakMap<object, Map<string, CanvasPattern>>();
+
+function dotTilePattern(ctx: CanvasRenderingContext2D, tile: number, radius: number, colour: string): CanvasPattern | null {
+  const key = `${tile}|${radius}|${colour}`;
+  let tiles = dotTiles.get(ctx);
+  if (!tiles) {
+    tiles = new Map();
+    dotTiles.set(ctx, tiles);
+  }
+  const known = tiles.get(key);
+  if (known) return known;
+  let canvas: OffscreenCanvas | HTMLCanvasElement;
+  if (typeof OffscreenCanvas !== "undefined") {
+    canvas = new OffscreenCanvas(tile, tile);
+  } else if (typeof document !== "undefined") {
+    canvas = document.createElement("canvas");
+    canvas.width = tile;
+    canvas.height = tile;
+  } else {
+    return null;
+  }
+  const tctx = canvas.getContext("2d") as CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D | null;
+  if (!tctx) return null;
+  tctx.fillStyle = colour;
+  tctx.beginPath();
+  tctx.arc(tile / 2, tile / 2, radius, 0, 2 * Math.PI);
+  tctx.fill();
+  let pattern: CanvasPattern | null = null;
+  try {
+    pattern = ctx.createPattern(canvas, "repeat");
+  } catch {
+    pattern = null;
+  }
+  if (pattern) tiles.set(key, pattern);
+  return pattern;
+}
+
+// The dot grid from a tile of one dot, scaled so that its period is the
+// grid step exactly and its dot sits on (x0, y0).
+function tiledDotGrid(ctx: CanvasRenderingContext2D, x0: number, y0: number, step: number, width: number, height: number, radius: number, colour: string): boolean {
+  const tile = Math.max(2, Math.ceil(step));
+  const k = step / tile;
+  const pattern = dotTilePattern(ctx, tile, radius / k, colour);
+  if (!pattern || typeof pattern.setTransform !== "function") return false;
+  pattern.setTransform({ a: k, b: 0, c: 0, d: k, e: x0 - step / 2, f: y0 - step / 2 });
+  ctx.fillStyle = pattern;
+  ctx.fillRect(0, 0, width, height);
+  return true;
+}
+
 function dotGrid(ctx: CanvasRenderingContext2D, x0: number, y0: number, step: number, width: number, height: number, radius: number, colour: string): void {
   if (!colour || !Number.isFinite(radius) || radius <= 0) return;
   const xs = gridPositions(x0, step, width);
   const ys = gridPositions(y0, step, height);
-  if (!xs || !ys || xs.length === 0 || ys.length === 0 || xs.length * ys.length > MAX_GRID_LINES * 64) return;
+  if (!xs || !ys || xs.length === 0 || ys.length === 0) return;
+  if (xs.length * ys.length >= TILED_DOTS && tiledDotGrid(ctx, x0, y0, step, width, height, radius, colour)) return;
+  if (xs.length * ys.length > MAX_GRID_LINES * 64) return;
   ctx.beginPath();
   for (const y of ys) {
     for (const x of xs) {
