@@ -156,6 +156,52 @@ describe("the drawing area's interface", () => {
     assert.deepEqual(got, { png: true, size: [208, 128], fill: [255, 0, 0, 255], stroke: [0, 0, 255, 255], empty: "data:image/png;base64," });
   });
 
+  test("a drag is one undo step; undo and redo move the element back and forth", async () => {
+    await openWorkspace(h, SCENE);
+    const leftOf = async () => (await records(h.page)).find((r) => r.qsId === "rect-a")!.left;
+    const start = await leftOf();
+    const canUndoBefore = await h.page.evaluate(() => window.__qs.engine!.canUndo());
+    // Drag rect-a by 30 pixels to the right (zoom 1 in this fixture's view).
+    const [x, y] = await h.page.evaluate(() => {
+      const [a = 1, , , d = 1, e = 0, f = 0] = window.__qs.engine!.viewport();
+      return [250 * a + e, 230 * d + f];
+    });
+    await drag(h.page, [x, y], [x + 30, y]);
+    const moved = await leftOf();
+    await h.page.evaluate(() => window.__qs.engine!.undo());
+    const undone = await leftOf();
+    const redoable = await h.page.evaluate(() => window.__qs.engine!.canRedo());
+    await h.page.evaluate(() => window.__qs.engine!.redo());
+    const redone = await leftOf();
+    assert.equal(canUndoBefore, false);
+    assert.equal(moved, start + 30 / (await h.page.evaluate(() => window.__qs.engine!.getZoom())));
+    assert.equal(undone, start);
+    assert.equal(redoable, true);
+    assert.equal(redone, moved);
+  });
+
+  test("a region rendered over a background colour is opaque where nothing is drawn", async () => {
+    await openWorkspace(h, SCENE);
+    const got = await h.page.evaluate(async () => {
+      const e = window.__qs.engine!;
+      const url = e.renderRegionPng({ left: 0, top: 0, width: 100, height: 50 }, 1, "#ffffff");
+      const plain = e.renderRegionPng({ left: 0, top: 0, width: 100, height: 50 }, 1);
+      const pixel = async (src: string) => {
+        const img = new Image();
+        img.src = src;
+        await img.decode();
+        const c = document.createElement("canvas");
+        c.width = img.naturalWidth;
+        c.height = img.naturalHeight;
+        const ctx = c.getContext("2d")!;
+        ctx.drawImage(img, 0, 0);
+        return Array.from(ctx.getImageData(10, 10, 1, 1).data);
+      };
+      return { white: await pixel(url), clear: await pixel(plain), background: e.wasm!.canvasBackground() };
+    });
+    assert.deepEqual(got, { white: [255, 255, 255, 255], clear: [0, 0, 0, 0], background: "transparent" });
+  });
+
   test("SceneJSON goes out and back unchanged; a broken text is refused and leaves the scene", async () => {
     await openWorkspace(h, SCENE);
     const got = await h.page.evaluate(async () => {

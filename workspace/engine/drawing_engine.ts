@@ -289,6 +289,61 @@ export class DrawingEngine {
     });
   }
 
+  // A blank scene in place of the current one (queued like a load).
+  loadBlankScene(): Promise<void> {
+    const engine = this.engine;
+    if (!engine) return Promise.reject(new Error("The drawing area is closed."));
+    return new Promise<void>((resolve, reject) => {
+      engine.loadBlankScene((error) => (error ? reject(new Error(error)) : resolve()));
+    });
+  }
+
+  clearScene(): void {
+    this.engine?.clearScene();
+  }
+
+  commit(): void {
+    this.engine?.commit();
+  }
+
+  canUndo(): boolean {
+    return this.engine?.canUndo() ?? false;
+  }
+
+  canRedo(): boolean {
+    return this.engine?.canRedo() ?? false;
+  }
+
+  // Undo and redo run one after another with loads; each settles when its
+  // step has run, and rejects with the reason when it failed.
+  undo(): Promise<void> {
+    return this.historyStep((engine, done) => engine.undo(done));
+  }
+
+  redo(): Promise<void> {
+    return this.historyStep((engine, done) => engine.redo(done));
+  }
+
+  private historyStep(run: (engine: Engine, done: (error: string) => void) => void): Promise<void> {
+    const engine = this.engine;
+    if (!engine) return Promise.resolve();
+    return new Promise<void>((resolve, reject) => run(engine, (error) => (error ? reject(new Error(error)) : resolve())));
+  }
+
+  // A region of the scene (scene units) drawn at `multiplier` into a PNG
+  // data URL, over the canvas background set for the call.
+  renderRegionPng(region: { left: number; top: number; width: number; height: number }, multiplier: number, background = "transparent"): string {
+    const engine = this.engine;
+    if (!engine) return "data:image/png;base64,";
+    const before = engine.canvasBackground();
+    engine.setCanvasBackground(background);
+    try {
+      return engine.renderRegionPng(region.left, region.top, region.width, region.height, multiplier);
+    } finally {
+      engine.setCanvasBackground(before);
+    }
+  }
+
   // The scene as SceneJSON text.
   serialize(): string {
     const engine = this.engine;
