@@ -1,18 +1,30 @@
-// Builds the page into dist/: the app bundle, the HTML and the engine.
-// The engine module is not bundled; the page imports it at run time from
-// dist/assets/qsengine.mjs.
-import { copyFileSync, existsSync, mkdirSync, rmSync } from "node:fs";
+// Builds the web root in dist/: the entry page, the web-app manifest, the
+// static-host rule and the images from web/; the page's script and style
+// sheet in assets/ under names that carry a hash of their content; and the
+// engine. The engine module is not bundled; the page imports it at run
+// time from dist/assets/qsengine.mjs.
+import { copyFileSync, cpSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 import * as esbuild from "esbuild";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
+const web = path.join(root, "web");
 const dist = path.join(root, "dist");
 const assets = path.join(dist, "assets");
 // QS_ENGINE_DIR takes the engine from another build.
 const engineDir = path.resolve(root, process.env.QS_ENGINE_DIR ?? "build/wasm");
 const engineFiles = ["qsengine.mjs", "qsengine.wasm"].map((name) => path.join(engineDir, name));
+
+// The entry page names these; the build puts the hashed names in their place.
+const SCRIPT_URL = "./assets/app.js";
+const STYLE_URL = "./assets/app.css";
+// Files of web/ copied as they are, beside the entry page.
+const STATIC_FILES = ["manifest.json", "_redirects"];
+const IMAGE_EXTENSIONS = [".svg", ".png"];
+// Folders of web/ copied whole when they exist.
+const STATIC_FOLDERS = ["fonts"];
 
 const missing = engineFiles.filter((file) => !existsSync(file));
 if (missing.length > 0) {
@@ -24,28 +36,67 @@ if (missing.length > 0) {
 rmSync(dist, { recursive: true, force: true });
 mkdirSync(assets, { recursive: true });
 
+/** @type {esbuild.Metafile["outputs"]} */
+let outputs;
 try {
-  await esbuild.build({
+  const result = await esbuild.build({
     absWorkingDir: root,
-    entryPoints: ["workspace/main.tsx"],
-    outfile: path.join(assets, "app.js"),
+    entryPoints: [
+      { in: "workspace/main.tsx", out: "app" },
+      { in: "web/styles/workspace.css", out: "app" },
+    ],
+    outdir: assets,
+    entryNames: "[name]-[hash]",
     bundle: true,
     format: "esm",
     platform: "browser",
     target: "es2022",
     minify: true,
     sourcemap: true,
+    metafile: true,
     jsx: "automatic",
     jsxImportSource: "preact",
-    external: ["./assets/qsengine.mjs", "./qsengine.mjs"],
+    // The engine is loaded at run time; the fonts lie beside assets/.
+    external: ["./assets/qsengine.mjs", "./qsengine.mjs", "../fonts/*"],
     logLevel: "warning",
   });
+  outputs = result.metafile.outputs;
 } catch {
   // esbuild has printed the errors.
   process.exit(1);
 }
 
-copyFileSync(path.join(root, "web/index.html"), path.join(dist, "index.html"));
+// The output file made from an entry point, as a URL relative to the page.
+/** @param {string} entryPoint */
+function builtUrl(entryPoint) {
+  const found = Object.entries(outputs).find(([, output]) => output.entryPoint === entryPoint);
+  if (!found) throw new Error(`build-web: no output for ${entryPoint}`);
+  return "./" + path.relative(dist, path.resolve(root, found[0])).split(path.sep).join("/");
+}
+
+const urls = new Map([
+  [SCRIPT_URL, builtUrl("workspace/main.tsx")],
+  [STYLE_URL, builtUrl("web/styles/workspace.css")],
+]);
+let page = readFileSync(path.join(web, "index.html"), "utf8");
+for (const [name, url] of urls) {
+  const uses = page.split(`"${name}"`).length - 1;
+  if (uses !== 1) {
+    console.error(`build-web: web/index.html must name ${name} once (found ${uses})`);
+    process.exit(1);
+  }
+  page = page.replace(`"${name}"`, `"${url}"`);
+}
+writeFileSync(path.join(dist, "index.html"), page);
+
+for (const name of STATIC_FILES) copyFileSync(path.join(web, name), path.join(dist, name));
+for (const name of readdirSync(web)) {
+  if (IMAGE_EXTENSIONS.includes(path.extname(name))) copyFileSync(path.join(web, name), path.join(dist, name));
+}
+for (const name of STATIC_FOLDERS) {
+  const folder = path.join(web, name);
+  if (existsSync(folder)) cpSync(folder, path.join(dist, name), { recursive: true });
+}
 for (const file of engineFiles) copyFileSync(file, path.join(assets, path.basename(file)));
 
 console.log(`build-web: ${path.relative(root, dist)}/ ready`);

@@ -1,5 +1,6 @@
 #include "canvas/path.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "canvas/display_list.h"
@@ -16,7 +17,37 @@ void Path::setCommands(const PathCommands& raw) {
   measure();
 }
 
+void Path::appendLine(Point p) {
+  if (commands_.empty()) {
+    commands_.emplace_back('M', std::initializer_list<double>{p.x, p.y});
+    measure();
+    return;
+  }
+  if (!growing_) {
+    // Start from the box of what is there; later segments extend it. A path
+    // of a move alone has no box yet: its first segment brings the start in.
+    grown_ = BoundsBuilder();
+    const bool segments = std::any_of(commands_.begin(), commands_.end(), [](const PathCommand& c) { return c.op != 'M'; });
+    if (segments) {
+      const Box box = pathBox(commands_);
+      grown_.add({box.left, box.top});
+      grown_.add({box.right(), box.bottom()});
+    } else {
+      const PathCommand& start = commands_.back();
+      grown_.add({start[0], start[1]});
+    }
+    growing_ = true;
+  }
+  commands_.emplace_back('L', std::initializer_list<double>{p.x, p.y});
+  grown_.add(p);
+  const Box box = grown_.box();
+  width = box.width;
+  height = box.height;
+  center_ = box.center();
+}
+
 void Path::measure() {
+  growing_ = false;
   const Box box = pathBox(commands_);
   width = box.width;
   height = box.height;

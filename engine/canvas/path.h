@@ -21,6 +21,9 @@ class Path : public CanvasObject {
   void setCommands(const PathCommands& raw);
 
   Point geometryCenter() const override { return center_; }
+  // Adds a straight segment to (x, y) at the end, growing the box without
+  // measuring the whole path again (a stroke being drawn grows this way).
+  void appendLine(Point p);
 
   void writeTrailKeys(JsonWriter& w) const override;
   bool readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) override;
@@ -33,6 +36,9 @@ class Path : public CanvasObject {
   void measure();
   PathCommands commands_;
   Point center_;
+  // The box of the path while it only grows by appendLine.
+  BoundsBuilder grown_;
+  bool growing_ = false;
 };
 
 // Appends a command list to the display list, shifted by -offset.

@@ -54,6 +54,7 @@ void DrawingEngine::updateConnectors() {
   if (rebuildingConnectors) return;
   rebuildingConnectors = true;
   layoutLabels(bgHex());
+  refreshPaintRegions();
   rebuildingConnectors = false;
 }
 

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "canvas/display_list.h"
@@ -60,6 +61,22 @@ struct CommonOptions {
   double skewX = 0, skewY = 0;
   bool strokeUniform = false;
   // Sets these on an element, with origin left/top and round joins and caps.
+  void applyTo(CanvasObject& o) const;
+};
+
+// The common options of every drag shape.
+struct DragOptions {
+  double left = 0, top = 0;
+  std::string stroke;
+  double strokeWidth = 1;
+  std::optional<std::vector<double>> strokeDashArray;
+  Paint fill;
+  std::string fillColor = "none";  // qsFillColor
+  std::string fillHatch = "none";  // qsFillHatch
+  double opacity = 1;
+  bool preview = false;
+  // Origin left/top at (left, top), round joins and caps, the fills, the
+  // opacity; a preview is left out of exports.
   void applyTo(CanvasObject& o) const;
 };
 
@@ -323,6 +340,8 @@ class DrawingEngine {
   void smartSnap(CanvasObject* element);
   void clearSnapGuides();
   Point anglePoint(Point origin, Point p);
+  // A ring marking a snapped point (not added to the canvas).
+  ObjectPtr snapRing(Point p);
   void drawSnapHint();
 
   // --- text, notes, frames, media and editing (engine/content, engine/editing) ---
@@ -346,11 +365,39 @@ class DrawingEngine {
   void normalizeInk();
   void refreshPaintRegions();
 
+  // --- drag shapes (engine/shapes) ---
+  DragOptions dragOptions(double x, double y, bool preview);
+  Box rectFromDrag(Point start, Point current) const;
+  ObjectPtr makeShape(double x, double y, double w, double h, bool preview);
+  std::shared_ptr<class Path> sloppyPolyShape(const std::vector<Point>& points, int level, const DragOptions& options,
+                                              std::optional<Json> origin);
+  std::shared_ptr<class Path> roundedPolyShape(const std::vector<Point>& points, double radius, const DragOptions& options);
+  void placeAtBox(CanvasObject& element, double x, double y);
+  void rebuildPolyCorners(CanvasObject& element, double radius);
+  ObjectPtr diagramObject(const std::string& kind, double w, double h, const DiagramOptions& options, int level,
+                          double seed, const DragOptions& common);
+  // The options the property editor shows: the first selected element's
+  // record's, else the style's.
+  DiagramOptions diagramOptions() const;
+  // Lays `partial` over the style's options and rebuilds every selected
+  // diagram shape with it; one commit.
+  void setDiagramOptions(const Json& partial);
+  // Frames renumbered 1..n in the order of their present index.
+  void normalizeFrameIndices();
+  // The next free-polygon vertex for a press: snapped to a node, else in
+  // 45-degree steps with Shift, else the point.
+  Point polygonVertex(Point p, bool* snapped);
+  // The polygon element of the style's level through the vertices.
+  ObjectPtr polygonElement(const std::vector<Point>& vertices);
+
   // --- shape tools (engine/shapes) ---
   void paintAt(Point p);
   void startPencil(Point p, const PointerInput& e);
   void endPencil();
   double penWidth(double speed, const PointerInput& e) const;
+  // The closed outline of a stroke of varying width through the points;
+  // "" for fewer than two.
+  std::string ribbonPath(const std::vector<Point>& points, const std::vector<double>& widths) const;
   void updateShape(Point from, Point to);
   void commitShape();
   void polyClick(Point p);
@@ -363,6 +410,48 @@ class DrawingEngine {
   // --- line styles and hatches (engine/ink) ---
   static std::optional<std::vector<double>> lineDash(const std::string& lineStyle, double width);
   Paint hatchFill(const std::string& hatch, const std::string& colour);
+
+  // --- hand-drawn ink (engine/ink) ---
+  // The line style a stored dash array reads back as.
+  static std::string lineStyleFromDash(const std::optional<std::vector<double>>& dash);
+  // The hatch tile drawn in `colour` at `pixelsPerUnit` pixels per tile
+  // unit, as a PNG data URL made by the platform.
+  std::string hatchTile(const std::string& hatch, const std::string& colour, double pixelsPerUnit = 2);
+  // The tile at scale 3 for the property editor's swatches; "" for "none"
+  // and "solid".
+  std::string hatchPreview(const std::string& hatch, const std::string& colour = "#c8c8d0");
+  // Decoded hatch tiles per hatch and colour (made on first use).
+  struct HatchTileCache;
+  std::shared_ptr<HatchTileCache> hatchTileCache;
+
+  // Changes the sloppiness level (0, 1 or 2) of one element: regenerated in
+  // place, or rebuilt and swapped in. No commit.
+  void reSloppy(CanvasObject* element, int level);
+  // Regenerates path outlines that the stored records do not carry in
+  // usable form; runs after every load and restore.
+  //   normalizeInk() is declared with the shape upkeep above.
+  // Replaces a path's outline in place: the point (0, 0) of the path's own
+  // coordinates stays where it was in the parent plane.
+  void setPathInPlace(CanvasObject& path, std::string_view text);
+  void setPathInPlace(CanvasObject& path, const PathCommands& commands);
+  void swapPathData(CanvasObject& path, std::string_view text);
+
+  // Services of the connector, shape and text code that the sloppiness
+  // changes call. engine/ink/seams.cpp holds weak stand-ins for those whose
+  // owners have not defined them yet (see there for what each does
+  // meanwhile); replaceDiagram is the diagram shapes' (engine/shapes).
+  ObjectPtr rebuildCallout(const CanvasObject& callout, const Json& changes);
+  void applyHandLettering(CanvasObject& text, const std::string& fontKey, int level);
+  void patchTextBox(CanvasObject& text);
+  std::string textFontKey(const CanvasObject& text) const;
+  static int textRoughness(const CanvasObject& text);
+  // The arrow built afresh at `level` from its ends, stored route and caps,
+  // shaft stroke, width and dash, opacity and ink seed; nullptr without
+  // ends or qsArrow.
+  ObjectPtr rebuildArrowAtLevel(const CanvasObject& arrow, int level);
+  CanvasObject* ensureLinePath(CanvasObject* element);
+  void replaceDiagram(CanvasObject* element, const Json& record);
+  // --- end of hand-drawn ink ---
 
  private:
   void applyElementFlags();
@@ -383,6 +472,8 @@ class DrawingEngine {
   int nextListener_ = 1;
   DisplayList gridList_;
   CanvasObject* editingText_ = nullptr;
+  // The signature of the sources each paint region was last computed from.
+  std::unordered_map<const CanvasObject*, std::pair<std::weak_ptr<CanvasObject>, Hash128>> regionSignatures_;
   bool disposed_ = false;
   // Expires with the engine, for asynchronous steps that outlive it.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -6,6 +6,7 @@
 #include "canvas/image.h"
 #include "canvas/path.h"
 #include "canvas/text.h"
+#include "common/geometry_helpers.h"
 #include "core/drawing_engine.h"
 
 namespace qs {
@@ -205,11 +206,14 @@ void DrawingEngine::onMove(const PointerInput& e, CanvasObject* target, bool tra
     pencilPts.push_back(p);
     pencilWidths.push_back(penWidth(speed, e));
     if (temp->type() == ObjectType::Path) {
-      PathCommands commands;
-      commands.reserve(pencilPts.size());
-      for (size_t i = 0; i < pencilPts.size(); ++i) commands.emplace_back(i == 0 ? 'M' : 'L', std::initializer_list<double>{pencilPts[i].x, pencilPts[i].y});
+      // The preview is the polyline through the samples, grown by the new
+      // one rather than rebuilt.
       auto& path = static_cast<Path&>(*temp);
-      path.setCommands(commands);
+      if (pencilPts.size() == 2) {
+        path.setCommands(polylinePathCommands(pencilPts));
+      } else {
+        path.appendLine(p);
+      }
       // Drawn in scene coordinates: the path's own point p lies on p.
       path.setCenterPoint(path.geometryCenter());
     }

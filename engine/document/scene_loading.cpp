@@ -11,9 +11,8 @@ namespace qs {
 void DrawingEngine::afterLoad() {
   normalizeRibbons();
   normalizeInk();
-  refreshPaintRegions();
   canvas.backgroundColor = "transparent";
-  layoutLabels(bgHex());
+  updateConnectors();
   drawGrid();
   canvas.requestRender();
 }

@@ -3,6 +3,7 @@
 // every point stays where it is and the hint stays hidden.
 #include <cmath>
 
+#include "canvas/circle.h"
 #include "core/drawing_engine.h"
 
 namespace qs {
@@ -43,6 +44,20 @@ Point DrawingEngine::anglePoint(Point origin, Point p) {
   const double step = M_PI / 4;
   const double angle = std::round(std::atan2(dy, dx) / step) * step;
   return {origin.x + length * std::cos(angle), origin.y + length * std::sin(angle)};
+}
+
+ObjectPtr DrawingEngine::snapRing(Point p) {
+  auto ring = std::make_shared<Circle>();
+  const double z = getZoom();
+  ring->radius = 7 / z;
+  ring->width = ring->height = 14 / z;
+  ring->fill = Paint::null();
+  ring->stroke = Paint::colour("#22d3ee");
+  ring->strokeWidth = 2 / z;
+  ring->selectable = false;
+  ring->evented = false;
+  ring->setCenterPoint(p);
+  return ring;
 }
 
 void DrawingEngine::drawSnapHint() {

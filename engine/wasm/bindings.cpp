@@ -10,6 +10,7 @@
 #include "common/numbers.h"
 #include "core/drawing_engine.h"
 #include "document/scene_json.h"
+#include "shapes/shape_records.h"
 #include "wasm/wasm_platform.h"
 
 namespace qs {
@@ -258,6 +259,8 @@ class Engine {
   void setTool(const std::string& id) { engine_->setTool(id); }
   void setViewOnly(bool on) { engine_->setViewOnly(on); }
   void setStyle(const std::string& partialJson) { engine_->setStyle(parseJson(partialJson).value); }
+  std::string diagramOptions() const { return toJsonText(diagramOptionsJson(engine_->diagramOptions())); }
+  void setDiagramOptions(const std::string& partialJson) { engine_->setDiagramOptions(parseJson(partialJson).value); }
   bool setBackground(const std::string& paper) { return engine_->setBackground(paper); }
   void setGrid(const std::string& mode, double size) { engine_->setGrid(mode, size); }
   void setZoom(double z) { engine_->setZoom(z); }
@@ -411,6 +414,8 @@ EMSCRIPTEN_BINDINGS(qsengine) {
       .function("setTool", &qs::Engine::setTool)
       .function("setViewOnly", &qs::Engine::setViewOnly)
       .function("setStyle", &qs::Engine::setStyle)
+      .function("diagramOptions", &qs::Engine::diagramOptions)
+      .function("setDiagramOptions", &qs::Engine::setDiagramOptions)
       .function("setBackground", &qs::Engine::setBackground)
       .function("setGrid", &qs::Engine::setGrid)
       .function("setZoom", &qs::Engine::setZoom)

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
 import { startHarness, type Harness } from "./harness";
-import { drag, openWorkspace, records } from "./workspace";
+import { canvasMouse, drag, hostOrigin, openWorkspace, records } from "./workspace";
 
 const SCENE = "/fixtures/interactive.json";
 
@@ -59,13 +59,15 @@ describe("the drawing area's interface", () => {
       e.onColorUsed = (c) => seen.calls.push(["colorUsed", c]);
       e.onGeom = () => seen.calls.push(["geom"]);
     });
-    await h.page.mouse.move(300, 320);
-    await h.page.mouse.click(250, 230, { button: "right" });
+    await canvasMouse(h.page).move(300, 320);
+    await canvasMouse(h.page).click(250, 230, { button: "right" });
     await h.page.evaluate(() => window.__qs.engine!.setStyle({ stroke: "#123456" }));
     await drag(h.page, [700, 600], [710, 600], { button: "middle", steps: 1 });
     const calls = await seen();
     assert.deepEqual(calls.find((c) => c[0] === "cursor"), ["cursor", 300, 320]);
-    assert.deepEqual(calls.find((c) => c[0] === "contextMenu"), ["contextMenu", 250, 230, { index: 0, id: "rect-a", kind: "rect" }]);
+    // The context menu is told the press's window position.
+    const [left, top] = await hostOrigin(h.page);
+    assert.deepEqual(calls.find((c) => c[0] === "contextMenu"), ["contextMenu", 250 + left, 230 + top, { index: 0, id: "rect-a", kind: "rect" }]);
     assert.deepEqual(calls.find((c) => c[0] === "colorUsed"), ["colorUsed", "#123456"]);
     assert.ok(calls.some((c) => c[0] === "geom"), "a pan reports the geometry");
 
@@ -75,7 +77,7 @@ describe("the drawing area's interface", () => {
       e.onCursor = null;
       e.onGeom = null;
     });
-    await h.page.mouse.move(320, 340);
+    await canvasMouse(h.page).move(320, 340);
     await drag(h.page, [700, 600], [720, 600], { button: "middle", steps: 1 });
     assert.deepEqual(await seen(), []);
     assert.deepEqual(h.problems, []);
@@ -100,11 +102,11 @@ describe("the drawing area's interface", () => {
   test("the cursor follows the tool and what lies under the pointer", async () => {
     await openWorkspace(h, SCENE);
     const cursor = () => h.page.evaluate(() => document.querySelector<HTMLCanvasElement>(".workspace-host > canvas")!.style.cursor);
-    await h.page.mouse.move(250, 230);
+    await canvasMouse(h.page).move(250, 230);
     assert.equal(await cursor(), "move", "over a shape the select tool can move");
-    await h.page.mouse.move(1000, 650);
+    await canvasMouse(h.page).move(1000, 650);
     assert.equal(await cursor(), "default");
-    await h.page.getByRole("button", { name: "Eraser" }).click();
+    await h.page.getByRole("button", { name: "Eraser (E)" }).click();
     assert.equal(await cursor(), "crosshair");
   });
 
@@ -130,7 +132,8 @@ describe("the drawing area's interface", () => {
     });
     assert.deepEqual(got.initially, { hidden: true, transform: "", label: "" });
     assert.deepEqual(got.shown, { hidden: false, transform: "translate(30.5px, 40px)", label: "Centre" });
-    assert.deepEqual(got.at, [30.5, 40]);
+    const [left, top] = await hostOrigin(h.page);
+    assert.deepEqual(got.at, [30.5 + left, 40 + top]);
     assert.equal(got.hidden, true);
     assert.equal(got.display, "none");
     assert.equal(got.markup, '<div class="snap-hint" aria-hidden="true" hidden=""><i></i><span>Centre</span></div>');

@@ -36,7 +36,21 @@ const CONTENT_TYPES: Record<string, string> = {
   ".png": "image/png",
   ".jpg": "image/jpeg",
   ".txt": "text/plain; charset=utf-8",
+  ".ttf": "font/ttf",
 };
+
+// Resources the web root does not hold yet, whose failed loads the page
+// goes on without: the handwriting font files.
+const NOT_YET_SHIPPED = [/\/fonts\/[^/?]+\.ttf(\?.*)?$/];
+
+function notYetShipped(url: string): boolean {
+  try {
+    const { pathname, search } = new URL(url);
+    return NOT_YET_SHIPPED.some((pattern) => pattern.test(pathname + search));
+  } catch {
+    return false;
+  }
+}
 
 // URL prefix → directory. The longest matching prefix wins.
 export type Mounts = Record<string, string>;
@@ -133,7 +147,9 @@ export async function launchBrowser(options: BrowserOptions = {}): Promise<Brows
   const page = context.pages()[0] ?? (await context.newPage());
   const problems: string[] = [];
   page.on("console", (msg) => {
-    if (msg.type() === "error") problems.push(`console: ${msg.text()}`);
+    if (msg.type() !== "error") return;
+    if (msg.text().startsWith("Failed to load resource") && notYetShipped(msg.location().url)) return;
+    problems.push(`console: ${msg.text()}`);
   });
   page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
   return {
@@ -151,12 +167,17 @@ export interface Harness extends Browser {
   origin: string;
 }
 
+export interface HarnessOptions extends BrowserOptions {
+  // More folders to serve besides dist/ and the fixtures.
+  mounts?: Mounts;
+}
+
 // The built page under / and the fixtures under /fixtures/, with a browser.
-export async function startHarness(options: BrowserOptions = {}): Promise<Harness> {
+export async function startHarness(options: HarnessOptions = {}): Promise<Harness> {
   if (!existsSync(path.join(DIST, "index.html")) || !existsSync(path.join(DIST, "assets/qsengine.wasm"))) {
     throw new Error("dist/ is not built: run `npm run build` first");
   }
-  const server = await serveStatic({ "/": DIST, "/fixtures/": FIXTURES });
+  const server = await serveStatic({ "/": DIST, "/fixtures/": FIXTURES, ...options.mounts });
   let browser: Browser;
   try {
     browser = await launchBrowser(options);

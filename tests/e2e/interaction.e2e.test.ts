@@ -11,7 +11,7 @@ import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
 import { startHarness, type Harness } from "./harness";
-import { canvasPixels, drag, near, nextFrame, openWorkspace, record, records, screenOf, selectedIds, stored, viewport, type Point } from "./workspace";
+import { canvasMouse, canvasPixels, drag, near, nextFrame, openWorkspace, record, records, screenOf, selectedIds, stored, viewport, type Point } from "./workspace";
 
 const SCENE = "/fixtures/interactive.json";
 const ALL_IDS = ["ellipse-c", "rect-a", "rect-b", "rect-d", "rect-e"];
@@ -63,8 +63,8 @@ describe("the drawing area under real input", () => {
     const at: Point = [640, 380];
     const [a0, , , , e0, f0] = (await viewport(h.page)) as number[];
     const scenePoint = [(at[0] - e0!) / a0!, (at[1] - f0!) / a0!];
-    await h.page.mouse.move(at[0], at[1]);
-    await h.page.mouse.wheel(0, 100);
+    await canvasMouse(h.page).move(at[0], at[1]);
+    await canvasMouse(h.page).wheel(0, 100);
     await h.page.waitForFunction(() => window.__qs.engine!.getZoom() !== 1);
     const [a, b, c, d, e, f] = (await viewport(h.page)) as number[];
     near(a!, 0.999 ** 100, 1e-6, "zoom");
@@ -89,9 +89,9 @@ describe("the drawing area under real input", () => {
     test(`a click on ${c.name} selects ${c.want.join(", ") || "nothing"}`, async () => {
       await openWorkspace(h, SCENE);
       // Something selected first, so that a click on nothing must clear it.
-      await h.page.mouse.click(440, 240);
+      await canvasMouse(h.page).click(440, 240);
       assert.deepEqual(await selectedIds(h.page), ["rect-b"]);
-      await h.page.mouse.click(c.at[0], c.at[1]);
+      await canvasMouse(h.page).click(c.at[0], c.at[1]);
       assert.deepEqual(await selectedIds(h.page), c.want);
       assert.equal((await selectedIds(h.page)).length, c.want.length);
     });
@@ -102,7 +102,7 @@ describe("the drawing area under real input", () => {
     // Inside the bottom-right handle of rect-a, outside the rect.
     const handle: Point = [306, 266];
     assert.deepEqual(await canvasPixels(h.page, [handle]), [[0, 0, 0, 0]]);
-    await h.page.mouse.click(250, 230);
+    await canvasMouse(h.page).click(250, 230);
     await nextFrame(h.page);
     assert.deepEqual(await canvasPixels(h.page, [handle]), [[255, 255, 255, 255]]);
   });
@@ -111,7 +111,7 @@ describe("the drawing area under real input", () => {
     await openWorkspace(h, SCENE);
     await drag(h.page, [150, 150], [520, 300]);
     assert.deepEqual(await selectedIds(h.page), ["rect-a", "rect-b"]);
-    await drag(h.page, [1100, 750], [150, 150]);
+    await drag(h.page, [1100, 700], [150, 150]);
     assert.deepEqual(await selectedIds(h.page), ALL_IDS);
   });
 
@@ -125,8 +125,8 @@ describe("the drawing area under real input", () => {
     test(`dragging a shape ${m.name} moves it by the drag in scene units`, async () => {
       await openWorkspace(h, SCENE);
       if (m.zoomIn) {
-        await h.page.mouse.move(600, 400);
-        await h.page.mouse.wheel(0, 100);
+        await canvasMouse(h.page).move(600, 400);
+        await canvasMouse(h.page).wheel(0, 100);
         await h.page.waitForFunction(() => window.__qs.engine!.getZoom() !== 1);
       }
       const zoom = (await viewport(h.page))[0]!;
@@ -160,7 +160,7 @@ describe("the drawing area under real input", () => {
   for (const c of corners) {
     test(`the ${c.name} corner handle scales the shape about the opposite corner`, async () => {
       await openWorkspace(h, SCENE);
-      await h.page.mouse.click(250, 230);
+      await canvasMouse(h.page).click(250, 230);
       assert.deepEqual(await selectedIds(h.page), ["rect-a"]);
       await drag(h.page, c.press, c.to);
       const r = await record(h.page, "rect-a");
@@ -183,7 +183,7 @@ describe("the drawing area under real input", () => {
   for (const t of turns) {
     test(`the rotation handle: ${t.name}`, async () => {
       await openWorkspace(h, SCENE);
-      await h.page.mouse.click(250, 230);
+      await canvasMouse(h.page).click(250, 230);
       await drag(h.page, [252, 200 - 28], t.to, { steps: 10 });
       const r = await record(h.page, "rect-a");
       assert.equal(r.angle, t.angle);
@@ -192,26 +192,29 @@ describe("the drawing area under real input", () => {
     });
   }
 
-  test("the Eraser tool erases the shape clicked", async () => {
+  test("the Eraser tool, chosen in the dock, erases the shape clicked", async () => {
     await openWorkspace(h, SCENE);
+    // The accessible names of the dock buttons that show as pressed.
     const pressed = () =>
-      h.page.evaluate(() => Array.from(document.querySelectorAll('[role="toolbar"] button'), (b) => [b.getAttribute("data-tool"), b.getAttribute("aria-pressed")]));
-    assert.deepEqual(await pressed(), [["select", "true"], ["eraser", "false"]]);
-    await h.page.getByRole("button", { name: "Eraser" }).click();
-    assert.deepEqual(await pressed(), [["select", "false"], ["eraser", "true"]]);
+      h.page.evaluate(() =>
+        Array.from(document.querySelectorAll('.drawing-dock [aria-pressed="true"]'), (b) => b.getAttribute("aria-label")),
+      );
+    assert.deepEqual(await pressed(), ["Select (V)"]);
+    await h.page.getByRole("button", { name: "Eraser (E)" }).click();
+    assert.deepEqual(await pressed(), ["Eraser (E)"]);
     assert.equal(await h.page.evaluate(() => window.__qs.engine!.tool), "eraser");
 
-    await h.page.mouse.click(440, 240);
+    await canvasMouse(h.page).click(440, 240);
     const left = await records(h.page);
     assert.equal(left.length, 4);
     assert.deepEqual(left.map((r) => r.qsId).sort(), ALL_IDS.filter((id) => id !== "rect-b"));
     assert.equal(await h.page.evaluate(() => window.__qs.engine!.count()), 4);
     // A click on nothing erases nothing.
-    await h.page.mouse.click(EMPTY[0], EMPTY[1]);
+    await canvasMouse(h.page).click(EMPTY[0], EMPTY[1]);
     assert.equal((await records(h.page)).length, 4);
 
-    // The row follows the engine's tool, however it changes.
+    // The dock follows the engine's tool, however it changes.
     await h.page.evaluate(() => window.__qs.engine!.setTool("select"));
-    assert.deepEqual(await pressed(), [["select", "true"], ["eraser", "false"]]);
+    assert.deepEqual(await pressed(), ["Select (V)"]);
   });
 });

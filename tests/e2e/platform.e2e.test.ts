@@ -1,4 +1,4 @@
-// The page's platform object in a real browser, and the demo scene.
+// The page's platform object in a real browser.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
@@ -17,18 +17,13 @@ describe("the page platform", () => {
     await h?.close();
   });
 
-  test("the demo scene loads and draws", async () => {
+  test("the workspace starts on an empty canvas, painted with the paper", async () => {
     const got = await h.page.evaluate(() => {
-      const canvas = document.querySelector<HTMLCanvasElement>(".workspace-host > canvas")!;
-      const data = canvas.getContext("2d")!.getImageData(0, 0, canvas.width, canvas.height).data;
-      let painted = 0;
-      for (let i = 3; i < data.length; i += 4) if (data[i]! > 0) painted++;
-      return { error: window.__qs.lastError, count: window.__qs.engine?.count(), painted };
+      const grid = document.querySelector<HTMLCanvasElement>(".workspace-grid")!;
+      const [r, g, b, a] = grid.getContext("2d")!.getImageData(3, 3, 1, 1).data;
+      return { error: window.__qs.lastError, count: window.__qs.engine?.count(), paper: [r, g, b, a] };
     });
-    assert.equal(got.error, "");
-    assert.equal(got.count, 5);
-    assert.ok(got.painted > 5000, `${got.painted} pixels painted`);
-    assert.equal(await h.page.locator("#load-error").count(), 0);
+    assert.deepEqual(got, { error: "", count: 0, paper: [0, 0, 0, 255] });
   });
 
   test("graphemes are extended grapheme clusters", async () => {

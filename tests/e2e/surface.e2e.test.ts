@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
 import { startHarness, type Harness } from "./harness";
-import { canvasPixels, drag, near, nextFrame, openWorkspace, selectedIds, viewport, type Point, type RGBA } from "./workspace";
+import { canvasMouse, canvasPixels, drag, hostOrigin, near, nextFrame, openWorkspace, selectedIds, viewport, type Point, type RGBA } from "./workspace";
 
 const SCENE = "/fixtures/interactive.json";
 const GRID = ".workspace-grid";
@@ -78,17 +78,26 @@ describe("the grid canvas", () => {
     const got = await h.page.evaluate(() => {
       const grid = document.querySelector<HTMLCanvasElement>(".workspace-grid")!;
       const host = document.querySelector<HTMLElement>(".workspace-host")!;
+      const area = host.parentElement!.getBoundingClientRect();
+      const box = host.getBoundingClientRect();
       const top = document.elementFromPoint(600, 400);
       return {
+        hostFillsArea: [box.left, box.top, box.width, box.height].join() === [area.left, area.top, area.width, area.height].join(),
+        host: [host.clientWidth, host.clientHeight],
         grid: [grid.width, grid.height, grid.style.width, grid.style.height],
         canvas: [host.querySelector("canvas")!.width, host.querySelector("canvas")!.height],
         gridBeforeHost: grid.nextElementSibling === host,
         topIsInteractive: top === host.querySelector("canvas"),
       };
     });
+    const [w, hgt] = got.host as [number, number];
+    assert.equal(w, 1200, "the host is as wide as the window");
+    assert.ok(hgt > 600 && hgt < 800, `the host takes the height below the chrome: ${hgt}`);
     assert.deepEqual(got, {
-      grid: [1200, 800, "1200px", "800px"],
-      canvas: [1200, 800],
+      hostFillsArea: true,
+      host: [w, hgt],
+      grid: [w, hgt, `${w}px`, `${hgt}px`],
+      canvas: [w, hgt],
       gridBeforeHost: true,
       topIsInteractive: true,
     });
@@ -110,14 +119,16 @@ describe("the drawing area in its page", () => {
     const first = await frames();
     for (let i = 0; i < 5; i++) await nextFrame(h.page);
     assert.equal(await frames(), first);
-    await h.page.mouse.click(250, 230);
+    await canvasMouse(h.page).click(250, 230);
     await nextFrame(h.page);
     assert.ok((await frames()) > first, "a change draws a frame");
   });
 
-  test("input is read in the host's coordinates when the host does not fill the window", async () => {
-    await openWorkspace(h, SCENE);
-    const offset: Point = [100, 60];
+  // Moves the host and the grid canvas by `offset` inside the canvas area
+  // and gives the host's new top-left corner in the window.
+  async function shiftHost(offset: Point): Promise<Point> {
+    const before = await hostOrigin(h.page);
+    const width = await h.page.evaluate(() => document.querySelector(".workspace-host > canvas")!.clientWidth);
     await h.page.evaluate(([left, top]) => {
       for (const el of document.querySelectorAll<HTMLElement>(".workspace-host, .workspace-grid")) {
         el.style.left = `${left}px`;
@@ -125,32 +136,34 @@ describe("the drawing area in its page", () => {
       }
     }, offset);
     // The smaller host resizes the drawing area.
-    await h.page.waitForFunction(() => document.querySelector(".workspace-host > canvas")!.clientWidth === 1100);
-    await h.page.mouse.click(250 + offset[0], 230 + offset[1]);
+    await h.page.waitForFunction((w) => document.querySelector(".workspace-host > canvas")!.clientWidth === w, width - offset[0]);
+    const after = await hostOrigin(h.page);
+    assert.deepEqual(after, [before[0] + offset[0], before[1] + offset[1]]);
+    return after;
+  }
+
+  test("input is read in the host's coordinates when the host does not fill the window", async () => {
+    await openWorkspace(h, SCENE);
+    const [left, top] = await shiftHost([100, 60]);
+    await h.page.mouse.click(250 + left, 230 + top);
     assert.deepEqual(await selectedIds(h.page), ["rect-a"]);
     const bounds = await h.page.evaluate(() => window.__qs.engine!.selectionScreenBounds());
-    assert.deepEqual(bounds, { left: 300, right: 404, top: 260, bottom: 324 });
+    assert.deepEqual(bounds, { left: 200 + left, right: 304 + left, top: 200 + top, bottom: 264 + top });
 
     const at: Point = [700, 500];
     await h.page.mouse.move(at[0], at[1]);
     await h.page.mouse.wheel(0, 100);
     await h.page.waitForFunction(() => window.__qs.engine!.getZoom() !== 1);
     const [a, , , , e, f] = (await viewport(h.page)) as number[];
-    // The scene point under the pointer, (600, 440), stays under it.
-    near((at[0] - offset[0] - e!) / a!, 600, 1e-6, "scene x under the pointer");
-    near((at[1] - offset[1] - f!) / a!, 440, 1e-6, "scene y under the pointer");
+    // The scene point under the pointer, at zoom 1 the point under it in
+    // the host's coordinates, stays under it.
+    near((at[0] - left - e!) / a!, at[0] - left, 1e-6, "scene x under the pointer");
+    near((at[1] - top - f!) / a!, at[1] - top, 1e-6, "scene y under the pointer");
   });
 
   test("a two-finger pinch zooms about its midpoint, in the host's coordinates", async () => {
     await openWorkspace(h, SCENE);
-    const offset: Point = [100, 60];
-    await h.page.evaluate(([left, top]) => {
-      for (const el of document.querySelectorAll<HTMLElement>(".workspace-host, .workspace-grid")) {
-        el.style.left = `${left}px`;
-        el.style.top = `${top}px`;
-      }
-    }, offset);
-    await h.page.waitForFunction(() => document.querySelector(".workspace-host > canvas")!.clientWidth === 1100);
+    const [left, top] = await shiftHost([100, 60]);
     const cdp = await h.context.newCDPSession(h.page);
     await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
     const touches = (points: Point[]) => points.map(([x, y], id) => ({ x, y, id }));
@@ -164,9 +177,9 @@ describe("the drawing area in its page", () => {
     await cdp.detach();
     const [a, , , , e, f] = (await viewport(h.page)) as number[];
     near(a!, 2, 1e-9, "zoom");
-    // The scene point under the midpoint, (500, 340), stays under it.
-    near((600 - offset[0] - e!) / a!, 500, 1e-6, "scene x under the midpoint");
-    near((400 - offset[1] - f!) / a!, 340, 1e-6, "scene y under the midpoint");
+    // The scene point that lay under the midpoint at zoom 1 stays under it.
+    near((600 - left - e!) / a!, 600 - left, 1e-6, "scene x under the midpoint");
+    near((400 - top - f!) / a!, 400 - top, 1e-6, "scene y under the midpoint");
   });
 
   // Focus is put in each element, Space pressed there, then a left drag
@@ -212,16 +225,18 @@ describe("dispose()", () => {
     await h?.close();
   });
 
-  // The event types the drawing area listens to on each target.
+  // The event types the drawing area listens to on each target, one
+  // listener each. The window also carries the workspace's own listeners.
   const OWN: Record<string, string[]> = {
     window: ["keydown", "keyup", "blur", "resize"],
     document: ["visibilitychange"],
     host: ["pointerdown", "mousedown", "touchstart", "touchmove", "touchend", "touchcancel"],
   };
 
-  async function listenerTypes(): Promise<Record<string, string[]>> {
+  // How many listeners of each of those types each target has.
+  async function listenerCounts(): Promise<Record<string, Record<string, number>>> {
     const cdp = await h.context.newCDPSession(h.page);
-    const out: Record<string, string[]> = {};
+    const out: Record<string, Record<string, number>> = {};
     const expressions: Record<string, string> = {
       window: "window",
       document: "document",
@@ -230,7 +245,7 @@ describe("dispose()", () => {
     for (const [name, expression] of Object.entries(expressions)) {
       const { result } = await cdp.send("Runtime.evaluate", { expression });
       const { listeners } = await cdp.send("DOMDebugger.getEventListeners", { objectId: result.objectId! });
-      out[name] = [...new Set(listeners.map((l) => l.type))].filter((type) => OWN[name]!.includes(type)).sort();
+      out[name] = Object.fromEntries(OWN[name]!.map((type) => [type, listeners.filter((l) => l.type === type).length]));
     }
     await cdp.detach();
     return out;
@@ -238,8 +253,10 @@ describe("dispose()", () => {
 
   test("takes away the canvas, the snap hint and every listener; input no longer reaches the engine", async () => {
     await openWorkspace(h, SCENE);
-    const sorted = Object.fromEntries(Object.entries(OWN).map(([k, v]) => [k, [...v].sort()]));
-    assert.deepEqual(await listenerTypes(), sorted, "listening before dispose");
+    const before = await listenerCounts();
+    for (const [name, counts] of Object.entries(before)) {
+      for (const [type, n] of Object.entries(counts)) assert.ok(n >= 1, `the ${name} has a ${type} listener before dispose`);
+    }
 
     // Count the calls that reach the engine from here on.
     await h.page.evaluate(() => {
@@ -258,7 +275,7 @@ describe("dispose()", () => {
     const calls = () => h.page.evaluate(() => (window as unknown as { __calls: Record<string, number> }).__calls);
     // The counting works: input before dispose is counted.
     await h.page.keyboard.press("a");
-    await h.page.mouse.click(EMPTY[0], EMPTY[1]);
+    await canvasMouse(h.page).click(EMPTY[0], EMPTY[1]);
     const counted = await calls();
     assert.ok(counted.keyDown! > 0 && counted.pointerDown! > 0, JSON.stringify(counted));
 
@@ -281,7 +298,7 @@ describe("dispose()", () => {
     await drag(h.page, EMPTY, [EMPTY[0] - 80, EMPTY[1] - 40]);
     await h.page.keyboard.up("Space");
     await drag(h.page, EMPTY, [EMPTY[0] + 30, EMPTY[1] + 30], { button: "middle" });
-    await h.page.mouse.wheel(0, 100);
+    await canvasMouse(h.page).wheel(0, 100);
     await h.page.keyboard.press("Escape");
     await nextFrame(h.page);
     const after = await calls();
@@ -290,7 +307,15 @@ describe("dispose()", () => {
       [],
       "no input reached the engine",
     );
-    assert.deepEqual(await listenerTypes(), { window: [], document: [], host: [] }, "no listener is left");
+    // Dispose took away exactly one listener of each of the drawing area's
+    // types; the host and the document keep none.
+    const left = await listenerCounts();
+    const removed = Object.fromEntries(
+      Object.entries(before).map(([name, counts]) => [name, Object.fromEntries(Object.entries(counts).map(([type, n]) => [type, n - left[name]![type]!]))]),
+    );
+    const each = (n: number, types: string[]) => Object.fromEntries(types.map((type) => [type, n]));
+    assert.deepEqual(removed, Object.fromEntries(Object.entries(OWN).map(([name, types]) => [name, each(1, types)])), "dispose removed the drawing area's listeners");
+    assert.deepEqual([left.host, left.document], [each(0, OWN.host!), each(0, OWN.document!)], "no listener is left on the host or the document");
     assert.deepEqual(h.problems, [], "nothing threw");
 
     // What the page keeps of the drawing area answers harmlessly.

@@ -19,16 +19,47 @@ export interface SceneRecord {
   [key: string]: unknown;
 }
 
-// Opens the page on a scene and waits until it is loaded and drawn.
-export async function openWorkspace(h: Harness, scene: string): Promise<void> {
-  await h.page.goto(`${h.origin}/?scene=${encodeURIComponent(scene)}`);
+// Opens the workspace, on a scene when one is given (the page's `?scene=`
+// hook), and waits until the start-up load has run and the page has drawn.
+export async function openWorkspace(h: Harness, scene?: string): Promise<void> {
+  await h.page.goto(scene === undefined ? `${h.origin}/` : `${h.origin}/?scene=${encodeURIComponent(scene)}`);
   await h.page.waitForFunction(() => typeof window.__qs === "object");
   const error = await h.page.evaluate(async () => {
     await window.__qs.ready;
     return window.__qs.lastError;
   });
-  assert.equal(error, "", `the scene loads (${h.problems.join("; ")})`);
+  assert.equal(error, "", `the workspace starts (${h.problems.join("; ")})`);
   await nextFrame(h.page);
+}
+
+// The top-left corner of the drawing area's host in the window.
+export function hostOrigin(page: Page): Promise<Point> {
+  return page.evaluate(() => {
+    const box = document.querySelector(".workspace-host")!.getBoundingClientRect();
+    return [box.left, box.top] as const;
+  });
+}
+
+// The mouse in the drawing area's coordinates: CSS pixels from the host's
+// top-left corner, where the scene's origin lies before any pan or zoom.
+export function canvasMouse(page: Page) {
+  const at = async (x: number, y: number): Promise<[number, number]> => {
+    const [left, top] = await hostOrigin(page);
+    return [left + x, top + y];
+  };
+  return {
+    async move(x: number, y: number, options?: { steps?: number }): Promise<void> {
+      const [wx, wy] = await at(x, y);
+      await page.mouse.move(wx, wy, options);
+    },
+    async click(x: number, y: number, options?: { button?: "left" | "middle" | "right" }): Promise<void> {
+      const [wx, wy] = await at(x, y);
+      await page.mouse.click(wx, wy, options);
+    },
+    down: (options?: { button?: "left" | "middle" | "right" }) => page.mouse.down(options),
+    up: (options?: { button?: "left" | "middle" | "right" }) => page.mouse.up(options),
+    wheel: (deltaX: number, deltaY: number) => page.mouse.wheel(deltaX, deltaY),
+  };
 }
 
 // Resolves after the page has drawn its next animation frame.
@@ -54,7 +85,7 @@ export async function record(page: Page, id: string): Promise<SceneRecord> {
   return found;
 }
 
-// Where a scene point shows on the screen under the current viewport.
+// Where a scene point shows in the drawing area under the current viewport.
 export async function screenOf(page: Page, scene: Point): Promise<[number, number]> {
   const [a, , , d, e, f] = (await viewport(page)) as [number, number, number, number, number, number];
   return [scene[0] * a + e, scene[1] * d + f];
@@ -65,13 +96,15 @@ export interface DragOptions {
   steps?: number;
 }
 
-// Presses at `from`, moves to `to` in steps and releases there.
+// Presses at `from`, moves to `to` in steps and releases there; both in
+// the drawing area's coordinates.
 export async function drag(page: Page, from: Point, to: Point, options: DragOptions = {}): Promise<void> {
   const button = options.button ?? "left";
-  await page.mouse.move(from[0], from[1]);
-  await page.mouse.down({ button });
-  await page.mouse.move(to[0], to[1], { steps: options.steps ?? 6 });
-  await page.mouse.up({ button });
+  const mouse = canvasMouse(page);
+  await mouse.move(from[0], from[1]);
+  await mouse.down({ button });
+  await mouse.move(to[0], to[1], { steps: options.steps ?? 6 });
+  await mouse.up({ button });
 }
 
 // Pixels of the drawing area's interactive canvas (or another canvas) at
@@ -96,4 +129,33 @@ export function stored(x: number): number {
 
 export function near(got: number, want: number, tolerance: number, what: string): void {
   assert.ok(Math.abs(got - want) <= tolerance, `${what}: got ${got}, want ${want} ± ${tolerance}`);
+}
+
+// Puts `text` under "quilorasketch:prefs" in the page origin's string
+// store, the store emptied first (left empty for null), for the
+// workspace's next start. The store is reached from a blank page of the
+// same origin.
+export async function storePreferences(h: Harness, text: string | null): Promise<void> {
+  await h.page.goto(`${h.origin}/fixtures/blank.html`);
+  await h.page.evaluate((t) => {
+    localStorage.clear();
+    if (t !== null) localStorage.setItem("quilorasketch:prefs", t);
+  }, text);
+}
+
+// The stored preferences as the page's string store holds them.
+export function storedPreferences(page: Page): Promise<Record<string, unknown> | null> {
+  return page.evaluate(() => {
+    const text = localStorage.getItem("quilorasketch:prefs");
+    return text === null ? null : (JSON.parse(text) as Record<string, unknown>);
+  });
+}
+
+// Waits until `check` holds, asking every 20 ms, at most `ms` long.
+export async function until(check: () => boolean | Promise<boolean>, what: string, ms = 10_000): Promise<void> {
+  const end = Date.now() + ms;
+  while (!(await check())) {
+    if (Date.now() > end) assert.fail(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
 }

@@ -7,6 +7,7 @@ import { PagePlatform } from "./platform";
 import { replayDisplayList } from "./renderer";
 import { SceneLayer } from "./scene_layer";
 import type {
+  DiagramOptions,
   ElementRef,
   Engine,
   EngineCallbacks,
@@ -200,6 +201,15 @@ export class DrawingEngine {
   setStyle(partial: Record<string, unknown>): void {
     this.engine?.setStyle(JSON.stringify(partial));
   }
+  // The options of diagram shapes the property editor shows, and a change
+  // of one of them for the style and every selected diagram shape.
+  diagramOptions(): DiagramOptions {
+    const text = this.engine?.diagramOptions();
+    return text ? (JSON.parse(text) as DiagramOptions) : { variant: "block", head: 0.24, shaft: 0.48, cloud: "cloud" };
+  }
+  setDiagramOptions(partial: Partial<DiagramOptions>): void {
+    this.engine?.setDiagramOptions(JSON.stringify(partial));
+  }
   setBackground(id: string): { strokeSwitched: boolean } {
     return { strokeSwitched: this.engine?.setBackground(id) ?? false };
   }
@@ -256,6 +266,32 @@ export class DrawingEngine {
   }
   cancelTransient(): void {
     this.engine?.cancelTransient();
+  }
+  // Flips loose snapping and gives its new state. Until the engine binds
+  // its own toggle (which also takes the snap guides away and notifies),
+  // this sets the flag the engine reads on every snap.
+  toggleSnap(): boolean {
+    const on = !this.snapEnabled;
+    this.snapEnabled = on;
+    return on;
+  }
+
+  // --- operations the engine does not offer yet ---
+
+  // Places a starter in the middle of the view. The engine cannot build
+  // starters yet, so nothing is inserted.
+  insertStarter(_id: string, _noteColour?: string): void {}
+
+  // The selection as element records with its attached labels and its
+  // paint regions. Until the engine captures selections: none.
+  captureSelection(): Record<string, unknown>[] {
+    return [];
+  }
+
+  // A PNG data URL of the selection. Until the engine draws previews: the
+  // empty text.
+  selectionPreview(): string {
+    return "";
   }
 
   // Calls `listener` after every change the engine reports; gives the

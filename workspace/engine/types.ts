@@ -86,6 +86,14 @@ export interface InteractivePlatformMethods {
 
 export interface InteractivePlatform extends EnginePlatform, InteractivePlatformMethods {}
 
+// The outline options of clouds, block arrows, chevrons and ribbons.
+export interface DiagramOptions {
+  variant: "block" | "chevron" | "ribbon" | string;
+  head: number;
+  shaft: number;
+  cloud: "cloud" | "thought" | string;
+}
+
 // An element as the engine names it to the page: its place in the stacking
 // order, its qsId and its qsKind ("" when it has none).
 export interface ElementRef {
@@ -208,6 +216,8 @@ export interface Engine {
   setViewOnly(on: boolean): void;
   // Some fields of the drawing style as JSON text.
   setStyle(partialJson: string): void;
+  diagramOptions(): string;
+  setDiagramOptions(partialJson: string): void;
   // Whether the stroke colour was switched to suit the paper.
   setBackground(paper: string): boolean;
   setGrid(mode: string, size: number): void;

@@ -1,0 +1,55 @@
+// The starter library and the saved blocks, as the workspace root uses
+// them.
+import type { DrawingEngine } from "../workspace/engine/drawing_engine";
+import type { ToolId } from "../workspace/tools";
+import { storageKeys, stringStore } from "../store/preferences";
+
+// A reusable selection kept in "quilorasketch:blocks".
+export interface SavedBlock {
+  id: string;
+  name: string;
+  created: number;
+  objects: Record<string, unknown>[];
+  preview: string;
+}
+
+// The selection waiting for the save-block dialog.
+export interface BlockCapture {
+  objects: Record<string, unknown>[];
+  preview: string;
+}
+
+// The stored saved blocks: the entries with a text `id`, a text `name`
+// and a list `objects`; an empty list when absent or unreadable.
+export function loadBlocks(store: Storage | null = stringStore()): SavedBlock[] {
+  try {
+    const text = store?.getItem(storageKeys.blocks) ?? null;
+    if (text === null) return [];
+    const stored: unknown = JSON.parse(text);
+    if (!Array.isArray(stored)) return [];
+    return stored.filter(
+      (b): b is SavedBlock => typeof b === "object" && b !== null && typeof b.id === "string" && typeof b.name === "string" && Array.isArray(b.objects),
+    );
+  } catch {
+    return [];
+  }
+}
+
+// What addStarter works with.
+export interface StarterHost {
+  engine: DrawingEngine | null;
+  viewOnly: boolean;
+  selectTool(id: ToolId): void;
+  closeLibrary(): void;
+  showToast(msg: string): void;
+}
+
+// Inserts a starter: picks the select tool, has the engine insert it and
+// closes the library. The engine inserts no starters yet, so there is no
+// toast to tell of one.
+export function addStarter(host: StarterHost, id: string, noteColour?: string): void {
+  if (host.viewOnly || !host.engine) return;
+  host.selectTool("select");
+  host.engine.insertStarter(id, noteColour);
+  host.closeLibrary();
+}

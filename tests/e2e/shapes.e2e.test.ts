@@ -1,0 +1,135 @@
+// The shape tools under real mouse input: drag shapes, the pencil, the
+// free polygon and the bucket.
+//
+// tests/e2e/fixtures/strokes.json: four straight strokes crossing at the
+// corners of the square (180, 200)-(420, 400), ids top, right, bottom, left.
+import assert from "node:assert/strict";
+import { after, before, describe, test } from "node:test";
+
+import { startHarness, type Harness } from "./harness";
+import { canvasMouse, canvasPixels, drag, near, nextFrame, openWorkspace, records, type SceneRecord } from "./workspace";
+
+function setTool(h: Harness, id: string): Promise<void> {
+  return h.page.evaluate((t) => window.__qs.engine!.setTool(t), id);
+}
+
+function setStyle(h: Harness, partial: Record<string, unknown>): Promise<void> {
+  return h.page.evaluate((p) => window.__qs.engine!.setStyle(p), partial);
+}
+
+async function last(h: Harness): Promise<SceneRecord> {
+  const all = await records(h.page);
+  assert.ok(all.length > 0, "an element was made");
+  return all[all.length - 1]!;
+}
+
+describe("the shape tools under real input", () => {
+  let h: Harness;
+  before(async () => {
+    h = await startHarness({ width: 1200, height: 800, deviceScaleFactor: 1 });
+  });
+  after(async () => {
+    await h?.close();
+  });
+
+  const dragShapes: { tool: string; type: string }[] = [
+    { tool: "rect", type: "Rect" },
+    { tool: "circle", type: "Ellipse" },
+    { tool: "triangle", type: "Path" },
+    { tool: "diamond", type: "Path" },
+    { tool: "cloud", type: "Path" },
+    { tool: "blockarrow", type: "Path" },
+  ];
+  for (const shape of dragShapes) {
+    test(`a ${shape.tool} drag makes one ${shape.tool} over the dragged box in one history step`, async () => {
+      await openWorkspace(h);
+      await setStyle(h, { sloppiness: 0 });
+      await setTool(h, shape.tool);
+      const steps = await h.page.evaluate(() => window.__qs.engine!.historyLength());
+      await drag(h.page, [200, 150], [440, 330]);
+      const all = await records(h.page);
+      assert.equal(all.length, 1);
+      const made = all[0]!;
+      assert.equal(made.qsKind, shape.tool);
+      assert.equal(made.type, shape.type);
+      assert.equal(await h.page.evaluate(() => window.__qs.engine!.historyLength()), steps + 1);
+      const bounds = await h.page.evaluate(() => window.__qs.engine!.contentBounds());
+      assert.ok(bounds, "the shape has a box");
+      const [left, top, width, height] = bounds!;
+      near(left, 200, 4, "left");
+      near(top, 150, 4, "top");
+      near(left + width, 440, 4, "right");
+      near(top + height, 330, 4, "bottom");
+    });
+  }
+
+  test("the pencil leaves a filled stroke with its centre line along the drag", async () => {
+    await openWorkspace(h);
+    await setStyle(h, { sloppiness: 0, stroke: "#ff0000", strokeWidth: 6 });
+    await setTool(h, "pencil");
+    const mouse = canvasMouse(h.page);
+    await mouse.move(200, 300);
+    await mouse.down();
+    for (let x = 210; x <= 600; x += 10) await mouse.move(x, 300 + Math.round(20 * Math.sin(x / 40)));
+    await mouse.up();
+    const stroke = await last(h);
+    assert.equal(stroke.qsKind, "pencil");
+    assert.equal(stroke.type, "Path");
+    assert.equal(stroke.fill, "#ff0000");
+    const centre = (stroke.qsPencil as { points: { x: number; y: number }[] }).points;
+    assert.ok(centre.length >= 3, "the centre line keeps the bends");
+    near(centre[0]!.x, 200, 0.01, "first centre point");
+    near(centre[centre.length - 1]!.x, 600, 0.01, "last centre point");
+    await nextFrame(h.page);
+    const [pixel] = await canvasPixels(h.page, [[400, 300 + Math.round(20 * Math.sin(10))]]);
+    assert.deepEqual(pixel, [255, 0, 0, 255], "the stroke is drawn under the pointer's path");
+  });
+
+  test("free polygon clicks close on the first vertex", async () => {
+    await openWorkspace(h);
+    await setStyle(h, { sloppiness: 0 });
+    await setTool(h, "polygon");
+    const mouse = canvasMouse(h.page);
+    for (const [x, y] of [[200, 200], [400, 220], [300, 400], [202, 203]] as const) await mouse.click(x, y);
+    const polygon = await last(h);
+    assert.equal(polygon.qsKind, "polygon");
+    assert.equal((await records(h.page)).length, 1);
+    const bounds = (await h.page.evaluate(() => window.__qs.engine!.contentBounds()))!;
+    near(bounds[0], 200, 3, "left");
+    near(bounds[0] + bounds[2], 400, 3, "right");
+    near(bounds[1] + bounds[3], 400, 3, "bottom");
+  });
+
+  test("the bucket fills the square the strokes enclose, and the fill follows a moved stroke", async () => {
+    await openWorkspace(h, "/fixtures/strokes.json");
+    await setStyle(h, { fill: "#00ff00", fillHatch: "solid", opacity: 1 });
+    await setTool(h, "bucket");
+    await canvasMouse(h.page).click(300, 300);
+    const all = await records(h.page);
+    assert.equal(all.length, 5);
+    const region = all[0]!;
+    assert.equal(region.qsKind, "paint-region");
+    assert.equal(region.fillRule, "evenodd");
+    assert.deepEqual(
+      [...(region.qsPaintRegion as { sources: string[] }).sources].sort(),
+      ["bottom", "left", "right", "top"],
+    );
+    await nextFrame(h.page);
+    const inside = await canvasPixels(h.page, [[300, 300], [250, 350]]);
+    assert.deepEqual(inside, [[0, 255, 0, 255], [0, 255, 0, 255]]);
+    const [outside] = await canvasPixels(h.page, [[500, 300]]);
+    assert.notDeepEqual(outside, [0, 255, 0, 255]);
+
+    // The right stroke dragged 8 to the right, still short of the ends of
+    // the top and bottom strokes: the region widens with it.
+    await setTool(h, "select");
+    await drag(h.page, [420, 300], [428, 300]);
+    await nextFrame(h.page);
+    const moved = (await records(h.page)).find((r) => r.qsId === "right")!;
+    near(moved.left, 428, 0.5, "the right stroke moved");
+    await canvasMouse(h.page).click(900, 650);  // drops the selection frame
+    await nextFrame(h.page);
+    const [widened] = await canvasPixels(h.page, [[424, 300]]);
+    assert.deepEqual(widened, [0, 255, 0, 255]);
+  });
+});

@@ -1,0 +1,59 @@
+// window.__qs: the page's handle for tests and for the browser benchmark.
+// It gives the drawing engine, its module and the root's handlers, and
+// settles `ready` once the start-up load has run and been drawn (or the
+// page has failed before its first render; `lastError` then says why).
+import type { DrawingEngine } from "./engine/drawing_engine";
+import type { EngineModule } from "./engine/types";
+import type { Theme } from "../store/preferences";
+import type { ToolChoice } from "./tools";
+
+// Handlers of the workspace root, as its children receive them.
+export interface RootHandlers {
+  showToast(msg: string): void;
+  toggleTheme(): void;
+  chooseTool(id: ToolChoice): void;
+  cycleGrid(): void;
+  setGridSize(size: number): void;
+  setSnapRadius(reach: number): void;
+  toggleLooseSnap(): void;
+  setPaperColor(id: string): void;
+  // The theme and paper in force.
+  theme(): Theme;
+  background(): string;
+}
+
+export interface PageHandle {
+  engine: DrawingEngine | null;
+  module: EngineModule | null;
+  ready: Promise<void>;
+  lastError: string;
+  app: RootHandlers | null;
+}
+
+declare global {
+  interface Window {
+    __qs: PageHandle;
+  }
+}
+
+let settle: () => void = () => {};
+
+export const page: PageHandle = {
+  engine: null,
+  module: null,
+  ready: new Promise<void>((resolve) => {
+    settle = resolve;
+  }),
+  lastError: "",
+  app: null,
+};
+
+// Settles `ready` once the next animation frame has been drawn, so that
+// what the start-up load changed is on the canvas by then.
+export function settleReady(): void {
+  requestAnimationFrame(() => settle());
+}
+
+export function reportError(error: unknown): void {
+  page.lastError = error instanceof Error ? error.message : String(error);
+}

@@ -1,0 +1,48 @@
+// What the workspace root holds besides its rendered state: the values it
+// reads and writes without redrawing, shared with the root code of the
+// scene store, the commands and the property memory.
+import type { SceneRecord } from "../store/session";
+import type { ElementRef } from "./engine/types";
+
+export interface RootRefs {
+  // The scene being edited.
+  activeSceneId: string;
+  activeSceneName: string;
+  activeSceneCreated: number;
+  // The full scene list as last committed.
+  sceneRecords: SceneRecord[];
+  // A scene record is being loaded into the engine.
+  loadingScene: boolean;
+  // Counter of scene-list writes.
+  saveGeneration: number;
+  // The pending autosave.
+  autosaveTimer: ReturnType<typeof setTimeout> | null;
+  lastChosenTool: string;
+  // Time of the last plain T key-down, epoch ms.
+  lastTPress: number;
+}
+
+// A toast: a random id of 6 characters and the text shown.
+export interface Toast {
+  id: string;
+  msg: string;
+}
+
+// The open canvas context menu: window position and element.
+export interface ContextMenuTarget {
+  x: number;
+  y: number;
+  el: ElementRef;
+}
+
+// The hover-size label: its text at a window position.
+export interface HoverLabel {
+  label: string;
+  x: number;
+  y: number;
+}
+
+export const TOAST_LIFETIME_MS = 2600;
+export const SPLASH_REMOVAL_MS = 1900;
+export const STARTUP_LOAD_DELAY_MS = 50;
+export const FLUSH_INTERVAL_MS = 30_000;
