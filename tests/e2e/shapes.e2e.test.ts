@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
 import { startHarness, type Harness } from "./harness";
-import { canvasMouse, canvasPixels, drag, near, nextFrame, openWorkspace, records, type SceneRecord } from "./workspace";
+import { canvasMouse, canvasPixels, drag, hostOrigin, near, nextFrame, openWorkspace, records, type SceneRecord } from "./workspace";
 
 function setTool(h: Harness, id: string): Promise<void> {
   return h.page.evaluate((t) => window.__qs.engine!.setTool(t), id);
@@ -30,6 +30,81 @@ describe("the shape tools under real input", () => {
   });
   after(async () => {
     await h?.close();
+  });
+
+  test("a rectangle chosen in the dock and dragged from (10, 10) to (110, 60) has its outer corner at the press", async () => {
+    await openWorkspace(h);
+    await setStyle(h, { sloppiness: 0, strokeWidth: 3 });
+    await h.page.getByRole("button", { name: "Rectangle (R)", exact: true }).click();
+    await drag(h.page, [10, 10], [110, 60]);
+    const r = await last(h);
+    assert.deepEqual([r.type, r.qsKind, r.left, r.top, r.width, r.height], ["Rect", "rect", 10, 10, 100, 50]);
+    assert.equal(r.strokeWidth, 3);
+    assert.equal((r.qsId as string).length, 8);
+  });
+
+  const modifiers: { name: string; keys: string[]; to: [number, number]; box: [number, number, number, number] }[] = [
+    { name: "Shift makes a square", keys: ["Shift"], to: [180, 130], box: [100, 100, 80, 80] },
+    { name: "Alt centres on the press", keys: ["Alt"], to: [160, 130], box: [40, 70, 120, 60] },
+    { name: "Shift and Alt make a centred square", keys: ["Shift", "Alt"], to: [160, 130], box: [40, 40, 120, 120] },
+    { name: "a flat drag keeps a side of 1", keys: [], to: [180, 100], box: [100, 100, 80, 1] },
+  ];
+  for (const m of modifiers) {
+    test(`rectangle drags: ${m.name}`, async () => {
+      await openWorkspace(h);
+      await setStyle(h, { sloppiness: 0 });
+      await setTool(h, "rect");
+      const mouse = canvasMouse(h.page);
+      await mouse.move(100, 100);
+      await mouse.down();
+      for (const k of m.keys) await h.page.keyboard.down(k);
+      await mouse.move(m.to[0], m.to[1], { steps: 5 });
+      await mouse.up();
+      for (const k of m.keys) await h.page.keyboard.up(k);
+      const r = await last(h);
+      assert.deepEqual([r.left, r.top, r.width, r.height], m.box);
+    });
+  }
+
+  test("a press and release on one spot with a drag tool makes nothing", async () => {
+    await openWorkspace(h);
+    await setTool(h, "rect");
+    await canvasMouse(h.page).click(100, 100);
+    assert.equal((await records(h.page)).length, 0);
+  });
+
+  test("each sloppiness level draws the rectangle clean, sketchy or rough, and a hatch fills with a tile", async () => {
+    await openWorkspace(h);
+    await setStyle(h, { fill: "#ff0000", fillHatch: "solid" });
+    await setTool(h, "rect");
+    const made: SceneRecord[] = [];
+    for (const level of [0, 1, 2]) {
+      await setStyle(h, { sloppiness: level });
+      await drag(h.page, [100 + 200 * level, 100], [260 + 200 * level, 220]);
+      made.push(await last(h));
+    }
+    assert.deepEqual(
+      made.map((r) => [r.type, (r.qsSloppy as { level?: number } | undefined)?.level ?? null, r.fill]),
+      [["Rect", null, "#ff0000"], ["Path", 1, "#ff0000"], ["Path", 2, "#ff0000"]],
+    );
+    await nextFrame(h.page);
+    assert.deepEqual(await canvasPixels(h.page, [[180, 160], [380, 160], [580, 160]]), [
+      [255, 0, 0, 255],
+      [255, 0, 0, 255],
+      [255, 0, 0, 255],
+    ]);
+
+    await setStyle(h, { sloppiness: 0, fillHatch: "crosshatch" });
+    await drag(h.page, [100, 400], [300, 560]);
+    const hatched = await last(h);
+    assert.equal(hatched.qsFillHatch, "crosshatch");
+    assert.equal(typeof hatched.fill, "object", "a hatch fills with a pattern");
+    await nextFrame(h.page);
+    const row: [number, number][] = [];
+    for (let x = 120; x < 280; x += 1) row.push([x, 480]);
+    const pixels = await canvasPixels(h.page, row);
+    const red = pixels.filter((p) => p[0] > 200 && p[1] < 80).length;
+    assert.ok(red > 0 && red < row.length, `a hatch leaves gaps between its lines (${red} of ${row.length} red)`);
   });
 
   const dragShapes: { tool: string; type: string }[] = [
@@ -98,6 +173,38 @@ describe("the shape tools under real input", () => {
     near(bounds[0], 200, 3, "left");
     near(bounds[0] + bounds[2], 400, 3, "right");
     near(bounds[1] + bounds[3], 400, 3, "bottom");
+  });
+
+  test("Escape drops a free polygon being placed; a double click closes one", async () => {
+    await openWorkspace(h);
+    await setStyle(h, { sloppiness: 0 });
+    await setTool(h, "polygon");
+    const mouse = canvasMouse(h.page);
+    const steps = await h.page.evaluate(() => window.__qs.engine!.historyLength());
+    await mouse.click(200, 200);
+    await mouse.click(400, 200);
+    await mouse.move(300, 300);
+    await h.page.keyboard.press("Escape");
+    assert.equal((await records(h.page)).length, 0);
+    assert.equal(await h.page.evaluate(() => window.__qs.engine!.historyLength()), steps);
+    await mouse.click(200, 200);
+    await mouse.click(400, 200);
+    const [left, top] = await hostOrigin(h.page);
+    await h.page.mouse.dblclick(left + 300, top + 350);
+    const polygon = await last(h);
+    assert.equal(polygon.qsKind, "polygon");
+    const [, boxTop, , boxHeight] = (await h.page.evaluate(() => window.__qs.engine!.contentBounds()))!;
+    near(boxTop + boxHeight, 350, 3, "the double click placed the last vertex");
+  });
+
+  test("the n-gon tool drags a regular polygon of the style's side count out of its centre", async () => {
+    await openWorkspace(h);
+    await setStyle(h, { sloppiness: 0, polygonSides: 5, strokeWidth: 0 });
+    await setTool(h, "ngon");
+    await drag(h.page, [300, 300], [300, 200]);
+    const polygon = await last(h);
+    assert.equal(polygon.qsKind, "polygon");
+    assert.equal((polygon.points as unknown[]).length, 5);
   });
 
   test("the bucket fills the square the strokes enclose, and the fill follows a moved stroke", async () => {
