@@ -20,17 +20,6 @@ namespace {
 constexpr int kCurveSteps = 16;
 constexpr int kEllipseSteps = 64;
 
-Point cubicPoint(Point p0, Point p1, Point p2, Point p3, double u) {
-  const double v = 1 - u;
-  const double a = v * v * v, b = 3 * v * v * u, c = 3 * v * u * u, d = u * u * u;
-  return {a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y};
-}
-
-Point quadPoint(Point p0, Point p1, Point p2, double u) {
-  const double v = 1 - u;
-  return {v * v * p0.x + 2 * v * u * p1.x + u * u * p2.x, v * v * p0.y + 2 * v * u * p1.y + u * u * p2.y};
-}
-
 void addBox(std::vector<Polyline2>& out, const Matrix& m, double x, double y, double w, double h) {
   Polyline2 ring;
   ring.closed = true;

@@ -47,6 +47,19 @@ struct Matrix {
 // The product m * n: n is applied first, then m.
 Matrix multiply(const Matrix& m, const Matrix& n);
 
+// The point at parameter t of the cubic Bezier curve p0..p3.
+inline Point cubicPoint(Point p0, Point p1, Point p2, Point p3, double t) {
+  const double v = 1 - t;
+  const double a = v * v * v, b = 3 * v * v * t, c = 3 * v * t * t, d = t * t * t;
+  return {a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y};
+}
+
+// The point at parameter t of the quadratic Bezier curve p0..p2.
+inline Point quadPoint(Point p0, Point p1, Point p2, double t) {
+  const double v = 1 - t;
+  return {v * v * p0.x + 2 * v * t * p1.x + t * t * p2.x, v * v * p0.y + 2 * v * t * p1.y + t * t * p2.y};
+}
+
 inline double degreesToRadians(double degrees) { return degrees * M_PI / 180.0; }
 inline double radiansToDegrees(double radians) { return radians * 180.0 / M_PI; }
 

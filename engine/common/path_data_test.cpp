@@ -44,13 +44,6 @@ void expectWellFormed(const PathCommands& commands) {
   }
 }
 
-Point cubicAt(Point p0, Point p1, Point p2, Point p3, double t) {
-  const double mt = 1 - t;
-  const double w0 = mt * mt * mt, w1 = 3 * mt * mt * t, w2 = 3 * mt * t * t, w3 = t * t * t;
-  return {w0 * p0.x + w1 * p1.x + w2 * p2.x + w3 * p3.x,
-          w0 * p0.y + w1 * p1.y + w2 * p2.y + w3 * p3.y};
-}
-
 // ---------------------------------------------------------------------------
 // parsePath
 
@@ -275,7 +268,7 @@ TEST_P(ArcTest, CurvesFollowTheCircle) {
     ASSERT_EQ(curve.op, 'C');
     const Point c1{curve[0], curve[1]}, c2{curve[2], curve[3]}, end{curve[4], curve[5]};
     EXPECT_NEAR(distance(end), c.radius, 1e-9 * c.radius) << "curve " << i;
-    EXPECT_NEAR(distance(cubicAt(current, c1, c2, end, 0.5)), c.radius, 3e-4 * c.radius)
+    EXPECT_NEAR(distance(cubicPoint(current, c1, c2, end, 0.5)), c.radius, 3e-4 * c.radius)
         << "curve " << i;
     current = end;
   }

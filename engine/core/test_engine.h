@@ -5,11 +5,31 @@
 #include <memory>
 
 #include "canvas/ellipse.h"
+#include "canvas/path.h"
 #include "canvas/rect.h"
 #include "core/drawing_engine.h"
 #include "platform/test_platform.h"
 
 namespace qs::testing_support {
+
+// A stroke path of the given kind through scene points, its own
+// coordinates the scene's, as the drawing tools make it; not on a canvas.
+inline std::shared_ptr<Path> strokePath(const std::string& id, const std::vector<Point>& points,
+                                        const char* kind = "line", bool closed = false) {
+  auto p = std::make_shared<Path>();
+  PathCommands commands;
+  for (size_t i = 0; i < points.size(); ++i) {
+    commands.emplace_back(i ? 'L' : 'M', std::initializer_list<double>{points[i].x, points[i].y});
+  }
+  if (closed) commands.emplace_back('Z', std::initializer_list<double>{});
+  p->setCommands(commands);
+  p->setCenterPoint(p->geometryCenter());
+  p->fill = Paint::null();
+  p->stroke = Paint::colour("#f0f0f4");
+  p->props.set(SceneProp::qsId, Json(id));
+  p->props.set(SceneProp::qsKind, Json(kind));
+  return p;
+}
 
 struct EngineFixture {
   std::shared_ptr<TestPlatform> platform = std::make_shared<TestPlatform>();

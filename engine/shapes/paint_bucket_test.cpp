@@ -11,20 +11,8 @@ namespace {
 
 using testing_support::EngineFixture;
 
-std::shared_ptr<Path> addStroke(EngineFixture& f, const std::string& id, const std::vector<Point>& points,
-                                bool closed = false) {
-  auto p = std::make_shared<Path>();
-  PathCommands commands;
-  for (size_t i = 0; i < points.size(); ++i) commands.emplace_back(i ? 'L' : 'M', std::initializer_list<double>{points[i].x, points[i].y});
-  if (closed) commands.emplace_back('Z', std::initializer_list<double>{});
-  p->setCommands(commands);
-  p->setCenterPoint(p->geometryCenter());
-  p->fill = Paint::null();
-  p->stroke = Paint::colour("#f0f0f4");
-  p->props.set(SceneProp::qsId, Json(id));
-  p->props.set(SceneProp::qsKind, Json("line"));
-  f.engine->canvas.add(p);
-  return p;
+void addStroke(EngineFixture& f, const std::string& id, const std::vector<Point>& points) {
+  f.engine->canvas.add(testing_support::strokePath(id, points));
 }
 
 // Four strokes crossing at the corners of the square (0, 0)-(100, 100).

@@ -27,17 +27,6 @@ double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
 double dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
 bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-Point cubicAt(Point p0, Point p1, Point p2, Point p3, double t) {
-  const double u = 1 - t;
-  const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-  return {a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y};
-}
-
-Point quadAt(Point p0, Point p1, Point p2, double t) {
-  const double u = 1 - t;
-  return {u * u * p0.x + 2 * u * t * p1.x + t * t * p2.x, u * u * p0.y + 2 * u * t * p1.y + t * t * p2.y};
-}
-
 // Steps for a curve piece from the length of its control polygon.
 int curveSteps(const Point* control, int count) {
   double length = 0;
@@ -178,14 +167,14 @@ std::vector<std::vector<Point>> strokePolylines(const CanvasObject& element) {
       case 'C': {
         const Point control[4] = {at, place({c[0], c[1]}), place({c[2], c[3]}), place({c[4], c[5]})};
         const int steps = curveSteps(control, 4);
-        for (int k = 1; k <= steps; ++k) current.push_back(cubicAt(control[0], control[1], control[2], control[3], double(k) / steps));
+        for (int k = 1; k <= steps; ++k) current.push_back(cubicPoint(control[0], control[1], control[2], control[3], double(k) / steps));
         at = control[3];
         break;
       }
       case 'Q': {
         const Point control[3] = {at, place({c[0], c[1]}), place({c[2], c[3]})};
         const int steps = curveSteps(control, 3);
-        for (int k = 1; k <= steps; ++k) current.push_back(quadAt(control[0], control[1], control[2], double(k) / steps));
+        for (int k = 1; k <= steps; ++k) current.push_back(quadPoint(control[0], control[1], control[2], double(k) / steps));
         at = control[2];
         break;
       }

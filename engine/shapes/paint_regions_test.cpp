@@ -8,28 +8,17 @@
 #include "canvas/group.h"
 #include "canvas/line.h"
 #include "canvas/path.h"
+#include "core/test_engine.h"
 #include "snapping/centre_line.h"
 
 namespace qs {
 namespace {
 
-// A stroke path whose own coordinates are the scene's, as the tools make it.
-std::shared_ptr<Path> stroke(const std::string& id, const std::vector<Point>& points, const char* kind = "line",
-                             bool closed = false) {
-  auto p = std::make_shared<Path>();
-  PathCommands commands;
-  for (size_t i = 0; i < points.size(); ++i) commands.emplace_back(i ? 'L' : 'M', std::initializer_list<double>{points[i].x, points[i].y});
-  if (closed) commands.emplace_back('Z', std::initializer_list<double>{});
-  p->setCommands(commands);
-  p->setCenterPoint(p->geometryCenter());
-  p->props.set(SceneProp::qsId, Json(id));
-  p->props.set(SceneProp::qsKind, Json(kind));
-  return p;
-}
+using testing_support::strokePath;
 
 // A pencil stroke with its centre line stored.
 std::shared_ptr<Path> pencil(const std::string& id, const std::vector<Point>& centre) {
-  auto p = stroke(id, centre, "pencil");
+  auto p = strokePath(id, centre, "pencil");
   Json::Array points;
   for (Point q : centre) points.push_back(Json::object({{"x", q.x}, {"y", q.y}}));
   p->props.set(SceneProp::qsPencil, Json::object({{"points", Json(std::move(points))}}));
@@ -57,8 +46,8 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
 
 TEST(PaintRegion, FourOvershootingLinesEncloseTheSquareBetweenThem) {
   const std::vector<std::shared_ptr<Path>> lines{
-      stroke("top", {{-5, 0}, {105, 0}}), stroke("right", {{100, -4}, {100, 104}}),
-      stroke("bottom", {{106, 100}, {-6, 100}}), stroke("left", {{0, 103}, {0, -3}})};
+      strokePath("top", {{-5, 0}, {105, 0}}), strokePath("right", {{100, -4}, {100, 104}}),
+      strokePath("bottom", {{106, 100}, {-6, 100}}), strokePath("left", {{0, 103}, {0, -3}})};
   const auto region = findPaintRegion(raw(lines), {50, 50});
   ASSERT_TRUE(region);
   EXPECT_NEAR(region->area, 10000, 1e-6);
@@ -79,7 +68,7 @@ TEST(PaintRegion, AStrokeEndMeetsAnotherWithinTwoUnits) {
     // A U open at the top, its ends `gap` below the line across it (a
     // negative gap overshoots the line).
     const std::vector<std::shared_ptr<Path>> strokes{
-        pencil("u", {{0, c.gap}, {0, 80}, {40, 100}, {80, 80}, {80, c.gap}}), stroke("lid", {{-20, 0}, {100, 0}})};
+        pencil("u", {{0, c.gap}, {0, 80}, {40, 100}, {80, 80}, {80, c.gap}}), strokePath("lid", {{-20, 0}, {100, 0}})};
     const auto region = findPaintRegion(raw(strokes), {40, 50});
     EXPECT_EQ(region.has_value(), c.encloses) << "gap " << c.gap;
     if (region) EXPECT_EQ(sorted(region->sources), (std::vector<std::string>{"lid", "u"})) << "gap " << c.gap;
@@ -87,8 +76,8 @@ TEST(PaintRegion, AStrokeEndMeetsAnotherWithinTwoUnits) {
 }
 
 TEST(PaintRegion, AClosedStrokeInsideAnotherIsAHole) {
-  const std::vector<std::shared_ptr<Path>> strokes{stroke("outer", rectRing(0, 0, 100, 100), "line", true),
-                                                   stroke("inner", rectRing(30, 30, 40, 40), "spline", true)};
+  const std::vector<std::shared_ptr<Path>> strokes{strokePath("outer", rectRing(0, 0, 100, 100), "line", true),
+                                                   strokePath("inner", rectRing(30, 30, 40, 40), "spline", true)};
   const auto between = findPaintRegion(raw(strokes), {10, 10});
   ASSERT_TRUE(between);
   ASSERT_EQ(between->holes.size(), 1u);
@@ -104,9 +93,9 @@ TEST(PaintRegion, AClosedStrokeInsideAnotherIsAHole) {
 }
 
 TEST(PaintRegion, OnlyTheOutermostOfNestedFacesIsAHole) {
-  const std::vector<std::shared_ptr<Path>> strokes{stroke("a", rectRing(0, 0, 100, 100), "line", true),
-                                                   stroke("b", rectRing(20, 20, 60, 60), "line", true),
-                                                   stroke("c", rectRing(40, 40, 20, 20), "line", true)};
+  const std::vector<std::shared_ptr<Path>> strokes{strokePath("a", rectRing(0, 0, 100, 100), "line", true),
+                                                   strokePath("b", rectRing(20, 20, 60, 60), "line", true),
+                                                   strokePath("c", rectRing(40, 40, 20, 20), "line", true)};
   const auto region = findPaintRegion(raw(strokes), {10, 10});
   ASSERT_TRUE(region);
   ASSERT_EQ(region->holes.size(), 1u);
@@ -114,8 +103,8 @@ TEST(PaintRegion, OnlyTheOutermostOfNestedFacesIsAHole) {
 }
 
 TEST(PaintRegion, ALineAcrossASquareSplitsIt) {
-  const std::vector<std::shared_ptr<Path>> strokes{stroke("square", rectRing(0, 0, 100, 100), "line", true),
-                                                   stroke("cut", {{30, -10}, {30, 110}})};
+  const std::vector<std::shared_ptr<Path>> strokes{strokePath("square", rectRing(0, 0, 100, 100), "line", true),
+                                                   strokePath("cut", {{30, -10}, {30, 110}})};
   const auto left = findPaintRegion(raw(strokes), {10, 50});
   const auto right = findPaintRegion(raw(strokes), {60, 50});
   ASSERT_TRUE(left && right);
@@ -125,8 +114,8 @@ TEST(PaintRegion, ALineAcrossASquareSplitsIt) {
 }
 
 TEST(PaintRegion, ADanglingStrokeBelongsToTheFaceItEndsIn) {
-  const std::vector<std::shared_ptr<Path>> strokes{stroke("square", rectRing(0, 0, 100, 100), "line", true),
-                                                   stroke("spur", {{0, 50}, {50, 50}})};
+  const std::vector<std::shared_ptr<Path>> strokes{strokePath("square", rectRing(0, 0, 100, 100), "line", true),
+                                                   strokePath("spur", {{0, 50}, {50, 50}})};
   const auto region = findPaintRegion(raw(strokes), {70, 20});
   ASSERT_TRUE(region);
   EXPECT_NEAR(region->area, 10000, 1e-6);
@@ -134,7 +123,7 @@ TEST(PaintRegion, ADanglingStrokeBelongsToTheFaceItEndsIn) {
 }
 
 TEST(PaintRegion, StrokesThatCountAndStrokesThatDoNot) {
-  auto square = stroke("square", rectRing(0, 0, 100, 100), "line", true);
+  auto square = strokePath("square", rectRing(0, 0, 100, 100), "line", true);
   EXPECT_TRUE(findPaintRegion({square.get()}, {50, 50}));
   struct Case {
     const char* name;
@@ -147,21 +136,21 @@ TEST(PaintRegion, StrokesThatCountAndStrokesThatDoNot) {
       {"a closed shape, not a stroke", [](Path& p) { p.props.set(SceneProp::qsKind, Json("rect")); }},
   };
   for (const Case& c : cases) {
-    auto changed = stroke("square", rectRing(0, 0, 100, 100), "line", true);
+    auto changed = strokePath("square", rectRing(0, 0, 100, 100), "line", true);
     c.change(*changed);
     EXPECT_FALSE(findPaintRegion({changed.get()}, {50, 50})) << c.name;
   }
   // Faces of four square units or less are too small to paint.
-  auto tiny = stroke("tiny", rectRing(0, 0, 2, 2), "line", true);
+  auto tiny = strokePath("tiny", rectRing(0, 0, 2, 2), "line", true);
   EXPECT_FALSE(findPaintRegion({tiny.get()}, {1, 1}));
-  auto small = stroke("small", rectRing(0, 0, 3, 3), "line", true);
+  auto small = strokePath("small", rectRing(0, 0, 3, 3), "line", true);
   EXPECT_TRUE(findPaintRegion({small.get()}, {1.5, 1.5}));
 }
 
 TEST(PaintRegion, EqualFacesKeepTheFirstFound) {
   // Two strokes tracing the same square: one face, both strokes its sources.
-  const std::vector<std::shared_ptr<Path>> strokes{stroke("one", rectRing(0, 0, 50, 50), "line", true),
-                                                   stroke("two", rectRing(0, 0, 50, 50), "line", true)};
+  const std::vector<std::shared_ptr<Path>> strokes{strokePath("one", rectRing(0, 0, 50, 50), "line", true),
+                                                   strokePath("two", rectRing(0, 0, 50, 50), "line", true)};
   const auto region = findPaintRegion(raw(strokes), {25, 25});
   ASSERT_TRUE(region);
   EXPECT_EQ(region->sources, (std::vector<std::string>{"one", "two"}));
@@ -220,7 +209,7 @@ TEST(PencilCentreLine, StoredPointsOrTheOutlineAveragedOrItsPoints) {
   EXPECT_EQ(pencilCentreLine(*stored), (std::vector<Point>{{1, 2}, {3, 4}}));
 
   // One side out, the other side back.
-  auto ribbon = stroke("r", {{0, -1}, {10, -1}, {20, -1}, {20, 1}, {10, 1}, {0, 1}}, "pencil", true);
+  auto ribbon = strokePath("r", {{0, -1}, {10, -1}, {20, -1}, {20, 1}, {10, 1}, {0, 1}}, "pencil", true);
   EXPECT_EQ(pencilCentreLine(*ribbon), (std::vector<Point>{{0, 0}, {10, 0}, {20, 0}}));
 
   // An odd count is taken point by point, curves in 32 steps.

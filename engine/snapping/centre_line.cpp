@@ -4,21 +4,6 @@
 
 namespace qs {
 
-namespace {
-
-Point cubicAt(Point p0, Point p1, Point p2, Point p3, double t) {
-  const double u = 1 - t;
-  const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-  return {a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y};
-}
-
-Point quadAt(Point p0, Point p1, Point p2, double t) {
-  const double u = 1 - t;
-  return {u * u * p0.x + 2 * u * t * p1.x + t * t * p2.x, u * u * p0.y + 2 * u * t * p1.y + t * t * p2.y};
-}
-
-}  // namespace
-
 std::vector<Point> pencilCentreLine(const CanvasObject& element) {
   if (element.type() != ObjectType::Path) return {};
   if (const Json* pencil = element.props.get(SceneProp::qsPencil)) {
@@ -63,11 +48,11 @@ std::vector<Point> pencilCentreLine(const CanvasObject& element) {
         out.push_back(current);
         break;
       case 'C':
-        for (int k = 1; k <= 32; ++k) out.push_back(cubicAt(current, {c[0], c[1]}, {c[2], c[3]}, {c[4], c[5]}, k / 32.0));
+        for (int k = 1; k <= 32; ++k) out.push_back(cubicPoint(current, {c[0], c[1]}, {c[2], c[3]}, {c[4], c[5]}, k / 32.0));
         current = out.back();
         break;
       case 'Q':
-        for (int k = 1; k <= 32; ++k) out.push_back(quadAt(current, {c[0], c[1]}, {c[2], c[3]}, k / 32.0));
+        for (int k = 1; k <= 32; ++k) out.push_back(quadPoint(current, {c[0], c[1]}, {c[2], c[3]}, k / 32.0));
         current = out.back();
         break;
       default:
