@@ -427,11 +427,12 @@ class DrawingEngine {
   // Changes the sloppiness level (0, 1 or 2) of one element: regenerated in
   // place, or rebuilt and swapped in. No commit.
   void reSloppy(CanvasObject* element, int level);
-  // Regenerates path outlines that the stored records do not carry in
-  // usable form; runs after every load and restore.
-  //   normalizeInk() is declared with the shape upkeep above.
+  // (normalizeInk, declared with the shape upkeep above, brings stored ink
+  // up to date after every load and restore.)
   // Replaces a path's outline in place: the point (0, 0) of the path's own
-  // coordinates stays where it was in the parent plane.
+  // coordinates stays where it was in the parent plane. An outline without
+  // a drawable command, or one that cannot be placed in finite numbers,
+  // leaves the path as it was. swapPathData is the same for path text.
   void setPathInPlace(CanvasObject& path, std::string_view text);
   void setPathInPlace(CanvasObject& path, const PathCommands& commands);
   void swapPathData(CanvasObject& path, std::string_view text);

@@ -107,9 +107,10 @@ CloudBase cloudBase(double w, double h, int level, std::optional<double> seed, b
   return base;
 }
 
-CloudSamples resample(const std::array<double, 44>& n) {
-  CloudSamples samples;
-  samples.points.reserve(160);
+// The points the cloud is redrawn through, into `points`; the count of
+// each lobe's into `perSegment` when one is given.
+void resample(const std::array<double, 44>& n, std::vector<Point>& points, std::vector<int>* perSegment) {
+  points.clear();
   Point c0{n[0], n[1]};
   for (size_t s = 0; s < 7; ++s) {
     const size_t at = 2 + s * 6;
@@ -127,12 +128,11 @@ CloudSamples resample(const std::array<double, 44>& n) {
       const double r = 1 - t;
       const double x = r * r * r * c0.x + 3 * r * r * t * c1.x + 3 * r * t * t * c2.x + t * t * t * c3.x;
       const double y = r * r * r * c0.y + 3 * r * r * t * c1.y + 3 * r * t * t * c2.y + t * t * t * c3.y;
-      samples.points.push_back({x, y});
+      points.push_back({x, y});
     }
-    samples.perSegment.push_back(steps);
+    if (perSegment) perSegment->push_back(steps);
     c0 = c3;
   }
-  return samples;
 }
 
 // A small ellipse below the cloud: from its left end to its right end and
@@ -170,7 +170,9 @@ CloudSamples cloudSamples(double w, double h, int level, std::optional<double> s
   if (!std::isfinite(w) || !std::isfinite(h)) return {};
   const CloudBase base = cloudBase(w, h, level, seed, false);
   if (!base.finite) return {};
-  return resample(base.numbers);
+  CloudSamples samples;
+  resample(base.numbers, samples.points, &samples.perSegment);
+  return samples;
 }
 
 PathCommands cloudCommands(double w, double h, int level, std::optional<double> seed, std::string_view variant) {
@@ -179,8 +181,11 @@ PathCommands cloudCommands(double w, double h, int level, std::optional<double> 
   if (!base.finite) return {};
   PathCommands out;
   if (level == 1 || level == 2) {
+    // The samples of a call (kept between calls: no allocation per call).
+    thread_local std::vector<Point> samples;
+    resample(base.numbers, samples, nullptr);
     // The wobble gives nothing rather than a number that is not finite.
-    out = wobbleClosedCommands(resample(base.numbers).points, level, seed ? *seed : 17);
+    out = wobbleClosedCommands(samples, level, seed ? *seed : 17);
     if (out.empty()) return {};
   } else {
     out = baseCommands(base.numbers);
@@ -189,6 +194,7 @@ PathCommands cloudCommands(double w, double h, int level, std::optional<double> 
   if (variant != "cloud") {
     const PathCommands b = bubbles(w, h);
     if (!finiteCommands(b)) return {};
+    out.reserve(out.size() + b.size());
     out.insert(out.end(), b.begin(), b.end());
   }
   return out;

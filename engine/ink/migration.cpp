@@ -185,15 +185,9 @@ ObjectPtr straightPolygon(const std::vector<Point>& points, const CommonOptions&
   return path;
 }
 
-}  // namespace
-
-void DrawingEngine::setPathInPlace(CanvasObject& element, std::string_view text) {
-  if (element.type() != ObjectType::Path) return;
-  setPathInPlace(element, parsePath(text));
-}
-
-void DrawingEngine::setPathInPlace(CanvasObject& element, const PathCommands& commands) {
-  if (element.type() != ObjectType::Path) return;
+// The outline replaced in place; false when the element keeps its own.
+bool placeOutline(CanvasObject& element, const PathCommands& commands) {
+  if (element.type() != ObjectType::Path) return false;
   auto& path = static_cast<Path&>(element);
   // An outline must have a command and finite numbers, and so must the
   // placement that follows from it; the old outline is kept aside only when
@@ -202,9 +196,9 @@ void DrawingEngine::setPathInPlace(CanvasObject& element, const PathCommands& co
     const int arity = pathCommandArity(c.op);
     return arity >= 0 && c.argc >= arity;
   });
-  if (!drawable) return;
+  if (!drawable) return false;
   const bool modest = modestPlacement(path) && modestNumbers(commands);
-  if (!modest && !finiteCommands(commands)) return;
+  if (!modest && !finiteCommands(commands)) return false;
   PathCommands previous;
   if (!modest) previous = path.commands();
   const Point c0 = path.geometryCenter();
@@ -217,16 +211,29 @@ void DrawingEngine::setPathInPlace(CanvasObject& element, const PathCommands& co
   if (path.commands().empty() || !std::isfinite(left) || !std::isfinite(top) || !std::isfinite(path.width) ||
       !std::isfinite(path.height)) {
     if (!modest) path.setCommands(previous);
-    return;
+    return false;
   }
   path.left = left;
   path.top = top;
-  canvas.requestRender();
+  return true;
+}
+
+}  // namespace
+
+void DrawingEngine::setPathInPlace(CanvasObject& element, std::string_view text) {
+  if (element.type() != ObjectType::Path) return;
+  setPathInPlace(element, parsePath(text));
+}
+
+void DrawingEngine::setPathInPlace(CanvasObject& element, const PathCommands& commands) {
+  if (placeOutline(element, commands)) canvas.requestRender();
 }
 
 void DrawingEngine::swapPathData(CanvasObject& path, std::string_view text) { setPathInPlace(path, text); }
 
 void DrawingEngine::normalizeInk() {
+  // One render request for the whole pass.
+  bool changed = false;
   for (CanvasObject* e : flattenGroups(canvas.objects())) {
     if (isText(*e)) {
       patchTextBox(*e);
@@ -236,16 +243,17 @@ void DrawingEngine::normalizeInk() {
     if (e->type() != ObjectType::Path) continue;
     if (const Json* line = e->props.get(SceneProp::qsLine)) {
       const std::string text = lineText(*line);
-      if (!text.empty()) setPathInPlace(*e, text);
+      if (!text.empty()) changed = placeOutline(*e, parsePath(text)) || changed;
       continue;
     }
     const Json* version = e->props.get(SceneProp::qsInkVersion);
     if (version && version->isNumber() && version->asNumber() == kInkVersion) continue;
     const std::optional<PathCommands> outline = storedOutline(*e);
-    if (!outline || outline->empty()) continue;
-    setPathInPlace(*e, *outline);
+    if (!outline || outline->empty() || !placeOutline(*e, *outline)) continue;
     e->props.set(SceneProp::qsInkVersion, Json(kInkVersion));
+    changed = true;
   }
+  if (changed) canvas.requestRender();
 }
 
 void DrawingEngine::reSloppy(CanvasObject* e, int level) {

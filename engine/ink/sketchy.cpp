@@ -159,7 +159,9 @@ int ellipsePointCount(double w, double h) {
 PathCommands roughEllipseCommands(double w, double h, int level, std::optional<double> seed) {
   if (level == 0) return {};
   const int n = ellipsePointCount(w, h);
-  std::vector<Point> points(static_cast<size_t>(n));
+  // The points of a call (kept between calls: no allocation per call).
+  thread_local std::vector<Point> points;
+  points.resize(static_cast<size_t>(n));
   for (int k = 0; k < n; ++k) {
     const double a = ((static_cast<double>(k) * 2) * M_PI) / n;
     points[static_cast<size_t>(k)] = {(w / 2) + (std::cos(a) * w) / 2, (h / 2) + (std::sin(a) * h) / 2};

@@ -68,6 +68,12 @@ double numberOr(const Json& record, std::string_view key, double fallback) {
   return v && v->isNumber() ? v->asNumber() : fallback;
 }
 
+// A stored sloppiness level: 0, 1 or 2; anything else draws clean.
+int levelOf(const Json& record) {
+  const double level = numberOr(record, "level", 0);
+  return level == 1 || level == 2 ? static_cast<int>(level) : 0;
+}
+
 }  // namespace
 
 ObjectPtr DrawingEngine::diagramObject(const std::string& kind, double w, double h, const DiagramOptions& options,
@@ -140,7 +146,7 @@ void DrawingEngine::replaceDiagram(CanvasObject* element, const Json& record) {
                                                               : std::string(element->props.text(SceneProp::qsKind));
   const double w = numberOr(record, "w", element->width);
   const double h = numberOr(record, "h", element->height);
-  const int level = static_cast<int>(numberOr(record, "level", 0));
+  const int level = levelOf(record);
   const double seed = numberOr(record, "seed", 0);
   const DiagramOptions options = diagramOptionsFrom(record.find("options"));
   const CommonOptions common = cloneCommon(*element);
@@ -171,7 +177,7 @@ void DrawingEngine::normalizeRibbons() {
     const Point centre = o->centerPoint();
     const double h = numberOr(*record, "h", o->height) * std::fabs(o->scaleY);
     const double w = std::max(numberOr(*record, "w", o->width) * std::fabs(o->scaleX), h);
-    const int level = static_cast<int>(numberOr(*record, "level", 0));
+    const int level = levelOf(*record);
     const std::vector<Point> points = diagramOutline(w, h, options);
     auto* path = static_cast<Path*>(o);
     path->setPathText(level == 1 || level == 2 ? roughPolygonPath(points, level, numberOr(*record, "seed", 0))

@@ -172,3 +172,26 @@ TEST(DiagramShapes, WithNothingSelectedOnlyTheStyleChanges) {
 
 }  // namespace
 }  // namespace qs
+
+namespace qs {
+namespace {
+
+TEST(DiagramShapes, AStoredLevelOutOfRangeRebuildsClean) {
+  for (const char* level : {"1e300", "-4", "1.5"}) {
+    testing_support::EngineFixture f;
+    load(f, std::string(R"({"type":"Path","qsId":"b","qsKind":"blockarrow","path":"M 0 0 L 90 0 L 90 60 Z",)") +
+                R"("qsDiagram":{"kind":"blockarrow","w":90,"h":60,"seed":3,"level":)" + level +
+                R"(,"options":{"variant":"block","head":0.24,"shaft":0.48,"cloud":"cloud"}}})");
+    f.engine->selectObjects({f.engine->canvas.objects()[0]});
+    f.engine->setDiagramOptions(Json::object({{"head", 0.3}}));
+    const auto& arrow = static_cast<const Path&>(*f.engine->canvas.objects()[0]);
+    DiagramOptions options;
+    options.head = 0.3;
+    Path reference;
+    reference.setPathText(roundedPolygonPath(diagramOutline(90, 60, options), 4));
+    EXPECT_EQ(arrow.commands(), reference.commands()) << level;
+  }
+}
+
+}  // namespace
+}  // namespace qs
