@@ -97,6 +97,14 @@ std::string runInkCase(const Json& args) {
   if (fn == "roughEllipsePath") return roughEllipsePath(w, h, level(args), seed);
   if (fn == "diagramOutline") return toJsonText(pointPairs(diagramOutline(w, h, diagramOptionsFrom(args.find("options")))));
   if (fn == "cloudPath") return cloudPath(w, h, level(args), seed, text(args, "variant", "cloud"));
+  if (fn == "seedSequence") {
+    // The first `count` seeds a new engine hands out.
+    Json::Array seeds;
+    double counter = 1;
+    const double count = number(args, "count").value_or(0);
+    for (double i = 0; i < count && i < 1e6; ++i) seeds.emplace_back(counter = seedAfter(counter));
+    return toJsonText(Json(std::move(seeds)));
+  }
   if (fn == "lineDash") {
     const auto dash = DrawingEngine::lineDash(text(args, "style", "solid"), number(args, "width").value_or(1));
     if (!dash) return "null";

@@ -24,6 +24,7 @@ namespace qs {
 //   diagramOutline  w, h, options?
 //   cloudPath       w, h, level?, seed?, variant?
 //   lineDash        style, width
+//   seedSequence    count: the first seeds of a new engine
 std::string runInkCase(const Json& args);
 
 // For the outline generators (roughPolygonPath, wobbleClosedPath,

@@ -17,6 +17,11 @@ namespace qs {
 // is not finite.
 uint32_t seedWord(double seed);
 
+// The seed that follows `counter` in the engine's sequence of element
+// seeds: (counter x 1103515245 + 12345) in double precision, each step
+// rounded to the nearest double, then its low 31 bits.
+double seedAfter(double counter);
+
 class InkRandom {
  public:
   explicit InkRandom(uint32_t state) : x_(state) {}

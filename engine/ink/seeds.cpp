@@ -3,16 +3,18 @@
 #include <cstdint>
 
 #include "core/drawing_engine.h"
+#include "ink/ink_random.h"
 
 namespace qs {
 
-// (counter x 1103515245 + 12345) in double precision, each step rounded to
-// the nearest double, then the low 31 bits.
-double DrawingEngine::nextSeed() {
-  const double p = seedCounter * 1103515245.0;
+double seedAfter(double counter) {
+  const double p = counter * 1103515245.0;
   const double q = p + 12345.0;
-  const double low32 = std::fmod(q, 4294967296.0);
-  seedCounter = static_cast<double>(static_cast<uint32_t>(low32) & 2147483647u);
+  return static_cast<double>(seedWord(q) & 2147483647u);
+}
+
+double DrawingEngine::nextSeed() {
+  seedCounter = seedAfter(seedCounter);
   return seedCounter;
 }
 

@@ -388,6 +388,15 @@ for (const style of ["solid", "dashed", "dotted", "dotdash", "wavy"]) {
   }
 }
 
+// The engine's element seeds, in JavaScript doubles: the product rounds
+// before the low 31 bits are taken.
+{
+  const seeds = [];
+  let counter = 1;
+  for (let i = 0; i < 3000; ++i) seeds.push((counter = ((counter * 1103515245 + 12345) >>> 0) & 0x7fffffff));
+  add("seedSequence 3000", { fn: "seedSequence", count: 3000 }, JSON.stringify(seeds));
+}
+
 const here = dirname(fileURLToPath(import.meta.url));
 const out = join(here, "ink_goldens.json");
 // One case per line, so that a change of the table reads as a change of
