@@ -24,6 +24,9 @@ TEST(Pencil, WidthFollowsPressureOrSpeed) {
   EngineFixture f;
   f.engine->style.strokeWidth = 10;
   PointerInput mouse;
+  PointerInput touch;
+  touch.pointerType = "touch";
+  touch.pressure = 1;  // a finger's pressure is not taken, only its speed
   struct Case {
     const char* name;
     double speed;
@@ -35,6 +38,7 @@ TEST(Pencil, WidthFollowsPressureOrSpeed) {
       {"mouse at 5 units/ms", 5, mouse, 4.5},    {"pen at pressure 0.5", 3, pen(0.5), 10.5},
       {"pen at pressure 1", 0, pen(1), 17},      {"pen at pressure 0.01", 0, pen(0.01), 4.5},
       {"pen without pressure", 2.2, pen(0), 4.5},
+      {"touch at rest", 0, touch, 17},           {"touch at 1.1 units/ms", 1.1, touch, 10.75},
   };
   for (const Case& c : cases) EXPECT_NEAR(f.engine->penWidth(c.speed, c.input), c.width, 1e-9) << c.name;
 }
