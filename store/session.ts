@@ -1,51 +1,103 @@
-// The scene store's part of the workspace start-up and autosave.
+// The scene store's part of the workspace root: the session start, the
+// autosave and the scene commands. The root holds the state (RootRefs and
+// its rendered slots); these functions act on it through a StoreHost.
 //
-// Until the scene store is built, no scene list is read or stored: the
-// start-up load leaves the engine's empty scene as the one "Untitled
-// scene", and an autosave stores nothing. As a test and development hook,
-// a page address with `?scene=<url>` loads that SceneJSON file in place of
-// the stored scenes.
+// A flush writes the engine's drawing back into the active scene's record
+// and stores the whole list. Only a scene whose content the engine really
+// holds is ever written: `loadedSceneId` names the scene that was loaded
+// completely (or made new), and a flush under any other id does nothing.
+// So a load that failed, or one still running, never puts an empty or
+// foreign canvas over a stored scene.
+//
+// `?scene=<url>` (a test and development hook) opens that SceneJSON file
+// in a page of its own: the stored workspace is neither read nor written,
+// and the page keeps its scenes in memory only (MemorySceneStorage). So a
+// page opened on a fixture leaves the stored scenes as they were.
 import type { DrawingEngine } from "../workspace/engine/drawing_engine";
+import { knownPaper } from "../workspace/engine/paper";
+import { randomId } from "../workspace/random_id";
 import type { RootRefs } from "../workspace/root_state";
-import type { PreferencesRecord } from "./preferences";
+import { gridModeOf, gridSizeOf, gridModes, type PreferencesRecord } from "./preferences";
+import {
+  MemorySceneStorage,
+  browserSceneStorage,
+  isRecordObject,
+  isSceneRecord,
+  sceneThumbnail,
+  summaryOf,
+  type SceneRecord,
+  type SceneStorage,
+  type SceneSummary,
+} from "./scene_storage";
+
+export type { SceneRecord, SceneSummary } from "./scene_storage";
 
 export type SaveState = "saved" | "saving" | "error";
 
-export interface SceneRecord {
-  id: string;
-  name: string;
-  created: number;
-  modified: number;
-  // SceneJSON, or null for a blank scene.
-  scene: Record<string, unknown> | null;
-  gridMode: string;
-  gridSize: number;
-  background: string;
-  scale: { rx: number; ry: number } | null;
-  thumb: string;
-}
-
-export interface SceneSummary {
-  id: string;
-  name: string;
-  created: number;
-  modified: number;
-  thumb: string;
-}
+// What the session needs of the drawing engine.
+export type SceneEngine = Pick<
+  DrawingEngine,
+  | "gridMode"
+  | "gridSize"
+  | "background"
+  | "scale"
+  | "viewOnly"
+  | "host"
+  | "setViewOnly"
+  | "setGrid"
+  | "setBackground"
+  | "loadSceneJSON"
+  | "loadBlankScene"
+  | "toSceneJSON"
+  | "resize"
+  | "contentBounds"
+  | "renderRegionPng"
+>;
 
 // What the scene store reaches of the workspace root.
 export interface StoreHost {
   refs: RootRefs;
-  engine(): DrawingEngine | null;
+  storage: SceneStorage;
+  engine(): SceneEngine | null;
   showToast(msg: string): void;
+  setSceneSummaries(list: SceneSummary[]): void;
+  setActiveId(id: string): void;
+  setSaveState(state: SaveState): void;
+  setHomeOpen(open: boolean): void;
+  setViewOnly(on: boolean): void;
+  // Drops the window chosen for export.
+  clearPaperWindow(): void;
+  // Copies a loaded scene's grid and paper into the preferences the root
+  // holds, without storing them.
+  takeScenePaper(gridMode: string, gridSize: number, background: string): void;
+  isDesktop(): boolean;
 }
 
 export const AUTOSAVE_DELAY_MS = 800;
+export const UNTITLED_SCENE = "Untitled scene";
+
+export const SAVE_FAILED = "Changes could not be saved locally. Save a sketch file to keep your work.";
+export const SCENE_NOT_FOUND = "Scene not found";
+export const SCENE_LOAD_FAILED = "Could not open this scene. It is kept as it was.";
+
+// The text of the save-state line for a state.
+export function saveStatusText(state: SaveState, viewOnly: boolean): string {
+  if (viewOnly) return "Read-only sketch";
+  if (state === "error") return "Not saved — save a sketch file";
+  if (state === "saved") return "All changes saved locally";
+  return "Saving changes…";
+}
 
 // The `?scene=` address of the page, resolved against it, or null.
 export function devSceneUrl(location: Location | URL): URL | null {
   const param = new URLSearchParams(location.search).get("scene");
   return param ? new URL(param, location.href) : null;
+}
+
+// The storage of a page at this address: in memory for a `?scene=` page,
+// else the browser's.
+export function sceneStorageFor(location: Location | URL | null): SceneStorage {
+  return location && devSceneUrl(location) ? new MemorySceneStorage() : browserSceneStorage();
 }
 
 async function fetchScene(url: URL): Promise<string> {
@@ -59,29 +111,107 @@ async function fetchScene(url: URL): Promise<string> {
   return response.text();
 }
 
-// The start-up load: runs once, 50 ms after the root has mounted, and stops
-// at its next step once `cancelled` answers true. Rejects with the reason
-// when the scene could not be read.
-export async function startSession(engine: DrawingEngine, _preferences: PreferencesRecord, cancelled: () => boolean, host: StoreHost): Promise<void> {
-  const url = typeof location === "undefined" ? null : devSceneUrl(location);
-  if (!url) return;
-  const text = await fetchScene(url);
-  if (cancelled()) return;
-  host.refs.loadingScene = true;
-  try {
-    engine.resize();
-    await engine.loadSceneJSON(text);
-  } finally {
-    host.refs.loadingScene = false;
-  }
+// --- records ---
+
+function activeIsListed(refs: RootRefs): boolean {
+  return refs.sceneRecords.some((r) => r.id === refs.activeSceneId);
 }
 
-// Restarts the one autosave timer, which runs flushActiveScene.
+function numberOr(value: unknown, fallback: number): number {
+  return typeof value === "number" && Number.isFinite(value) ? value : fallback;
+}
+
+function scaleOf(value: unknown): { rx: number; ry: number } | null {
+  if (!isRecordObject(value)) return null;
+  const { rx, ry } = value;
+  return typeof rx === "number" && typeof ry === "number" && Number.isFinite(rx) && Number.isFinite(ry) ? { rx, ry } : null;
+}
+
+// A record made without the engine's drawing: no thumbnail until its
+// first flush.
+function blankRecord(name: string, engine: SceneEngine): SceneRecord {
+  const now = Date.now();
+  return {
+    id: randomId(10),
+    name,
+    created: now,
+    modified: now,
+    scene: null,
+    gridMode: engine.gridMode,
+    gridSize: engine.gridSize,
+    background: engine.background,
+    scale: null,
+  };
+}
+
+// The active scene as the engine holds it, laid over its stored record so
+// that keys the workspace does not know (from a sketch file) stay.
+export function currentSceneRecord(host: StoreHost): SceneRecord | null {
+  const engine = host.engine();
+  if (!engine) return null;
+  const { refs } = host;
+  const stored = refs.sceneRecords.find((r) => r.id === refs.activeSceneId);
+  return {
+    ...stored,
+    id: refs.activeSceneId,
+    name: refs.activeSceneName,
+    created: refs.activeSceneCreated,
+    modified: Date.now(),
+    scene: engine.toSceneJSON(),
+    gridMode: engine.gridMode,
+    gridSize: engine.gridSize,
+    background: engine.background,
+    scale: engine.scale,
+    thumb: sceneThumbnail(engine),
+  };
+}
+
+function publish(host: StoreHost): void {
+  host.setSceneSummaries(host.refs.sceneRecords.map(summaryOf));
+}
+
+// --- writing ---
+
+// Makes `list` the scene list and stores it whole. Only the newest write
+// decides the save state; every failed write shows the failure toast.
+export function commitSceneList(host: StoreHost, list: SceneRecord[], options: { unloading?: boolean } = {}): Promise<boolean> {
+  const { refs } = host;
+  refs.sceneRecords = list;
+  const generation = ++refs.saveGeneration;
+  host.setSaveState("saving");
+  const written = host.storage.saveScenes(list, options).catch(() => false);
+  publish(host);
+  return written.then((ok) => {
+    if (generation === refs.saveGeneration) host.setSaveState(ok ? "saved" : "error");
+    if (!ok) host.showToast(SAVE_FAILED);
+    return ok;
+  });
+}
+
+// Writes the active scene back into the list (newest first) and stores
+// the list. Nothing without an engine, in the read-only view, during a
+// load, when the active scene is not in the list, or when the engine does
+// not hold that scene's content.
+export function flushActiveScene(host: StoreHost, options: { unloading?: boolean } = {}): Promise<boolean> | undefined {
+  const { refs } = host;
+  const engine = host.engine();
+  if (!engine || engine.viewOnly || refs.loadingScene) return undefined;
+  if (refs.loadedSceneId !== refs.activeSceneId || !activeIsListed(refs)) return undefined;
+  const record = currentSceneRecord(host);
+  if (!record) return undefined;
+  const list = [record, ...refs.sceneRecords.filter((r) => r.id !== record.id)];
+  list.sort((a, b) => numberOr(b.modified, 0) - numberOr(a.modified, 0));
+  return commitSceneList(host, list, options);
+}
+
+// Restarts the one 800 ms autosave.
 export function scheduleAutosave(host: StoreHost): void {
+  // A page whose stored list could not be read stores nothing.
+  host.setSaveState(host.refs.sceneStoreUnreadable ? "error" : "saving");
   cancelAutosave(host);
   host.refs.autosaveTimer = setTimeout(() => {
     host.refs.autosaveTimer = null;
-    flushActiveScene(host);
+    void flushActiveScene(host);
   }, AUTOSAVE_DELAY_MS);
 }
 
@@ -91,6 +221,331 @@ export function cancelAutosave(host: StoreHost): void {
   host.refs.autosaveTimer = null;
 }
 
-// Writes the active scene into the stored scene list. Nothing is stored
-// until the scene store exists.
-export function flushActiveScene(_host: StoreHost): void {}
+// The page is being hidden or closed: changes not stored yet (a pending
+// autosave, or a write still running) are written now, in a way that does
+// not need the page to live on.
+export function flushBeforeHiding(host: StoreHost): void {
+  if (host.refs.autosaveTimer === null && host.storage.pendingWrites() === 0) return;
+  cancelAutosave(host);
+  void flushActiveScene(host, { unloading: true });
+}
+
+// Scenes other pages stored: records this page lacks join the end of its
+// list, and a record another page wrote back later than this page's copy
+// replaces it (never the active one, whose truth is the engine).
+export function takeStoredScenes(host: StoreHost, stored: readonly unknown[]): void {
+  const { refs } = host;
+  if (!refs.sessionStarted) return;
+  const byId = new Map(refs.sceneRecords.map((r) => [r.id, r] as const));
+  let changed = false;
+  const list = [...refs.sceneRecords];
+  for (const entry of stored) {
+    if (!isSceneRecord(entry) || refs.deletedSceneIds.has(entry.id)) continue;
+    const mine = byId.get(entry.id);
+    if (!mine) {
+      list.push(entry);
+      byId.set(entry.id, entry);
+      changed = true;
+    } else if (mine !== entry && entry.id !== refs.activeSceneId && numberOr(entry.modified, 0) > numberOr(mine.modified, 0)) {
+      list[list.indexOf(mine)] = entry;
+      changed = true;
+    }
+  }
+  if (!changed) return;
+  refs.sceneRecords = list;
+  publish(host);
+}
+
+// --- loading ---
+
+function loadContent(engine: SceneEngine, scene: unknown): Promise<void> {
+  return isRecordObject(scene) ? engine.loadSceneJSON(JSON.stringify(scene)) : engine.loadBlankScene();
+}
+
+// The record's grid and paper, each where the record has none the given
+// fallback, set on the engine.
+function applyScenePaper(engine: SceneEngine, record: SceneRecord, fallback: { gridMode: string; gridSize: number; background: string }): void {
+  const mode = gridModes.includes(record.gridMode as never) ? record.gridMode : fallback.gridMode;
+  const size = numberOr(record.gridSize, 0) > 0 ? record.gridSize : fallback.gridSize;
+  engine.setBackground(typeof record.background === "string" ? knownPaper(record.background) : knownPaper(fallback.background));
+  engine.setGrid(mode, size);
+  engine.scale = scaleOf(record.scale);
+}
+
+// Loads a record into the engine and makes it the active scene. A failure
+// leaves the active scene as it was and reaches the caller.
+export async function loadSceneRecord(host: StoreHost, record: SceneRecord): Promise<void> {
+  const engine = host.engine();
+  if (!engine) return;
+  const { refs } = host;
+  cancelAutosave(host);
+  refs.loadingScene = true;
+  const before = refs.loadedSceneId;
+  let replaced = false;
+  refs.loadedSceneId = null;
+  try {
+    await loadContent(engine, record.scene);
+    replaced = true;
+    refs.activeSceneId = record.id;
+    refs.activeSceneName = typeof record.name === "string" ? record.name : UNTITLED_SCENE;
+    refs.activeSceneCreated = numberOr(record.created, Date.now());
+    applyScenePaper(engine, record, { gridMode: engine.gridMode, gridSize: engine.gridSize, background: engine.background });
+    host.takeScenePaper(engine.gridMode, engine.gridSize, engine.background);
+    host.setActiveId(record.id);
+    host.storage.setActiveSceneId(record.id);
+    host.clearPaperWindow();
+    refs.loadedSceneId = record.id;
+  } catch (e) {
+    // A load that failed left the engine as it was; after a later step the
+    // engine holds a scene that is not the active one.
+    refs.loadedSceneId = replaced ? null : before;
+    throw e;
+  } finally {
+    refs.loadingScene = false;
+  }
+}
+
+// --- the scene commands ---
+
+// Every command waits for the session start: the stored list is written
+// only after it has been read.
+function started(host: StoreHost): Promise<void> {
+  return host.refs.sessionStart.promise;
+}
+
+function recordById(refs: RootRefs, id: string): SceneRecord | undefined {
+  return refs.sceneRecords.find((r) => r.id === id);
+}
+
+function copyOf(record: SceneRecord): SceneRecord {
+  const now = Date.now();
+  return { ...record, id: randomId(10), name: `Copy of ${record.name}`, created: now, modified: now };
+}
+
+export async function switchScene(host: StoreHost, id: string): Promise<void> {
+  await started(host);
+  if (id === host.refs.activeSceneId) return;
+  void flushActiveScene(host);
+  const record = recordById(host.refs, id);
+  if (record) await loadSceneRecord(host, record);
+}
+
+export async function newScene(host: StoreHost): Promise<void> {
+  await started(host);
+  const { refs } = host;
+  if (activeIsListed(refs)) void flushActiveScene(host);
+  const engine = host.engine();
+  if (!engine) return;
+  const record = blankRecord(`${UNTITLED_SCENE} ${refs.sceneRecords.length + 1}`, engine);
+  void commitSceneList(host, [record, ...refs.sceneRecords]);
+  await loadSceneRecord(host, record);
+  host.showToast("New scene");
+}
+
+// The scene panel's copy: written back first when it is the active scene,
+// placed right after the original and opened.
+export async function duplicateAndOpenScene(host: StoreHost, id: string): Promise<void> {
+  await started(host);
+  const { refs } = host;
+  if (id === refs.activeSceneId) void flushActiveScene(host);
+  const record = recordById(refs, id);
+  if (!record) return;
+  const copy = copyOf(record);
+  const list = [...refs.sceneRecords];
+  list.splice(list.indexOf(record) + 1, 0, copy);
+  void commitSceneList(host, list);
+  await loadSceneRecord(host, copy);
+  host.showToast("Scene duplicated");
+}
+
+// The home screen's copy: the engine keeps showing its scene.
+export async function duplicateScene(host: StoreHost, id: string): Promise<void> {
+  await started(host);
+  const { refs } = host;
+  if (id === refs.activeSceneId && activeIsListed(refs)) void flushActiveScene(host);
+  const record = recordById(refs, id);
+  if (!record) return;
+  const list = [...refs.sceneRecords];
+  list.splice(list.indexOf(record) + 1, 0, copyOf(record));
+  void commitSceneList(host, list);
+  host.showToast("Scene duplicated");
+}
+
+// The new name is the text without blanks around it, "Untitled scene"
+// for a text of blanks. `modified` stays.
+export async function renameScene(host: StoreHost, id: string, text: string): Promise<void> {
+  await started(host);
+  const { refs } = host;
+  const record = recordById(refs, id);
+  if (!record) return;
+  const name = text.trim() || UNTITLED_SCENE;
+  if (id === refs.activeSceneId) refs.activeSceneName = name;
+  void commitSceneList(
+    host,
+    refs.sceneRecords.map((r) => (r === record ? { ...r, name } : r)),
+  );
+}
+
+// Removes a scene, never the last one; when it was the active scene, the
+// one above it (or the new first one) is loaded. The deleted scene is not
+// written back.
+export async function deleteScene(host: StoreHost, id: string): Promise<void> {
+  await started(host);
+  const { refs } = host;
+  if (refs.sceneRecords.length <= 1) return;
+  const at = refs.sceneRecords.findIndex((r) => r.id === id);
+  if (at < 0) return;
+  const wasActive = id === refs.activeSceneId;
+  refs.deletedSceneIds.add(id);
+  host.storage.forgetScenes([id]);
+  const list = refs.sceneRecords.filter((r) => r.id !== id);
+  void commitSceneList(host, list);
+  if (wasActive) await loadSceneRecord(host, list[Math.max(0, at - 1)]!);
+  host.showToast("Scene deleted");
+}
+
+function leaveReadOnly(host: StoreHost): void {
+  host.engine()?.setViewOnly(false);
+  host.setViewOnly(false);
+}
+
+// Opening the active scene again writes it back and loads it afresh, with
+// a new undo history.
+export async function openSceneFromHome(host: StoreHost, id: string): Promise<void> {
+  await started(host);
+  const { refs } = host;
+  if (activeIsListed(refs)) void flushActiveScene(host);
+  const record = recordById(refs, id);
+  if (!record) {
+    host.showToast(SCENE_NOT_FOUND);
+    return;
+  }
+  leaveReadOnly(host);
+  await loadSceneRecord(host, record);
+  host.setHomeOpen(false);
+}
+
+export async function newSceneFromHome(host: StoreHost): Promise<void> {
+  leaveReadOnly(host);
+  await newScene(host);
+  host.setHomeOpen(false);
+}
+
+export async function showHome(host: StoreHost): Promise<void> {
+  await started(host);
+  const engine = host.engine();
+  if (engine && !engine.viewOnly && host.refs.activeSceneId) void flushActiveScene(host);
+  host.setHomeOpen(true);
+}
+
+// --- the session start ---
+
+function makeActive(host: StoreHost, record: SceneRecord): void {
+  const { refs } = host;
+  refs.activeSceneId = record.id;
+  refs.activeSceneName = typeof record.name === "string" ? record.name : UNTITLED_SCENE;
+  refs.activeSceneCreated = numberOr(record.created, Date.now());
+  host.setActiveId(record.id);
+  host.storage.setActiveSceneId(record.id);
+}
+
+// After the first scene could not be loaded, work goes on in a new blank
+// scene in front of the stored ones, which stay as they were.
+async function carryOnInNewScene(host: StoreHost, name: string): Promise<void> {
+  const engine = host.engine();
+  if (!engine) return;
+  const record = blankRecord(name, engine);
+  void commitSceneList(host, [record, ...host.refs.sceneRecords]);
+  await loadSceneRecord(host, record);
+}
+
+// The start-up load, once, 50 ms after the root created the engine. Stops
+// at its next step once `cancelled` answers true. Rejects when the stored
+// list cannot be read or the first scene cannot be loaded; the stored
+// workspace is then kept as it was.
+export async function startSession(host: StoreHost, preferences: PreferencesRecord, cancelled: () => boolean): Promise<void> {
+  try {
+    await runSessionStart(host, preferences, cancelled);
+  } finally {
+    host.refs.loadingScene = false;
+    host.refs.sessionStarted = true;
+    host.refs.sessionStart.resolve();
+  }
+}
+
+async function runSessionStart(host: StoreHost, preferences: PreferencesRecord, cancelled: () => boolean): Promise<void> {
+  const { refs } = host;
+  const url = typeof location === "undefined" ? null : devSceneUrl(location);
+  if (url) return startFromFile(host, url, cancelled);
+
+  let stored: unknown[];
+  try {
+    stored = await host.storage.loadScenes();
+  } catch (e) {
+    refs.sceneStoreUnreadable = true;
+    throw e;
+  }
+  if (cancelled()) return;
+  refs.sceneRecords = stored.filter(isSceneRecord);
+  publish(host);
+  const activeId = host.storage.getActiveSceneId();
+  const chosen = refs.sceneRecords.find((r) => r.id === activeId) ?? refs.sceneRecords[0] ?? null;
+  if (chosen) makeActive(host, chosen);
+  const engine = host.engine();
+  if (!engine) return;
+  engine.resize();
+  // Share links are read here once they exist.
+  if (chosen) {
+    refs.loadingScene = true;
+    try {
+      applyScenePaper(engine, chosen, { gridMode: gridModeOf(preferences), gridSize: gridSizeOf(preferences), background: preferences.background });
+      await loadContent(engine, chosen.scene);
+    } catch (e) {
+      refs.loadingScene = false;
+      if (!cancelled()) await carryOnInNewScene(host, `${UNTITLED_SCENE} ${refs.sceneRecords.length + 1}`);
+      throw e;
+    }
+    refs.loadingScene = false;
+    if (cancelled()) return;
+    refs.loadedSceneId = chosen.id;
+    host.takeScenePaper(engine.gridMode, engine.gridSize, engine.background);
+  } else if (host.isDesktop()) {
+    host.setHomeOpen(true);
+  } else {
+    const record = blankRecord(UNTITLED_SCENE, engine);
+    void commitSceneList(host, [record, ...refs.sceneRecords]);
+    await loadSceneRecord(host, record);
+  }
+}
+
+// A `?scene=` page: the file becomes the one scene, in memory.
+async function startFromFile(host: StoreHost, url: URL, cancelled: () => boolean): Promise<void> {
+  const { refs } = host;
+  await host.storage.loadScenes();
+  let text: string;
+  try {
+    text = await fetchScene(url);
+  } catch (e) {
+    if (!cancelled()) await carryOnInNewScene(host, UNTITLED_SCENE);
+    throw e;
+  }
+  const engine = host.engine();
+  if (cancelled() || !engine) return;
+  const id = randomId(10);
+  refs.loadingScene = true;
+  try {
+    engine.resize();
+    await engine.loadSceneJSON(text);
+  } catch (e) {
+    refs.loadingScene = false;
+    if (!cancelled()) await carryOnInNewScene(host, UNTITLED_SCENE);
+    throw e;
+  }
+  refs.loadingScene = false;
+  if (cancelled()) return;
+  const record: SceneRecord = { ...blankRecord(UNTITLED_SCENE, engine), id };
+  refs.sceneRecords = [record];
+  makeActive(host, record);
+  refs.loadedSceneId = id;
+  void flushActiveScene(host);
+}

@@ -22,7 +22,30 @@ import {
   themeOf,
   type PreferencesRecord,
 } from "../store/preferences";
-import { cancelAutosave, flushActiveScene, scheduleAutosave, startSession, type SaveState, type SceneSummary, type StoreHost } from "../store/session";
+import { HomeScreen } from "../store/home_screen";
+import { DeleteSceneDialog, ScenePanel } from "../store/scene_panel";
+import {
+  cancelAutosave,
+  deleteScene,
+  duplicateAndOpenScene,
+  duplicateScene,
+  flushActiveScene,
+  flushBeforeHiding,
+  newScene,
+  newSceneFromHome,
+  openSceneFromHome,
+  renameScene,
+  scheduleAutosave,
+  sceneStorageFor,
+  showHome,
+  startSession,
+  switchScene,
+  takeStoredScenes,
+  SCENE_LOAD_FAILED,
+  type SaveState,
+  type SceneSummary,
+  type StoreHost,
+} from "../store/session";
 import { sketchFileAccept, takeChosenSketchFile } from "../store/sketch_file";
 import { WorkspaceChrome } from "./chrome";
 import { DrawingEngine } from "./engine/drawing_engine";
@@ -36,6 +59,7 @@ import {
   SPLASH_REMOVAL_MS,
   STARTUP_LOAD_DELAY_MS,
   TOAST_LIFETIME_MS,
+  initialRootRefs,
   type ContextMenuTarget,
   type HoverLabel,
   type RootRefs,
@@ -105,21 +129,16 @@ export function AppRoot({ module }: AppRootProps) {
   const engineRef = useRef<DrawingEngine | null>(null);
   const openFileInputRef = useRef<HTMLInputElement>(null);
   const mediaInputRef = useRef<HTMLInputElement>(null);
-  const [refs] = useState<RootRefs>(() => ({
-    activeSceneId: randomId(10),
-    activeSceneName: "Untitled scene",
-    activeSceneCreated: Date.now(),
-    sceneRecords: [],
-    loadingScene: false,
-    saveGeneration: 0,
-    autosaveTimer: null,
-    lastChosenTool: "select",
-    lastTPress: 0,
-  }));
+  const [refs] = useState<RootRefs>(() => initialRootRefs(randomId(10), Date.now()));
+  // The page's scene storage: the browser's, or in memory for a page
+  // opened on a scene file.
+  const [storage] = useState(() => sceneStorageFor(typeof location === "undefined" ? null : location));
   // The record in use, for handlers called between renders.
   const prefsRef = useRef(preferences);
   const viewOnlyRef = useRef(viewOnly);
   viewOnlyRef.current = viewOnly;
+  const saveStateRef = useRef(saveState);
+  saveStateRef.current = saveState;
   const toastTimers = useRef(new Set<ReturnType<typeof setTimeout>>());
 
   // --- handlers ---
@@ -133,7 +152,24 @@ export function AppRoot({ module }: AppRootProps) {
     toastTimers.current.add(timer);
   };
 
-  const store: StoreHost = { refs, engine: () => engineRef.current, showToast };
+  const store: StoreHost = {
+    refs,
+    storage,
+    engine: () => engineRef.current,
+    showToast,
+    setSceneSummaries,
+    setActiveId,
+    setSaveState,
+    setHomeOpen,
+    setViewOnly,
+    clearPaperWindow: () => setPaperWindow(null),
+    takeScenePaper: (gridMode, gridSize, background) => {
+      const record = { ...prefsRef.current, gridMode: gridMode as PreferencesRecord["gridMode"], gridSize, background };
+      prefsRef.current = record;
+      setPreferences(record);
+    },
+    isDesktop: isDesktopShell,
+  };
 
   const updatePreferences = (record: PreferencesRecord): void => {
     prefsRef.current = record;
@@ -224,6 +260,10 @@ export function AppRoot({ module }: AppRootProps) {
     setPaperColor,
     theme: () => themeOf(prefsRef.current),
     background: () => prefsRef.current.background,
+    openScenePanel: () => setScenePanelOpen(true),
+    newScene: () => void newScene(store).catch(reportError),
+    showHome: () => void showHome(store),
+    saveState: () => saveStateRef.current,
   };
   // --- mount sequence and teardown ---
   useEffect(() => {
@@ -268,7 +308,7 @@ export function AppRoot({ module }: AppRootProps) {
     const startupLoad = async () => {
       let loaded = false;
       try {
-        await startSession(engine, stored, () => cancelled, store);
+        await startSession(store, stored, () => cancelled);
         loaded = true;
       } catch (e) {
         refs.loadingScene = false;
@@ -310,7 +350,16 @@ export function AppRoot({ module }: AppRootProps) {
     window.addEventListener("resize", resize);
 
     // For the root's whole life.
-    const flushTimer = setInterval(() => flushActiveScene(store), FLUSH_INTERVAL_MS);
+    const flushTimer = setInterval(() => void flushActiveScene(store), FLUSH_INTERVAL_MS);
+    // What other pages of the workspace store joins this page's list.
+    const stopStoredList = storage.onStoredList((list) => takeStoredScenes(store, list));
+    // Edits not stored yet are written when the page is hidden or closed.
+    const hiding = () => {
+      if (document.visibilityState === "hidden") flushBeforeHiding(store);
+    };
+    const pageHide = () => flushBeforeHiding(store);
+    document.addEventListener("visibilitychange", hiding);
+    window.addEventListener("pagehide", pageHide);
     const keyDown = (e: KeyboardEvent) => handleWorkspaceKeyDown(e);
     window.addEventListener("keydown", keyDown);
 
@@ -326,6 +375,9 @@ export function AppRoot({ module }: AppRootProps) {
       page.engine = null;
       clearTimeout(splashTimer);
       clearInterval(flushTimer);
+      stopStoredList();
+      document.removeEventListener("visibilitychange", hiding);
+      window.removeEventListener("pagehide", pageHide);
       window.removeEventListener("keydown", keyDown);
       stopLaunchFiles();
       for (const timer of timers) clearTimeout(timer);
@@ -338,6 +390,12 @@ export function AppRoot({ module }: AppRootProps) {
   useLayoutEffect(() => applyPanelTokens(preferences.background), [preferences.background]);
 
   const engine = engineReady ? engineRef.current : null;
+  const canCloseHome = refs.sceneRecords.some((r) => r.id === refs.activeSceneId);
+  // A stored scene the engine could not load: it stays as it was.
+  function sceneLoadFailed(e: unknown): void {
+    reportError(e);
+    showToast(SCENE_LOAD_FAILED);
+  }
   const welcome = engineReady && count === 0 && tool === "select" && !viewOnly && !homeOpen;
 
   // Children in document order; a slot whose component is not part of the
@@ -350,6 +408,19 @@ export function AppRoot({ module }: AppRootProps) {
       <div class="workspace-canvas">
         <canvas ref={gridRef} class="workspace-grid" aria-hidden="true" />
         <div ref={hostRef} class="workspace-host" />
+        {engine && !viewOnly && (
+          <ScenePanel
+            open={scenePanelOpen}
+            scenes={sceneSummaries}
+            activeId={activeId}
+            onToggle={() => setScenePanelOpen((open) => !open)}
+            onSwitch={(id) => void switchScene(store, id).catch(sceneLoadFailed)}
+            onNew={() => void newScene(store).catch(sceneLoadFailed)}
+            onDuplicate={(id) => void duplicateAndOpenScene(store, id).catch(sceneLoadFailed)}
+            onRename={(id, text) => void renameScene(store, id, text)}
+            onDelete={setSceneToDelete}
+          />
+        )}
         {welcome && engine && <WelcomeOverlay libraryOpen={libraryOpen} onStarter={startStarter} onPencil={() => chooseTool("pencil")} />}
       </div>
       <input
@@ -362,6 +433,27 @@ export function AppRoot({ module }: AppRootProps) {
         onChange={(e) => takeChosenMedia(mediaHost(), e.currentTarget)}
       />
       <input ref={openFileInputRef} type="file" hidden accept={sketchFileAccept} onChange={(e) => takeChosenSketchFile(e.currentTarget)} />
+      {homeOpen && (
+        <HomeScreen
+          scenes={sceneSummaries}
+          activeId={activeId}
+          canClose={canCloseHome}
+          onOpen={(id) => void openSceneFromHome(store, id).catch(sceneLoadFailed)}
+          onNew={() => void newSceneFromHome(store).catch(sceneLoadFailed)}
+          onDuplicate={(id) => void duplicateScene(store, id)}
+          onRename={(id, text) => void renameScene(store, id, text)}
+          onDelete={setSceneToDelete}
+          onImport={() => openFileInputRef.current?.click()}
+          onClose={() => setHomeOpen(false)}
+        />
+      )}
+      {sceneToDelete && (
+        <DeleteSceneDialog
+          scene={sceneToDelete}
+          onCancel={() => setSceneToDelete(null)}
+          onConfirm={(id) => void deleteScene(store, id).catch(sceneLoadFailed)}
+        />
+      )}
       <ToastStack toasts={toasts} />
     </div>
   );

@@ -5,6 +5,7 @@
 import type { DrawingEngine } from "./engine/drawing_engine";
 import type { EngineModule } from "./engine/types";
 import type { Theme } from "../store/preferences";
+import type { SaveState } from "../store/session";
 import type { ToolChoice } from "./tools";
 
 // Handlers of the workspace root, as its children receive them.
@@ -20,6 +21,12 @@ export interface RootHandlers {
   // The theme and paper in force.
   theme(): Theme;
   background(): string;
+  // The scene commands of the command list.
+  openScenePanel(): void;
+  newScene(): void;
+  showHome(): void;
+  // "saved", "saving" or "error": how the last write of the scene list went.
+  saveState(): SaveState;
 }
 
 export interface PageHandle {

@@ -1,7 +1,7 @@
 // What the workspace root holds besides its rendered state: the values it
 // reads and writes without redrawing, shared with the root code of the
 // scene store, the commands and the property memory.
-import type { SceneRecord } from "../store/session";
+import type { SceneRecord } from "../store/scene_storage";
 import type { ElementRef } from "./engine/types";
 
 export interface RootRefs {
@@ -13,6 +13,17 @@ export interface RootRefs {
   sceneRecords: SceneRecord[];
   // A scene record is being loaded into the engine.
   loadingScene: boolean;
+  // The scene whose content the engine holds, loaded completely or made
+  // new; flushes write only this scene.
+  loadedSceneId: string | null;
+  // The session start has run (whatever its outcome); the scene commands
+  // wait for `sessionStart`.
+  sessionStarted: boolean;
+  sessionStart: { promise: Promise<void>; resolve: () => void };
+  // The stored scene list could not be read: this page stores no scenes.
+  sceneStoreUnreadable: boolean;
+  // Scenes this page deleted.
+  deletedSceneIds: Set<string>;
   // Counter of scene-list writes.
   saveGeneration: number;
   // The pending autosave.
@@ -40,6 +51,28 @@ export interface HoverLabel {
   label: string;
   x: number;
   y: number;
+}
+
+// The start of the scene-store state, for the root's first render.
+export function initialRootRefs(activeSceneId: string, now: number): RootRefs {
+  let resolve: () => void = () => {};
+  const promise = new Promise<void>((r) => (resolve = r));
+  return {
+    activeSceneId,
+    activeSceneName: "Untitled scene",
+    activeSceneCreated: now,
+    sceneRecords: [],
+    loadingScene: false,
+    loadedSceneId: null,
+    sessionStarted: false,
+    sessionStart: { promise, resolve },
+    sceneStoreUnreadable: false,
+    deletedSceneIds: new Set(),
+    saveGeneration: 0,
+    autosaveTimer: null,
+    lastChosenTool: "select",
+    lastTPress: 0,
+  };
 }
 
 export const TOAST_LIFETIME_MS = 2600;

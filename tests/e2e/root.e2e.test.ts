@@ -46,6 +46,7 @@ describe("the layout of the workspace", () => {
       area: [
         ["workspace-grid", "0"],
         ["workspace-host", "1"],
+        ["tool-btn scene-toggle", "40"],
         ["canvas-welcome", "3"],
       ],
       chrome: ["120", "68px"],

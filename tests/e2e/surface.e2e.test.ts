@@ -315,7 +315,9 @@ describe("dispose()", () => {
     );
     const each = (n: number, types: string[]) => Object.fromEntries(types.map((type) => [type, n]));
     assert.deepEqual(removed, Object.fromEntries(Object.entries(OWN).map(([name, types]) => [name, each(1, types)])), "dispose removed the drawing area's listeners");
-    assert.deepEqual([left.host, left.document], [each(0, OWN.host!), each(0, OWN.document!)], "no listener is left on the host or the document");
+    // The document keeps the workspace root's own listener, which stores the
+    // scene when the page is hidden.
+    assert.deepEqual([left.host, left.document], [each(0, OWN.host!), { ...each(0, OWN.document!), visibilitychange: 1 }], "no listener of the drawing area is left on the host or the document");
     assert.deepEqual(h.problems, [], "nothing threw");
 
     // What the page keeps of the drawing area answers harmlessly.

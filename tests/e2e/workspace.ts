@@ -19,9 +19,31 @@ export interface SceneRecord {
   [key: string]: unknown;
 }
 
+// Removes the stored scenes of the harness's profile (the workspace
+// database and the scene keys of the string store); preferences stay.
+export async function clearStoredScenes(h: Harness): Promise<void> {
+  await h.page.goto(`${h.origin}/fixtures/blank.html`);
+  await h.page.evaluate(async () => {
+    for (const key of ["quilorasketch:scenes", "quilorasketch:activeScene", "quilorasketch:sketches", "quilorasketch:sketches.bak"]) localStorage.removeItem(key);
+    await new Promise<void>((resolve, reject) => {
+      const request = indexedDB.deleteDatabase("quilora-sketch");
+      request.onsuccess = () => resolve();
+      request.onerror = () => reject(request.error);
+      request.onblocked = () => reject(new Error("the workspace database is still open in another page"));
+    });
+  });
+}
+
+export interface OpenOptions {
+  // Start on the scenes stored by earlier pages of the profile; otherwise a
+  // page opened without a scene file starts on an empty scene store.
+  keepScenes?: boolean;
+}
+
 // Opens the workspace, on a scene when one is given (the page's `?scene=`
 // hook), and waits until the start-up load has run and the page has drawn.
-export async function openWorkspace(h: Harness, scene?: string): Promise<void> {
+export async function openWorkspace(h: Harness, scene?: string, options: OpenOptions = {}): Promise<void> {
+  if (scene === undefined && !options.keepScenes) await clearStoredScenes(h);
   await h.page.goto(scene === undefined ? `${h.origin}/` : `${h.origin}/?scene=${encodeURIComponent(scene)}`);
   await h.page.waitForFunction(() => typeof window.__qs === "object");
   const error = await h.page.evaluate(async () => {

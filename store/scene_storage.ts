@@ -1,0 +1,696 @@
+// Scene storage: the ordered list of SceneRecords on the user's machine.
+//
+// The list lives in the workspace database ("quilora-sketch", version 1,
+// object store `workspace`, the whole list as one structured value under
+// the key `scenes`). The string store holds the list only where the
+// platform has no database, and always the id of the scene loaded last.
+// Two older forms are migrated on the first start: the string-store list
+// "quilorasketch:scenes" and the single legacy sketch
+// "quilorasketch:sketches".
+//
+// Every write stores the whole list. The rules that keep stored work safe:
+// - Nothing is written before the stored list has been read once in this
+//   page (`loadScenes`), so a list that could not be read is never
+//   replaced.
+// - Writes run in call order: each opens its transaction at once, and the
+//   database runs overlapping read-write transactions in the order they
+//   were made; a failed write does not stop the next.
+// - Several pages of the workspace may be open at once. A write reads the
+//   stored list inside its own transaction and keeps every record another
+//   page stored that this page does not hold and has not deleted, and the
+//   stored copy of a record that another page wrote back later than this
+//   page's copy. Pages tell each other of their writes on a broadcast
+//   channel, and take in what the others stored (`onStoredList`).
+// - A write made while the page is being hidden or closed cannot wait for
+//   the read: its callbacks would never run. It puts the list merged with
+//   the stored list as this page last saw it, in one request, and takes
+//   the place of earlier writes still waiting for their read.
+import type { PaperColourId } from "../workspace/engine/paper";
+import { storageKeys, stringStore } from "./preferences";
+
+export interface SceneRecord {
+  id: string;
+  name: string;
+  created: number;
+  modified: number;
+  // SceneJSON, or null for a blank scene never written back.
+  scene: Record<string, unknown> | null;
+  gridMode: string;
+  gridSize: number;
+  background: PaperColourId | string;
+  scale: { rx: number; ry: number } | null;
+  // PNG data URL, "" when rendering failed; absent until the record is
+  // first written back from the engine.
+  thumb?: string;
+  // A record opened from a sketch file keeps every key of the file.
+  [key: string]: unknown;
+}
+
+export interface SceneSummary {
+  id: string;
+  name: string;
+  created: number;
+  modified: number;
+  thumb: string;
+}
+
+export const WORKSPACE_DB = "quilora-sketch";
+export const WORKSPACE_DB_VERSION = 1;
+export const WORKSPACE_STORE = "workspace";
+export const SCENES_KEY = "scenes";
+// The channel on which pages of the workspace announce their writes.
+export const SCENES_CHANNEL = "quilora-sketch-scenes";
+
+export const UNREADABLE_SCENES = "Stored scenes could not be read.";
+export const DATABASE_BLOCKED = "Close other Quilora Sketch tabs and retry.";
+export const WRITE_FAILED = "Could not save workspace.";
+export const LEGACY_MIGRATED = "[quilorasketch] migrated legacy sketch → scenes[] (backup kept)";
+
+export function isRecordObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+// A stored entry the workspace can show and edit: an object with an id.
+export function isSceneRecord(value: unknown): value is SceneRecord {
+  return isRecordObject(value) && typeof value.id === "string" && value.id !== "";
+}
+
+export function summaryOf(record: SceneRecord): SceneSummary {
+  return {
+    id: record.id,
+    name: typeof record.name === "string" ? record.name : "",
+    created: typeof record.created === "number" ? record.created : 0,
+    modified: typeof record.modified === "number" ? record.modified : 0,
+    thumb: typeof record.thumb === "string" ? record.thumb : "",
+  };
+}
+
+// Rewrites a legacy background "dark" to "quilora" in the record itself.
+export function migrateBackground<T>(record: T): T {
+  if (isRecordObject(record) && (record as Record<string, unknown>).background === "dark") (record as Record<string, unknown>).background = "quilora";
+  return record;
+}
+
+function modifiedOf(entry: unknown): number {
+  const m = isRecordObject(entry) ? entry.modified : undefined;
+  return typeof m === "number" && Number.isFinite(m) ? m : 0;
+}
+
+// The list a write stores: this page's list, where another page wrote a
+// record back later than this page's copy the stored copy, then every
+// stored entry this page neither holds nor deleted (entries that are no
+// scene record are kept as they are).
+export function keepOtherPagesScenes(list: readonly SceneRecord[], stored: readonly unknown[], deleted: ReadonlySet<string>): SceneRecord[] {
+  const storedById = new Map<string, SceneRecord>();
+  for (const entry of stored) if (isSceneRecord(entry)) storedById.set(entry.id, entry);
+  const mine = new Set<string>();
+  const merged: SceneRecord[] = list.map((record) => {
+    mine.add(record.id);
+    const theirs = storedById.get(record.id);
+    return theirs && modifiedOf(theirs) > modifiedOf(record) ? theirs : record;
+  });
+  for (const entry of stored) {
+    if (!isSceneRecord(entry)) merged.push(entry as SceneRecord);
+    else if (!mine.has(entry.id) && !deleted.has(entry.id)) {
+      mine.add(entry.id);
+      merged.push(entry);
+    }
+  }
+  return merged;
+}
+
+// --- the string store ---
+
+// The scene list from the string store, with the legacy migration; an
+// empty list on any failure.
+export function loadScenesFromLocalStorage(strings: Storage | null = stringStore(), log: (line: string) => void = console.info): SceneRecord[] {
+  try {
+    if (!strings) return [];
+    const text = strings.getItem(storageKeys.scenes);
+    if (text !== null) {
+      const list: unknown = JSON.parse(text);
+      if (Array.isArray(list)) return list.map((r) => migrateBackground(r)) as SceneRecord[];
+    }
+    const legacy = strings.getItem(storageKeys.sketches);
+    if (legacy === null) return [];
+    const record: unknown = JSON.parse(legacy);
+    if (!isRecordObject(record)) return [];
+    migrateBackground(record);
+    if (typeof record.name !== "string" || record.name === "" || record.name === "Sketch") record.name = "Untitled scene";
+    const list = [record as SceneRecord];
+    strings.setItem(storageKeys.scenesBackup, legacy);
+    strings.setItem(storageKeys.scenes, JSON.stringify(list));
+    strings.setItem(storageKeys.activeScene, String(record.id));
+    strings.removeItem(storageKeys.sketches);
+    log(LEGACY_MIGRATED);
+    return list;
+  } catch {
+    return [];
+  }
+}
+
+// Writes the list's JSON text under "quilorasketch:scenes"; false when the
+// string store refuses.
+export function saveScenesToLocalStorage(list: readonly unknown[], strings: Storage | null = stringStore()): boolean {
+  try {
+    if (!strings) return false;
+    strings.setItem(storageKeys.scenes, JSON.stringify(list));
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+function storedStringList(strings: Storage | null): unknown[] {
+  try {
+    const text = strings?.getItem(storageKeys.scenes) ?? null;
+    const list: unknown = text === null ? [] : JSON.parse(text);
+    return Array.isArray(list) ? list : [];
+  } catch {
+    return [];
+  }
+}
+
+// --- thumbnails ---
+
+export const THUMB_LONGEST_SIDE = 240;
+// The margin around the drawing, in scene units.
+export const THUMB_MARGIN = 24;
+
+export interface ThumbnailSource {
+  readonly host: { readonly clientWidth: number; readonly clientHeight: number };
+  contentBounds(): [number, number, number, number] | null;
+  renderRegionPng(region: { left: number; top: number; width: number; height: number }, multiplier: number, background?: string): string;
+}
+
+// The drawing bounds: everything drawn grown by 24 on every side, or the
+// canvas's own size at the origin for an empty drawing.
+export function thumbnailRegion(source: ThumbnailSource): { left: number; top: number; width: number; height: number } {
+  const b = source.contentBounds();
+  if (b) return { left: b[0] - THUMB_MARGIN, top: b[1] - THUMB_MARGIN, width: b[2] + 2 * THUMB_MARGIN, height: b[3] + 2 * THUMB_MARGIN };
+  return { left: 0, top: 0, width: source.host.clientWidth, height: source.host.clientHeight };
+}
+
+// The drawing as a PNG data URL whose longest side is at most 240 pixels
+// (a small drawing is not enlarged), on a transparent background; "" when
+// rendering fails.
+export function sceneThumbnail(source: ThumbnailSource): string {
+  try {
+    const region = thumbnailRegion(source);
+    const longest = Math.max(region.width, region.height);
+    if (!(longest > 0) || !Number.isFinite(longest)) return "";
+    const multiplier = Math.min(1, THUMB_LONGEST_SIDE / longest);
+    const png = source.renderRegionPng(region, multiplier, "transparent");
+    const prefix = "data:image/png;base64,";
+    return typeof png === "string" && png.startsWith(prefix) && png.length > prefix.length ? png : "";
+  } catch {
+    return "";
+  }
+}
+
+// --- the storage the session uses ---
+
+export interface SaveOptions {
+  // The page is being hidden or closed: the write must not wait for
+  // anything.
+  unloading?: boolean;
+}
+
+export interface SceneStorage {
+  // The stored list at start-up; fails when it cannot be read.
+  loadScenes(): Promise<unknown[]>;
+  // Queues a write of the whole list: true when it was stored.
+  saveScenes(list: readonly SceneRecord[], options?: SaveOptions): Promise<boolean>;
+  // Ids this page deleted: never kept from the stored list again.
+  forgetScenes(ids: Iterable<string>): void;
+  // Writes queued and not yet settled.
+  pendingWrites(): number;
+  getActiveSceneId(): string | null;
+  setActiveSceneId(id: string): void;
+  // Calls `handler` with the stored list after every write of this page
+  // and whenever another page has written; gives the function that stops.
+  onStoredList(handler: (stored: unknown[]) => void): () => void;
+}
+
+export interface BrowserSceneStorageOptions {
+  indexedDB?: IDBFactory | null;
+  strings?: Storage | null;
+  // Another page's writes are announced here; null for none.
+  channel?: BroadcastChannel | null;
+  log?: (line: string) => void;
+}
+
+function platformDatabase(): IDBFactory | null {
+  try {
+    return typeof indexedDB === "undefined" ? null : indexedDB;
+  } catch {
+    return null;
+  }
+}
+
+function platformChannel(): BroadcastChannel | null {
+  try {
+    return typeof BroadcastChannel === "undefined" ? null : new BroadcastChannel(SCENES_CHANNEL);
+  } catch {
+    return null;
+  }
+}
+
+function errorOf(value: unknown, fallback: string): Error {
+  if (value instanceof Error) return value;
+  if (typeof DOMException !== "undefined" && value instanceof DOMException) return new Error(value.message || fallback);
+  return new Error(fallback);
+}
+
+// A write still waiting for its read of the stored list.
+interface ReadingWrite {
+  tx: IDBTransaction;
+  // Set when a later write takes its place; it settles with that one.
+  replacedBy: Promise<boolean> | null;
+}
+
+export class BrowserSceneStorage implements SceneStorage {
+  private readonly db: IDBFactory | null;
+  private readonly strings: Storage | null;
+  private readonly channel: BroadcastChannel | null;
+  private readonly log: (line: string) => void;
+  // The cached connection, or the pending open.
+  private opening: Promise<IDBDatabase> | null = null;
+  private connection: IDBDatabase | null = null;
+  // Writes waiting for the connection, in call order.
+  private waiting: Promise<unknown> = Promise.resolve();
+  private waitingCount = 0;
+  private unsettled = 0;
+  private readonly reading = new Set<ReadingWrite>();
+  private readDone = false;
+  private readonly deleted = new Set<string>();
+  // The stored list as this page last saw it.
+  private known: unknown[] = [];
+  private readonly handlers = new Set<(stored: unknown[]) => void>();
+
+  constructor(options: BrowserSceneStorageOptions = {}) {
+    this.db = options.indexedDB === undefined ? platformDatabase() : options.indexedDB;
+    this.strings = options.strings === undefined ? stringStore() : options.strings;
+    this.channel = options.channel === undefined ? platformChannel() : options.channel;
+    this.log = options.log ?? ((line) => console.info(line));
+    if (this.channel) this.channel.onmessage = () => void this.refresh();
+  }
+
+  // --- the database ---
+
+  // The shared connection to "quilora-sketch" version 1, opened on first
+  // use and again after another page changed the version or an open
+  // failed.
+  openWorkspaceDb(): Promise<IDBDatabase> {
+    if (this.opening) return this.opening;
+    const factory = this.db;
+    if (!factory) return Promise.reject(new Error("This browser has no workspace database."));
+    let settled = false;
+    const opening = new Promise<IDBDatabase>((resolve, reject) => {
+      const forget = () => {
+        if (this.opening === opening) this.opening = null;
+      };
+      let request: IDBOpenDBRequest;
+      try {
+        request = factory.open(WORKSPACE_DB, WORKSPACE_DB_VERSION);
+      } catch (e) {
+        settled = true;
+        forget();
+        reject(errorOf(e, WRITE_FAILED));
+        return;
+      }
+      request.onupgradeneeded = () => {
+        const db = request.result;
+        if (!db.objectStoreNames.contains(WORKSPACE_STORE)) db.createObjectStore(WORKSPACE_STORE);
+      };
+      request.onsuccess = () => {
+        const db = request.result;
+        if (settled) {
+          // The open was given up as blocked; this late connection is not used.
+          db.close();
+          return;
+        }
+        settled = true;
+        const drop = () => {
+          if (this.connection === db) this.connection = null;
+          forget();
+        };
+        db.onversionchange = () => {
+          db.close();
+          drop();
+        };
+        db.onclose = drop;
+        this.connection = db;
+        resolve(db);
+      };
+      request.onerror = () => {
+        settled = true;
+        forget();
+        reject(errorOf(request.error, WRITE_FAILED));
+      };
+      request.onblocked = () => {
+        settled = true;
+        forget();
+        reject(new Error(DATABASE_BLOCKED));
+      };
+    });
+    this.opening = opening;
+    // Callers see the failure; the cache itself must not raise it again.
+    opening.catch(() => {});
+    return opening;
+  }
+
+  // Without a list: the entry `scenes` (undefined when there is none). With
+  // one: puts it under `scenes`. Settles when the transaction completes.
+  async readOrWriteScenes(list?: readonly unknown[]): Promise<unknown> {
+    const db = await this.openWorkspaceDb();
+    return new Promise<unknown>((resolve, reject) => {
+      let tx: IDBTransaction;
+      try {
+        tx = db.transaction(WORKSPACE_STORE, list ? "readwrite" : "readonly");
+      } catch (e) {
+        this.dropConnection(db);
+        reject(errorOf(e, WRITE_FAILED));
+        return;
+      }
+      let result: unknown;
+      try {
+        const store = tx.objectStore(WORKSPACE_STORE);
+        if (list) store.put(list, SCENES_KEY);
+        else {
+          const get = store.get(SCENES_KEY);
+          get.onsuccess = () => {
+            result = get.result;
+          };
+        }
+      } catch (e) {
+        try {
+          tx.abort();
+        } catch {
+          // Already over.
+        }
+        reject(errorOf(e, WRITE_FAILED));
+        return;
+      }
+      tx.oncomplete = () => resolve(result);
+      tx.onabort = () => reject(errorOf(tx.error, WRITE_FAILED));
+    });
+  }
+
+  private dropConnection(db: IDBDatabase): void {
+    if (this.connection !== db) return;
+    this.connection = null;
+    this.opening = null;
+    try {
+      db.close();
+    } catch {
+      // Closed already.
+    }
+  }
+
+  // --- SceneStorage ---
+
+  async loadScenes(): Promise<unknown[]> {
+    if (!this.db) {
+      const list = loadScenesFromLocalStorage(this.strings, this.log);
+      this.readDone = true;
+      this.known = list;
+      return list;
+    }
+    const entry = await this.readOrWriteScenes();
+    let list: unknown[];
+    if (entry !== undefined) {
+      if (!Array.isArray(entry)) throw new Error(UNREADABLE_SCENES);
+      list = entry.map((r) => migrateBackground(r));
+    } else {
+      // First start with a database: the string store's list (or the
+      // migrated legacy sketch), possibly empty, becomes the entry.
+      list = loadScenesFromLocalStorage(this.strings, this.log);
+      await this.readOrWriteScenes(list);
+    }
+    this.readDone = true;
+    this.known = list;
+    return list;
+  }
+
+  saveScenes(list: readonly SceneRecord[], options: SaveOptions = {}): Promise<boolean> {
+    if (!this.readDone) return Promise.resolve(false);
+    if (!this.db) return Promise.resolve(this.saveToStrings(list));
+    this.unsettled++;
+    let written: Promise<boolean>;
+    const db = this.connection;
+    if (db && this.waitingCount === 0) {
+      written = this.write(db, list, options.unloading === true);
+    } else {
+      // Behind the open, in call order.
+      this.waitingCount++;
+      written = this.waiting
+        .then(() => this.openWorkspaceDb())
+        .then(
+          (db) => this.write(db, list, options.unloading === true),
+          () => false,
+        )
+        .finally(() => this.waitingCount--);
+      this.waiting = written;
+    }
+    return written.finally(() => this.unsettled--);
+  }
+
+  forgetScenes(ids: Iterable<string>): void {
+    for (const id of ids) this.deleted.add(id);
+  }
+
+  pendingWrites(): number {
+    return this.unsettled;
+  }
+
+  getActiveSceneId(): string | null {
+    return this.strings ? this.strings.getItem(storageKeys.activeScene) : null;
+  }
+
+  setActiveSceneId(id: string): void {
+    try {
+      this.strings?.setItem(storageKeys.activeScene, id);
+    } catch {
+      // A full or unavailable store keeps the id it had.
+    }
+  }
+
+  onStoredList(handler: (stored: unknown[]) => void): () => void {
+    this.handlers.add(handler);
+    return () => this.handlers.delete(handler);
+  }
+
+  // Stops listening to other pages.
+  close(): void {
+    if (this.channel) {
+      this.channel.onmessage = null;
+      this.channel.close();
+    }
+    this.handlers.clear();
+  }
+
+  private saveToStrings(list: readonly SceneRecord[]): boolean {
+    const merged = keepOtherPagesScenes(list, storedStringList(this.strings), this.deleted);
+    if (!saveScenesToLocalStorage(merged, this.strings)) return false;
+    this.stored(merged, true);
+    return true;
+  }
+
+  private stored(list: unknown[], announce: boolean): void {
+    this.known = list;
+    if (announce) {
+      try {
+        this.channel?.postMessage("written");
+      } catch {
+        // No page listens.
+      }
+    }
+    for (const handler of this.handlers) {
+      try {
+        handler(list);
+      } catch (e) {
+        console.error(e);
+      }
+    }
+  }
+
+  // One write of the whole list in one transaction.
+  private write(db: IDBDatabase, list: readonly SceneRecord[], unloading: boolean): Promise<boolean> {
+    let settle!: (ok: boolean) => void;
+    const result = new Promise<boolean>((resolve) => (settle = resolve));
+    if (unloading) {
+      // Writes still waiting for their read would hold this one back until
+      // the page is gone; this write carries their content and more.
+      for (const w of this.reading) {
+        w.replacedBy = result;
+        try {
+          w.tx.abort();
+        } catch {
+          // It has read already and writes on its own.
+        }
+      }
+      this.reading.clear();
+    }
+    let tx: IDBTransaction;
+    try {
+      tx = db.transaction(WORKSPACE_STORE, "readwrite");
+    } catch {
+      this.dropConnection(db);
+      settle(false);
+      return result;
+    }
+    let written: SceneRecord[] | null = null;
+    const reading: ReadingWrite = { tx, replacedBy: null };
+    const put = (store: IDBObjectStore, stored: readonly unknown[]) => {
+      const merged = keepOtherPagesScenes(list, stored, this.deleted);
+      store.put(merged, SCENES_KEY);
+      written = merged;
+      // The commit is asked for now, so it does not depend on this page
+      // running any further.
+      if (typeof tx.commit === "function") tx.commit();
+    };
+    tx.oncomplete = () => {
+      this.reading.delete(reading);
+      if (written) this.stored(written, true);
+      settle(true);
+    };
+    tx.onabort = () => {
+      this.reading.delete(reading);
+      if (reading.replacedBy) reading.replacedBy.then(settle);
+      else settle(false);
+    };
+    try {
+      const store = tx.objectStore(WORKSPACE_STORE);
+      if (unloading) put(store, this.known);
+      else {
+        this.reading.add(reading);
+        const get = store.get(SCENES_KEY);
+        get.onsuccess = () => {
+          this.reading.delete(reading);
+          const stored: unknown = get.result;
+          try {
+            // A stored entry that is no list is never replaced.
+            if (stored !== undefined && !Array.isArray(stored)) throw new Error(UNREADABLE_SCENES);
+            put(store, stored ?? []);
+          } catch {
+            try {
+              tx.abort();
+            } catch {
+              // Over already.
+            }
+          }
+        };
+      }
+    } catch {
+      try {
+        tx.abort();
+      } catch {
+        settle(false);
+      }
+    }
+    return result;
+  }
+
+  // Another page has written: the stored list is read again and handed on.
+  private async refresh(): Promise<void> {
+    if (!this.readDone || !this.db) {
+      if (this.readDone) this.stored(storedStringList(this.strings), false);
+      return;
+    }
+    try {
+      const entry = await this.readOrWriteScenes();
+      if (Array.isArray(entry)) this.stored(entry, false);
+    } catch {
+      // The next write reads it again.
+    }
+  }
+}
+
+// A scene list held only in the page: the storage of a page opened on a
+// `?scene=` file, which neither reads nor writes the stored workspace.
+// `refuse` makes every write fail, for tests.
+export class MemorySceneStorage implements SceneStorage {
+  list: unknown[];
+  activeId: string | null = null;
+  refuse = false;
+  writes = 0;
+  private unsettled = 0;
+  private readonly handlers = new Set<(stored: unknown[]) => void>();
+  private readonly deleted = new Set<string>();
+
+  constructor(initial: unknown[] = []) {
+    this.list = initial;
+  }
+
+  loadScenes(): Promise<unknown[]> {
+    return Promise.resolve(structuredClone(this.list));
+  }
+
+  saveScenes(list: readonly SceneRecord[]): Promise<boolean> {
+    this.unsettled++;
+    return Promise.resolve().then(() => {
+      this.unsettled--;
+      this.writes++;
+      if (this.refuse) return false;
+      this.list = keepOtherPagesScenes(list, this.list, this.deleted);
+      for (const handler of this.handlers) handler(this.list);
+      return true;
+    });
+  }
+
+  forgetScenes(ids: Iterable<string>): void {
+    for (const id of ids) this.deleted.add(id);
+  }
+
+  pendingWrites(): number {
+    return this.unsettled;
+  }
+
+  getActiveSceneId(): string | null {
+    return this.activeId;
+  }
+
+  setActiveSceneId(id: string): void {
+    this.activeId = id;
+  }
+
+  onStoredList(handler: (stored: unknown[]) => void): () => void {
+    this.handlers.add(handler);
+    return () => this.handlers.delete(handler);
+  }
+}
+
+let pageStorage: BrowserSceneStorage | null = null;
+
+// The page's one browser storage, made on first use.
+export function browserSceneStorage(): BrowserSceneStorage {
+  pageStorage ??= new BrowserSceneStorage();
+  return pageStorage;
+}
+
+// --- the operations by their names, on the page's storage ---
+
+export function openWorkspaceDb(): Promise<IDBDatabase> {
+  return browserSceneStorage().openWorkspaceDb();
+}
+
+export function readOrWriteScenes(list?: readonly unknown[]): Promise<unknown> {
+  return browserSceneStorage().readOrWriteScenes(list);
+}
+
+export function loadScenes(): Promise<unknown[]> {
+  return browserSceneStorage().loadScenes();
+}
+
+export function saveScenes(list: readonly SceneRecord[], options?: SaveOptions): Promise<boolean> {
+  return browserSceneStorage().saveScenes(list, options);
+}
+
+export function getActiveSceneId(): string | null {
+  return browserSceneStorage().getActiveSceneId();
+}
+
+export function setActiveSceneId(id: string): void {
+  browserSceneStorage().setActiveSceneId(id);
+}
