@@ -179,7 +179,9 @@ export function commitSceneList(host: StoreHost, list: SceneRecord[], options: {
   refs.sceneRecords = list;
   const generation = ++refs.saveGeneration;
   host.setSaveState("saving");
-  const written = host.storage.saveScenes(list, options).catch(() => false);
+  // A stored list that could not be read is never replaced: this page
+  // stores nothing, and every write counts as failed.
+  const written = refs.sceneStoreUnreadable ? Promise.resolve(false) : host.storage.saveScenes(list, options).catch(() => false);
   publish(host);
   return written.then((ok) => {
     if (generation === refs.saveGeneration) host.setSaveState(ok ? "saved" : "error");

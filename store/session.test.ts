@@ -1,0 +1,429 @@
+// The session's scene commands over a scene list held in memory and an
+// engine that only remembers what it was given.
+import assert from "node:assert/strict";
+import { afterEach, beforeEach, describe, mock, test } from "node:test";
+
+import { initialRootRefs } from "../workspace/root_state";
+import { copyDefaultPreferences } from "./preferences";
+import { MemorySceneStorage, type SceneRecord } from "./scene_storage";
+import {
+  commitSceneList,
+  currentSceneRecord,
+  deleteScene,
+  duplicateAndOpenScene,
+  duplicateScene,
+  flushActiveScene,
+  flushBeforeHiding,
+  newScene,
+  openSceneFromHome,
+  renameScene,
+  scheduleAutosave,
+  startSession,
+  switchScene,
+  takeStoredScenes,
+  type SaveState,
+  type SceneEngine,
+  type StoreHost,
+} from "./session";
+
+const PNG = "data:image/png;base64,iVBORw0KGgo=";
+
+// An engine whose drawing is the last scene text it loaded; a scene whose
+// text holds "broken" fails to load.
+class FakeEngine {
+  gridMode = "dot";
+  gridSize = 20;
+  background = "quilora";
+  scale: { rx: number; ry: number } | null = null;
+  viewOnly = false;
+  host = { clientWidth: 800, clientHeight: 600 } as unknown as HTMLElement;
+  drawing: Record<string, unknown> = { objects: [] };
+  loads = 0;
+  setViewOnly(on: boolean) {
+    this.viewOnly = on;
+  }
+  setGrid(mode: string, size: number) {
+    this.gridMode = mode;
+    this.gridSize = size;
+  }
+  setBackground(id: string) {
+    this.background = id;
+    return { strokeSwitched: false };
+  }
+  async loadSceneJSON(text: string) {
+    await Promise.resolve();
+    if (text.includes("broken")) throw new Error("the scene could not be read");
+    this.drawing = JSON.parse(text) as Record<string, unknown>;
+    this.loads++;
+  }
+  async loadBlankScene() {
+    await Promise.resolve();
+    this.drawing = { objects: [] };
+    this.loads++;
+  }
+  toSceneJSON() {
+    return structuredClone(this.drawing);
+  }
+  resize() {}
+  contentBounds(): [number, number, number, number] | null {
+    return null;
+  }
+  renderRegionPng() {
+    return PNG;
+  }
+  draw(label: string) {
+    this.drawing = { objects: [{ label }] };
+  }
+}
+
+class RefusingStorage extends MemorySceneStorage {
+  override loadScenes(): Promise<unknown[]> {
+    return Promise.reject(new Error("Stored scenes could not be read."));
+  }
+}
+
+interface Rig {
+  host: StoreHost;
+  engine: FakeEngine;
+  storage: MemorySceneStorage;
+  toasts: string[];
+  states: SaveState[];
+  home: boolean[];
+  summaries: () => string[];
+}
+
+function rig(stored: unknown[] = [], options: { storage?: MemorySceneStorage; desktop?: boolean } = {}): Rig {
+  const engine = new FakeEngine();
+  const storage = options.storage ?? new MemorySceneStorage(structuredClone(stored));
+  const toasts: string[] = [];
+  const states: SaveState[] = [];
+  const home: boolean[] = [];
+  let summaries: string[] = [];
+  const host: StoreHost = {
+    refs: initialRootRefs("unlisted00", Date.now()),
+    storage,
+    engine: () => engine as unknown as SceneEngine,
+    showToast: (msg) => toasts.push(msg),
+    setSceneSummaries: (list) => (summaries = list.map((s) => s.name)),
+    setActiveId: () => {},
+    setSaveState: (s) => states.push(s),
+    setHomeOpen: (open) => home.push(open),
+    setViewOnly: () => {},
+    clearPaperWindow: () => {},
+    takeScenePaper: () => {},
+    isDesktop: () => options.desktop === true,
+  };
+  return { host, engine, storage, toasts, states, home, summaries: () => summaries };
+}
+
+function scene(id: string, name: string, modified: number, extra: Record<string, unknown> = {}): SceneRecord {
+  return { id, name, created: 1, modified, scene: { objects: [{ label: id }] }, gridMode: "line", gridSize: 10, background: "white", scale: null, ...extra };
+}
+
+async function started(r: Rig): Promise<void> {
+  await startSession(r.host, copyDefaultPreferences(), () => false);
+}
+
+// Lets the queued writes of the in-memory store settle.
+const settle = () => new Promise<void>((resolve) => setImmediate(resolve));
+
+function storedIds(r: Rig): string[] {
+  return (r.storage.list as SceneRecord[]).map((s) => s.id);
+}
+
+describe("the session start", () => {
+  test("nothing stored, web: one blank scene named Untitled scene is stored and shown", async () => {
+    const r = rig();
+    await started(r);
+    await settle();
+    const list = r.storage.list as SceneRecord[];
+    assert.equal(list.length, 1);
+    assert.equal(list[0]!.name, "Untitled scene");
+    assert.equal(list[0]!.scene, null);
+    assert.equal(r.host.refs.activeSceneId, list[0]!.id);
+    assert.equal(r.storage.activeId, list[0]!.id);
+    assert.deepEqual(r.states.at(-1), "saved");
+  });
+
+  test("nothing stored, desktop: the home screen opens and nothing is written", async () => {
+    const r = rig([], { desktop: true });
+    await started(r);
+    await settle();
+    assert.deepEqual(r.home, [true]);
+    assert.equal(r.storage.writes, 0);
+  });
+
+  test("the stored active scene is shown with its grid and paper", async () => {
+    const r = rig([scene("a", "A", 5), scene("b", "B", 4)]);
+    r.storage.activeId = "b";
+    await started(r);
+    assert.deepEqual(r.engine.drawing, { objects: [{ label: "b" }] });
+    assert.deepEqual([r.engine.gridMode, r.engine.gridSize, r.engine.background], ["line", 10, "white"]);
+    assert.equal(r.host.refs.activeSceneName, "B");
+    assert.deepEqual(r.summaries(), ["A", "B"]);
+  });
+
+  test("an active id that no longer exists: the first scene, whose id is stored", async () => {
+    const r = rig([scene("a", "A", 5), scene("b", "B", 4)]);
+    r.storage.activeId = "deleted";
+    await started(r);
+    assert.deepEqual(r.engine.drawing, { objects: [{ label: "a" }] });
+    assert.equal(r.storage.activeId, "a");
+  });
+
+  test("an unreadable list: the start fails and nothing is ever written", async () => {
+    const r = rig([], { storage: new RefusingStorage([scene("a", "A", 5)]) });
+    await assert.rejects(started(r), /Stored scenes could not be read/);
+    r.engine.draw("new work");
+    scheduleAutosave(r.host);
+    assert.equal(flushActiveScene(r.host), undefined);
+    await newScene(r.host);
+    await settle();
+    assert.deepEqual(r.storage.list, [scene("a", "A", 5)]);
+    clearTimeout(r.host.refs.autosaveTimer!);
+  });
+
+  test("a stored scene that cannot be loaded is never written over", async () => {
+    const broken = scene("a", "A", 5, { scene: { broken: true } });
+    const r = rig([broken, scene("b", "B", 4)]);
+    await assert.rejects(started(r), /could not be read/);
+    await settle();
+    // Work goes on in a new scene in front; the stored ones stay as they were.
+    const list = r.storage.list as SceneRecord[];
+    assert.equal(list.length, 3);
+    assert.notEqual(r.host.refs.activeSceneId, "a");
+    assert.deepEqual(list.slice(1), [broken, scene("b", "B", 4)]);
+    r.engine.draw("new work");
+    await flushActiveScene(r.host);
+    await settle();
+    assert.deepEqual(
+      (r.storage.list as SceneRecord[]).find((s) => s.id === "a"),
+      broken,
+    );
+  });
+});
+
+describe("flushing the active scene", () => {
+  test("the written-back record comes first, keeps the keys of its file and carries a thumbnail", async () => {
+    const r = rig([scene("a", "A", 5), scene("b", "B", 4, { source: "file", version: 3 })]);
+    r.storage.activeId = "b";
+    await started(r);
+    r.engine.draw("edited");
+    await flushActiveScene(r.host);
+    const [first, second] = r.storage.list as SceneRecord[];
+    assert.equal(first!.id, "b");
+    assert.equal(second!.id, "a");
+    assert.deepEqual(first!.scene, { objects: [{ label: "edited" }] });
+    assert.equal(first!.source, "file");
+    assert.equal(first!.version, 3);
+    assert.equal(first!.thumb, PNG);
+    assert.ok(first!.modified > 5);
+  });
+
+  test("nothing is written while a scene is loading or in the read-only view", async () => {
+    const r = rig([scene("a", "A", 5)]);
+    await started(r);
+    const writes = r.storage.writes;
+    r.host.refs.loadingScene = true;
+    assert.equal(flushActiveScene(r.host), undefined);
+    r.host.refs.loadingScene = false;
+    r.engine.viewOnly = true;
+    assert.equal(flushActiveScene(r.host), undefined);
+    await settle();
+    assert.equal(r.storage.writes, writes);
+  });
+
+  test("a failed write shows the toast and the error; the next good write clears it", async () => {
+    const r = rig([scene("a", "A", 5)]);
+    await started(r);
+    r.storage.refuse = true;
+    assert.equal(await flushActiveScene(r.host), false);
+    assert.equal(r.states.at(-1), "error");
+    assert.deepEqual(r.toasts, ["Changes could not be saved locally. Save a sketch file to keep your work."]);
+    assert.deepEqual(r.storage.list, [scene("a", "A", 5)]);
+    r.storage.refuse = false;
+    assert.equal(await flushActiveScene(r.host), true);
+    assert.equal(r.states.at(-1), "saved");
+    assert.equal(r.toasts.length, 1);
+  });
+
+  test("only the newest write decides the save state", async () => {
+    const r = rig([scene("a", "A", 5)]);
+    await started(r);
+    r.storage.refuse = true;
+    const older = commitSceneList(r.host, r.host.refs.sceneRecords);
+    r.storage.refuse = false;
+    // The in-memory store decides when the write runs, so the newer write
+    // is queued while the older one still waits.
+    const newer = commitSceneList(r.host, r.host.refs.sceneRecords);
+    assert.deepEqual(await Promise.all([older, newer]), [true, true]);
+    assert.equal(r.states.at(-1), "saved");
+  });
+
+  test("the page being hidden writes a pending autosave at once", async () => {
+    const r = rig([scene("a", "A", 5)]);
+    await started(r);
+    let unloading: unknown = null;
+    const save = r.storage.saveScenes.bind(r.storage);
+    r.storage.saveScenes = (list, options) => ((unloading = options?.unloading), save(list));
+    flushBeforeHiding(r.host);
+    assert.equal(unloading, null, "nothing pending, nothing written");
+    r.engine.draw("late edit");
+    scheduleAutosave(r.host);
+    flushBeforeHiding(r.host);
+    assert.equal(r.host.refs.autosaveTimer, null);
+    assert.equal(unloading, true);
+    await settle();
+    assert.deepEqual((r.storage.list as SceneRecord[])[0]!.scene, { objects: [{ label: "late edit" }] });
+  });
+});
+
+describe("autosave", () => {
+  beforeEach(() => mock.timers.enable({ apis: ["setTimeout"] }));
+  afterEach(() => mock.timers.reset());
+
+  test("a burst of changes writes once, 800 ms after the last of them", async () => {
+    const r = rig([scene("a", "A", 5)]);
+    // The start-up runs on real promises; only the timers are mocked.
+    await started(r);
+    const writes = r.storage.writes;
+    for (let i = 0; i < 10; i++) {
+      r.engine.draw(`change ${i}`);
+      scheduleAutosave(r.host);
+      mock.timers.tick(50);
+    }
+    assert.equal(r.states.at(-1), "saving");
+    mock.timers.tick(749);
+    await settle();
+    assert.equal(r.storage.writes, writes);
+    mock.timers.tick(1);
+    await settle();
+    assert.equal(r.storage.writes, writes + 1);
+    assert.deepEqual((r.storage.list as SceneRecord[])[0]!.scene, { objects: [{ label: "change 9" }] });
+    assert.equal(r.states.at(-1), "saved");
+  });
+});
+
+describe("the scene commands", () => {
+  test("new scenes are named by the number of records and go in front", async () => {
+    const r = rig([scene("a", "A", 5)]);
+    await started(r);
+    for (let i = 0; i < 3; i++) await newScene(r.host);
+    await settle();
+    const names = (r.storage.list as SceneRecord[]).map((s) => s.name);
+    assert.deepEqual(names, ["Untitled scene 4", "Untitled scene 3", "Untitled scene 2", "A"]);
+    assert.deepEqual(r.toasts, ["New scene", "New scene", "New scene"]);
+    // A new scene keeps the grid and paper of the scene it replaces.
+    const first = (r.storage.list as SceneRecord[])[0]!;
+    assert.deepEqual([first.gridMode, first.gridSize, first.background, first.scene], ["line", 10, "white", null]);
+  });
+
+  test("switching writes the scene back first and loads the other", async () => {
+    const r = rig([scene("a", "A", 5), scene("b", "B", 4)]);
+    await started(r);
+    r.engine.draw("a edited");
+    await switchScene(r.host, "b");
+    await settle();
+    assert.deepEqual(r.engine.drawing, { objects: [{ label: "b" }] });
+    assert.deepEqual((r.storage.list as SceneRecord[]).find((s) => s.id === "a")!.scene, { objects: [{ label: "a edited" }] });
+    const loads = r.engine.loads;
+    await switchScene(r.host, "b");
+    assert.equal(r.engine.loads, loads, "switching to the active scene does nothing");
+  });
+
+  test("a rename trims the name, blanks give Untitled scene, and the time stays", async () => {
+    const r = rig([scene("a", "A", 5), scene("b", "B", 4)]);
+    await started(r);
+    const cases: [string, string][] = [
+      ["  Floor plan  ", "Floor plan"],
+      ["   ", "Untitled scene"],
+      ["B", "B"],
+    ];
+    for (const [text, want] of cases) {
+      await renameScene(r.host, "b", text);
+      await settle();
+      const b = (r.storage.list as SceneRecord[]).find((s) => s.id === "b")!;
+      assert.deepEqual([b.name, b.modified], [want, 4]);
+    }
+    await renameScene(r.host, "a", " Active ");
+    assert.equal(r.host.refs.activeSceneName, "Active");
+  });
+
+  test("the panel's duplicate opens the copy right after the original", async () => {
+    const r = rig([scene("a", "A", 5), scene("b", "B", 4), scene("c", "C", 3)]);
+    r.storage.activeId = "b";
+    await started(r);
+    r.engine.draw("b edited");
+    await duplicateAndOpenScene(r.host, "b");
+    await settle();
+    const list = r.storage.list as SceneRecord[];
+    assert.deepEqual(
+      list.map((s) => s.name),
+      ["B", "Copy of B", "A", "C"],
+    );
+    assert.equal(r.host.refs.activeSceneId, list[1]!.id);
+    assert.deepEqual(list[1]!.scene, { objects: [{ label: "b edited" }] });
+    assert.deepEqual(r.toasts, ["Scene duplicated"]);
+  });
+
+  test("the home screen's duplicate leaves the engine on its scene", async () => {
+    const r = rig([scene("a", "A", 5), scene("b", "B", 4)]);
+    await started(r);
+    await duplicateScene(r.host, "b");
+    await settle();
+    assert.deepEqual(
+      (r.storage.list as SceneRecord[]).map((s) => s.name),
+      ["A", "B", "Copy of B"],
+    );
+    assert.equal(r.host.refs.activeSceneId, "a");
+  });
+
+  test("deleting the active scene loads the one above it, or the new first one", async () => {
+    const cases: { active: string; loads: string }[] = [
+      { active: "a", loads: "b" },
+      { active: "c", loads: "b" },
+    ];
+    for (const c of cases) {
+      const r = rig([scene("a", "A", 5), scene("b", "B", 4), scene("c", "C", 3)]);
+      r.storage.activeId = c.active;
+      await started(r);
+      await deleteScene(r.host, c.active);
+      await settle();
+      assert.equal(r.host.refs.activeSceneId, c.loads);
+      assert.equal(storedIds(r).includes(c.active), false);
+      assert.deepEqual(r.toasts, ["Scene deleted"]);
+    }
+  });
+
+  test("the last scene is never deleted", async () => {
+    const r = rig([scene("a", "A", 5)]);
+    await started(r);
+    await deleteScene(r.host, "a");
+    await settle();
+    assert.deepEqual(storedIds(r), ["a"]);
+    assert.deepEqual(r.toasts, []);
+  });
+
+  test("opening from the home screen: an unknown id keeps the home screen; the active scene loads afresh", async () => {
+    const r = rig([scene("a", "A", 5)]);
+    await started(r);
+    await openSceneFromHome(r.host, "gone");
+    assert.deepEqual(r.toasts, ["Scene not found"]);
+    assert.deepEqual(r.home, []);
+    const loads = r.engine.loads;
+    await openSceneFromHome(r.host, "a");
+    assert.equal(r.engine.loads, loads + 1);
+    assert.deepEqual(r.home, [false]);
+  });
+
+  test("scenes another page stored join the list; the active scene stays this page's", async () => {
+    const r = rig([scene("a", "A", 5), scene("b", "B", 4)]);
+    await started(r);
+    takeStoredScenes(r.host, [scene("a", "A elsewhere", 99), scene("b", "B elsewhere", 99), scene("x", "X", 7), "junk"]);
+    assert.deepEqual(
+      r.host.refs.sceneRecords.map((s) => s.name),
+      ["A", "B elsewhere", "X"],
+    );
+    assert.equal(currentSceneRecord(r.host)!.name, "A");
+  });
+});
