@@ -1,0 +1,241 @@
+// Browser benchmark of the autosave: 20 stored scenes of 10 photographs
+// each (about 2 MB of scene text per scene) in the workspace database of
+// headless Chromium. Times ten autosaves of the active scene, each after a
+// rectangle drawn with real mouse input, from the moment the flush starts
+// building the record to the completion of the database write, and the
+// longest task the page ran meanwhile.
+//
+//   npm run build && npm run bench:browser
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+
+import { DIST, launchBrowser, serveStatic } from "../e2e/harness";
+
+const WIDTH = 1280;
+const HEIGHT = 800;
+const SCENES = 20;
+const PHOTOS = 10;
+// Noise does not compress: a 224 × 224 picture is about 200 kB of PNG text.
+const PHOTO_SIDE = 224;
+const SAVES = 10;
+
+interface Flush {
+  // From the flush's first step to the database request: the record, its
+  // thumbnail, and the stored list read back inside the write.
+  build: number;
+  // The request itself: the structured copy of the whole list.
+  put: number;
+  // From the flush's first step to the completed transaction.
+  total: number;
+}
+
+interface Sample {
+  flushes: Flush[];
+  longTasks: number[];
+}
+
+declare global {
+  interface Window {
+    __bench: { starts: number[]; puts: { at: number; took: number }[]; done: number[]; longTasks: number[] };
+  }
+}
+
+function percentile(values: readonly number[], p: number): number {
+  if (values.length === 0) return NaN;
+  const sorted = [...values].sort((a, b) => a - b);
+  const rank = Math.min(sorted.length - 1, Math.max(0, Math.ceil((p / 100) * sorted.length) - 1));
+  return sorted[rank]!;
+}
+
+async function main(): Promise<void> {
+  const dir = mkdtempSync(path.join(tmpdir(), "qs-bench-"));
+  writeFileSync(path.join(dir, "blank.html"), "<!doctype html><title>blank</title>");
+  const server = await serveStatic({ "/": DIST, "/bench/": dir });
+  const browser = await launchBrowser({ width: WIDTH, height: HEIGHT, deviceScaleFactor: 1 });
+  try {
+    const { page } = browser;
+    await page.goto(`${server.origin}/bench/blank.html`);
+    // The stored workspace: photographs of noise, each scene holding all ten.
+    const sceneBytes = await page.evaluate(
+      async ({ scenes, photos, side }) => {
+        const canvas = document.createElement("canvas");
+        canvas.width = canvas.height = side;
+        const ctx = canvas.getContext("2d")!;
+        const urls: string[] = [];
+        for (let p = 0; p < photos; p++) {
+          const image = ctx.createImageData(side, side);
+          const bytes = new Uint8Array(image.data.length / 4 - 1);
+          for (let i = 0; i < image.data.length; i += 4) {
+            const r = crypto.getRandomValues(bytes.subarray(0, 3));
+            image.data.set([r[0]!, r[1]!, r[2]!, 255], i);
+          }
+          ctx.putImageData(image, 0, 0);
+          urls.push(canvas.toDataURL("image/png"));
+        }
+        const now = Date.now();
+        const list = Array.from({ length: scenes }, (_, s) => ({
+          id: `bench${String(s).padStart(5, "0")}`,
+          name: `Scene ${s + 1}`,
+          created: now - s * 60_000,
+          modified: now - s * 60_000,
+          scene: {
+            version: "7.4.0",
+            objects: urls.map((src, p) => ({
+              type: "Image",
+              version: "7.4.0",
+              originX: "left",
+              originY: "top",
+              left: 40 + (p % 5) * 240,
+              top: 300 + Math.floor(p / 5) * 240,
+              width: side,
+              height: side,
+              cropX: 0,
+              cropY: 0,
+              strokeWidth: 0,
+              stroke: null,
+              src,
+              crossOrigin: null,
+              filters: [],
+              qsId: `photo${s}-${p}`,
+            })),
+            background: "transparent",
+          },
+          gridMode: "dot",
+          gridSize: 20,
+          background: "quilora",
+          scale: null,
+          thumb: "",
+        }));
+        await new Promise<void>((resolve, reject) => {
+          const open = indexedDB.open("quilora-sketch", 1);
+          open.onupgradeneeded = () => open.result.createObjectStore("workspace");
+          open.onerror = () => reject(open.error);
+          open.onsuccess = () => {
+            const db = open.result;
+            const tx = db.transaction("workspace", "readwrite");
+            tx.objectStore("workspace").put(list, "scenes");
+            tx.oncomplete = () => (db.close(), resolve());
+            tx.onabort = () => reject(tx.error);
+          };
+        });
+        localStorage.setItem("quilorasketch:activeScene", list[0]!.id);
+        return JSON.stringify(list[0]!.scene).length;
+      },
+      { scenes: SCENES, photos: PHOTOS, side: PHOTO_SIDE },
+    );
+
+    await page.goto(`${server.origin}/`);
+    await page.waitForFunction(() => typeof window.__qs === "object");
+    const loaded = await page.evaluate(async () => {
+      await window.__qs.ready;
+      return { error: window.__qs.lastError, count: window.__qs.engine?.count() ?? 0 };
+    });
+    if (loaded.error || loaded.count !== PHOTOS) throw new Error(`the scenes did not load: ${JSON.stringify(loaded)} ${browser.problems.join("; ")}`);
+
+    // Marks: the flush starts with the scene text; the write is one request
+    // in one transaction.
+    await page.evaluate(() => {
+      const bench = (window.__bench = { starts: [] as number[], puts: [] as { at: number; took: number }[], done: [] as number[], longTasks: [] as number[] });
+      const engine = window.__qs.engine!;
+      const toSceneJSON = engine.toSceneJSON.bind(engine);
+      engine.toSceneJSON = () => {
+        bench.starts.push(performance.now());
+        return toSceneJSON();
+      };
+      const put = IDBObjectStore.prototype.put;
+      IDBObjectStore.prototype.put = function (this: IDBObjectStore, ...args: Parameters<IDBObjectStore["put"]>) {
+        const at = performance.now();
+        const request = put.apply(this, args);
+        bench.puts.push({ at, took: performance.now() - at });
+        this.transaction.addEventListener("complete", () => bench.done.push(performance.now()));
+        return request;
+      };
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) bench.longTasks.push(entry.duration);
+      }).observe({ type: "longtask" });
+    });
+
+    await page.evaluate(() => window.__qs.engine!.setTool("rect"));
+    const host = await page.evaluate(() => {
+      const box = document.querySelector(".workspace-host")!.getBoundingClientRect();
+      return [box.left, box.top];
+    });
+    const sample: Sample = { flushes: [], longTasks: [] };
+    for (let i = 0; i < SAVES; i++) {
+      const x = host[0]! + 300 + i * 30;
+      const y = host[1]! + 120;
+      await page.mouse.move(x, y);
+      await page.mouse.down();
+      await page.mouse.move(x + 20, y + 20, { steps: 4 });
+      await page.mouse.up();
+      await page.waitForFunction((n) => window.__bench.done.length >= n, i + 1, { timeout: 30_000 });
+    }
+    const marks = await page.evaluate(() => window.__bench);
+    // The parts of one autosave, each on its own: the active scene's text,
+    // its thumbnail, reading the stored list back (each write reads it to
+    // keep the scenes of other pages) and the structured copy of the list
+    // that the database request makes.
+    const parts = await page.evaluate(async () => {
+      const engine = window.__qs.engine!;
+      const time = (f: () => unknown) => {
+        const at = performance.now();
+        f();
+        return performance.now() - at;
+      };
+      const sceneText = time(() => engine.toSceneJSON());
+      const b = engine.contentBounds()!;
+      const thumbnail = time(() => engine.renderRegionPng({ left: b[0] - 24, top: b[1] - 24, width: b[2] + 48, height: b[3] + 48 }, 240 / Math.max(b[2] + 48, b[3] + 48)));
+      const db: IDBDatabase = await new Promise((resolve, reject) => {
+        const open = indexedDB.open("quilora-sketch", 1);
+        open.onsuccess = () => resolve(open.result);
+        open.onerror = () => reject(open.error);
+      });
+      let at = performance.now();
+      const list: unknown = await new Promise((resolve) => {
+        const get = db.transaction("workspace").objectStore("workspace").get("scenes");
+        get.onsuccess = () => resolve(get.result);
+      });
+      const read = performance.now() - at;
+      const copy = time(() => structuredClone(list));
+      db.close();
+      return { sceneText, thumbnail, read, copy };
+    });
+    for (let i = 0; i < SAVES; i++) {
+      const start = marks.starts[i]!;
+      const put = marks.puts[i]!;
+      sample.flushes.push({ build: put.at - start, put: put.took, total: marks.done[i]! - start });
+    }
+    sample.longTasks = marks.longTasks;
+    if (browser.problems.length) console.warn(`page problems: ${browser.problems.join("; ")}`);
+
+    const ms = (v: number) => `${v.toFixed(1)} ms`;
+    const rows: [string, (f: Flush) => number][] = [
+      ["to the request: record built, stored list read back", (f) => f.build],
+      ["database request (copy of the whole list)", (f) => f.put],
+      ["whole autosave, to the completed write", (f) => f.total],
+    ];
+    console.log(
+      `${SCENES} stored scenes of ${PHOTOS} photographs each (${(sceneBytes / 1e6).toFixed(2)} MB of scene text per scene, ` +
+        `${((sceneBytes * SCENES) / 1e6).toFixed(1)} MB in all), ${SAVES} autosaves`,
+    );
+    console.log("| | median | p95 |");
+    console.log("|---|---|---|");
+    for (const [name, f] of rows) {
+      const values = sample.flushes.map(f);
+      console.log(`| ${name} | ${ms(percentile(values, 50))} | ${ms(percentile(values, 95))} |`);
+    }
+    const longest = sample.longTasks.length ? Math.max(...sample.longTasks) : 0;
+    console.log(
+      `on their own: active scene text ${ms(parts.sceneText)}, thumbnail ${ms(parts.thumbnail)}, ` +
+        `reading the stored list ${ms(parts.read)}, structured copy of the list ${ms(parts.copy)}`,
+    );
+    console.log(`tasks over 50 ms while saving: ${sample.longTasks.length}, the longest ${ms(longest)}`);
+  } finally {
+    await browser.close();
+    await server.close();
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+await main();
