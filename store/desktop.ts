@@ -3,7 +3,7 @@
 
 // The script bridge object that the desktop shell injects into every page
 // it serves.
-const SHELL_BRIDGE = "__TAURI_INTERNALS__";
+export const SHELL_BRIDGE = "__quiloraShell";
 
 // Whether the page runs inside the desktop program; evaluated on each call.
 export function isDesktopShell(): boolean {
