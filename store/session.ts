@@ -344,12 +344,12 @@ export async function newScene(host: StoreHost): Promise<void> {
   host.showToast("New scene");
 }
 
-// The scene panel's copy: written back first when it is the active scene,
-// placed right after the original and opened.
+// The scene panel's copy, placed right after the original and opened. The
+// active scene, left for the copy, is written back first.
 export async function duplicateAndOpenScene(host: StoreHost, id: string): Promise<void> {
   await started(host);
   const { refs } = host;
-  if (id === refs.activeSceneId) void flushActiveScene(host);
+  if (activeIsListed(refs)) void flushActiveScene(host);
   const record = recordById(refs, id);
   if (!record) return;
   const copy = copyOf(record);

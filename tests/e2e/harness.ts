@@ -1,7 +1,7 @@
 // End-to-end harness: a static server for dist/ (and the fixtures under
 // /fixtures/) on 127.0.0.1, and headless Debian Chromium driven by
 // playwright-core. Never downloads a browser.
-import { createReadStream, existsSync, mkdtempSync, rmSync, statSync } from "node:fs";
+import { createReadStream, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
@@ -119,6 +119,10 @@ export interface BrowserOptions {
   width?: number;
   height?: number;
   deviceScaleFactor?: number;
+  // A profile folder the caller owns: used as it is and kept after the
+  // browser closes, so that a later browser can start on it. Without one
+  // the browser runs on a fresh profile removed at close.
+  profileDir?: string;
 }
 
 export interface Browser {
@@ -127,10 +131,54 @@ export interface Browser {
   // Console errors and uncaught page errors, for failure messages.
   problems: string[];
   close(): Promise<void>;
+  // Ends the browser at once with SIGKILL, with every process it started,
+  // as a crash or a power cut would: nothing of it runs any further.
+  kill(): Promise<void>;
+}
+
+// Console errors and uncaught errors of `page`, collected into `problems`.
+export function watchProblems(page: Page, problems: string[] = []): string[] {
+  page.on("console", (msg) => {
+    if (msg.type() !== "error") return;
+    if (msg.text().startsWith("Failed to load resource") && notYetShipped(msg.location().url)) return;
+    problems.push(`console: ${msg.text()}`);
+  });
+  page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+  return problems;
+}
+
+// The browser process running on `profileDir`: the one process given that
+// profile and no process type of its own (its helpers all have one).
+function browserProcess(profileDir: string): number | null {
+  const flag = `--user-data-dir=${profileDir}`;
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    let args: string[];
+    try {
+      args = readFileSync(`/proc/${entry}/cmdline`, "utf8").split("\0");
+    } catch {
+      continue;
+    }
+    if (args.includes(flag) && !args.some((a) => a.startsWith("--type="))) return Number(entry);
+  }
+  return null;
+}
+
+function processGroupAlive(group: number): boolean {
+  try {
+    process.kill(-group, 0);
+    return true;
+  } catch {
+    return false;
+  }
 }
 
 export async function launchBrowser(options: BrowserOptions = {}): Promise<Browser> {
-  const userDataDir = mkdtempSync(path.join(tmpdir(), "qs-e2e-profile-"));
+  const ownProfile = options.profileDir === undefined;
+  const userDataDir = options.profileDir ?? mkdtempSync(path.join(tmpdir(), "qs-e2e-profile-"));
+  const removeProfile = () => {
+    if (ownProfile) rmSync(userDataDir, { recursive: true, force: true });
+  };
   let context: BrowserContext;
   try {
     context = await chromium.launchPersistentContext(userDataDir, {
@@ -141,24 +189,31 @@ export async function launchBrowser(options: BrowserOptions = {}): Promise<Brows
       deviceScaleFactor: options.deviceScaleFactor ?? 1,
     });
   } catch (e) {
-    rmSync(userDataDir, { recursive: true, force: true });
+    removeProfile();
     throw e;
   }
   const page = context.pages()[0] ?? (await context.newPage());
-  const problems: string[] = [];
-  page.on("console", (msg) => {
-    if (msg.type() !== "error") return;
-    if (msg.text().startsWith("Failed to load resource") && notYetShipped(msg.location().url)) return;
-    problems.push(`console: ${msg.text()}`);
-  });
-  page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+  const problems = watchProblems(page);
   return {
     context,
     page,
     problems,
     close: async () => {
       await context.close().catch(() => {});
-      rmSync(userDataDir, { recursive: true, force: true });
+      removeProfile();
+    },
+    kill: async () => {
+      const pid = browserProcess(userDataDir);
+      if (pid === null) throw new Error(`no browser runs on ${userDataDir}`);
+      // The browser leads its own process group, which holds its helpers
+      // (the storage service among them).
+      process.kill(-pid, "SIGKILL");
+      const end = Date.now() + 10_000;
+      while (processGroupAlive(pid)) {
+        if (Date.now() > end) throw new Error(`the browser ${pid} outlived SIGKILL`);
+        await new Promise((resolve) => setTimeout(resolve, 20));
+      }
+      await context.close().catch(() => {});
     },
   };
 }
@@ -172,12 +227,18 @@ export interface HarnessOptions extends BrowserOptions {
   mounts?: Mounts;
 }
 
-// The built page under / and the fixtures under /fixtures/, with a browser.
-export async function startHarness(options: HarnessOptions = {}): Promise<Harness> {
+// The built page under / and the fixtures under /fixtures/, served
+// without a browser.
+export async function serveWorkspace(mounts: Mounts = {}): Promise<StaticServer> {
   if (!existsSync(path.join(DIST, "index.html")) || !existsSync(path.join(DIST, "assets/qsengine.wasm"))) {
     throw new Error("dist/ is not built: run `npm run build` first");
   }
-  const server = await serveStatic({ "/": DIST, "/fixtures/": FIXTURES, ...options.mounts });
+  return serveStatic({ "/": DIST, "/fixtures/": FIXTURES, ...mounts });
+}
+
+// The built page under / and the fixtures under /fixtures/, with a browser.
+export async function startHarness(options: HarnessOptions = {}): Promise<Harness> {
+  const server = await serveWorkspace(options.mounts);
   let browser: Browser;
   try {
     browser = await launchBrowser(options);
@@ -193,4 +254,11 @@ export async function startHarness(options: HarnessOptions = {}): Promise<Harnes
       await server.close();
     },
   };
+}
+
+// A second page of the harness's browser (same profile, same origin), its
+// problems collected apart; closing it closes only that page.
+export async function openPage(h: Harness): Promise<Harness> {
+  const page = await h.context.newPage();
+  return { ...h, page, problems: watchProblems(page), close: () => page.close() };
 }

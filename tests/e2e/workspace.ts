@@ -1,10 +1,12 @@
 // Helpers for driving the workspace page with real input and reading the
 // drawing area's state back.
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import path from "node:path";
 
 import type { Page } from "playwright-core";
 
-import type { Harness } from "./harness";
+import { FIXTURES, type Harness } from "./harness";
 
 export type Point = readonly [number, number];
 export type RGBA = [number, number, number, number];
@@ -19,30 +21,176 @@ export interface SceneRecord {
   [key: string]: unknown;
 }
 
+// The string-store keys of the scene list.
+export const SCENE_STRING_KEYS = ["quilorasketch:scenes", "quilorasketch:activeScene", "quilorasketch:sketches", "quilorasketch:sketches.bak"] as const;
+export type SceneStringKey = (typeof SCENE_STRING_KEYS)[number];
+
 // Removes the stored scenes of the harness's profile (the workspace
 // database and the scene keys of the string store); preferences stay.
 export async function clearStoredScenes(h: Harness): Promise<void> {
   await h.page.goto(`${h.origin}/fixtures/blank.html`);
-  await h.page.evaluate(async () => {
-    for (const key of ["quilorasketch:scenes", "quilorasketch:activeScene", "quilorasketch:sketches", "quilorasketch:sketches.bak"]) localStorage.removeItem(key);
+  await h.page.evaluate(async (keys) => {
+    for (const key of keys) localStorage.removeItem(key);
     await new Promise<void>((resolve, reject) => {
       const request = indexedDB.deleteDatabase("quilora-sketch");
       request.onsuccess = () => resolve();
       request.onerror = () => reject(request.error);
       request.onblocked = () => reject(new Error("the workspace database is still open in another page"));
     });
+  }, [...SCENE_STRING_KEYS]);
+}
+
+// A scene record as the workspace stores it.
+export interface StoredScene {
+  id: string;
+  name: string;
+  created: number;
+  modified: number;
+  scene: { objects?: SceneRecord[]; [key: string]: unknown } | null;
+  gridMode: string;
+  gridSize: number;
+  background: string;
+  scale: { rx: number; ry: number } | null;
+  thumb?: string;
+  [key: string]: unknown;
+}
+
+// A stored scene record with the given id and name, made and modified at
+// `modified` (one hour ago when not given), blank unless `scene` is given.
+export function storedScene(id: string, name: string, more: Partial<StoredScene> = {}): StoredScene {
+  const modified = more.modified ?? Date.now() - 3_600_000;
+  return { id, name, created: modified, modified, scene: null, gridMode: "off", gridSize: 20, background: "quilora", scale: null, ...more };
+}
+
+// A SceneJSON fixture of tests/e2e/fixtures as a stored scene's drawing.
+export function fixtureDrawing(name: string): NonNullable<StoredScene["scene"]> {
+  return JSON.parse(readFileSync(path.join(FIXTURES, name), "utf8")) as NonNullable<StoredScene["scene"]>;
+}
+
+export interface SeededWorkspace {
+  // The value under `scenes` in the workspace database; no database when
+  // absent.
+  entry?: unknown;
+  // Texts for scene keys of the string store; the others stay unset.
+  strings?: Partial<Record<SceneStringKey, string>>;
+}
+
+// Replaces the stored scenes of the harness's profile with `seed`, for
+// the workspace's next start (from a blank page of the same origin).
+export async function seedStoredScenes(h: Harness, seed: SeededWorkspace): Promise<void> {
+  await clearStoredScenes(h);
+  await h.page.evaluate(async ({ entry, hasEntry, strings }) => {
+    for (const [key, text] of Object.entries(strings)) localStorage.setItem(key, text as string);
+    if (!hasEntry) return;
+    await new Promise<void>((resolve, reject) => {
+      const open = indexedDB.open("quilora-sketch", 1);
+      open.onupgradeneeded = () => open.result.createObjectStore("workspace");
+      open.onerror = () => reject(open.error);
+      open.onsuccess = () => {
+        const db = open.result;
+        const tx = db.transaction("workspace", "readwrite");
+        tx.objectStore("workspace").put(entry, "scenes");
+        tx.oncomplete = () => {
+          db.close();
+          resolve();
+        };
+        tx.onabort = () => reject(tx.error);
+      };
+    });
+  }, { entry: seed.entry, hasEntry: "entry" in seed, strings: seed.strings ?? {} });
+}
+
+// The value under `scenes` in the page origin's workspace database, as it
+// is stored now; undefined when there is no database or no such entry.
+// The page reads it without creating anything.
+export function storedSceneEntry(page: Page): Promise<unknown> {
+  return page.evaluate(async () => {
+    const known = await indexedDB.databases();
+    if (!known.some((d) => d.name === "quilora-sketch")) return undefined;
+    return new Promise<unknown>((resolve, reject) => {
+      const open = indexedDB.open("quilora-sketch");
+      open.onerror = () => reject(open.error);
+      open.onsuccess = () => {
+        const db = open.result;
+        if (!db.objectStoreNames.contains("workspace")) {
+          db.close();
+          resolve(undefined);
+          return;
+        }
+        const get = db.transaction("workspace", "readonly").objectStore("workspace").get("scenes");
+        get.onsuccess = () => {
+          db.close();
+          resolve(get.result);
+        };
+        get.onerror = () => reject(get.error);
+      };
+    });
   });
+}
+
+// The stored scene list, which must be a list.
+export async function storedScenes(page: Page): Promise<StoredScene[]> {
+  const entry = await storedSceneEntry(page);
+  assert.ok(Array.isArray(entry), `the stored scenes are a list: ${JSON.stringify(entry)?.slice(0, 200)}`);
+  return entry as StoredScene[];
+}
+
+// The scene keys of the page origin's string store (null for a key not
+// set).
+export function sceneStrings(page: Page): Promise<Record<SceneStringKey, string | null>> {
+  return page.evaluate((keys) => Object.fromEntries(keys.map((k) => [k, localStorage.getItem(k)])), [...SCENE_STRING_KEYS]) as Promise<
+    Record<SceneStringKey, string | null>
+  >;
+}
+
+// The texts of the toasts shown now, oldest first.
+export function toastTexts(page: Page): Promise<string[]> {
+  return page.locator(".toast").allTextContents();
+}
+
+// Counts the page's writes of the scene list and lets a test make them
+// fail: installed before any page of the context loads. In the page,
+// `window.__qsSceneWrites` counts the requests that put `scenes`, and
+// while `window.__qsRefuseWrites` is true such a request throws the
+// QuotaExceededError a full disk gives.
+export async function watchSceneWrites(h: Harness): Promise<void> {
+  await h.context.addInitScript(() => {
+    const w = window as unknown as { __qsSceneWrites: number; __qsRefuseWrites: boolean };
+    w.__qsSceneWrites = 0;
+    w.__qsRefuseWrites = false;
+    const put = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function (this: IDBObjectStore, value: unknown, key?: IDBValidKey) {
+      if (key === "scenes") {
+        if (w.__qsRefuseWrites) throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+        w.__qsSceneWrites++;
+      }
+      return put.call(this, value, key);
+    };
+  });
+}
+
+export function sceneWrites(page: Page): Promise<number> {
+  return page.evaluate(() => (window as unknown as { __qsSceneWrites: number }).__qsSceneWrites);
+}
+
+export function refuseSceneWrites(page: Page, refuse: boolean): Promise<void> {
+  return page.evaluate((on) => {
+    (window as unknown as { __qsRefuseWrites: boolean }).__qsRefuseWrites = on;
+  }, refuse);
 }
 
 export interface OpenOptions {
   // Start on the scenes stored by earlier pages of the profile; otherwise a
   // page opened without a scene file starts on an empty scene store.
   keepScenes?: boolean;
+  // The start-up load may fail: its error is given back, not refused.
+  mayFail?: boolean;
 }
 
 // Opens the workspace, on a scene when one is given (the page's `?scene=`
 // hook), and waits until the start-up load has run and the page has drawn.
-export async function openWorkspace(h: Harness, scene?: string, options: OpenOptions = {}): Promise<void> {
+// Gives the page's last error ("" when the start went well).
+export async function openWorkspace(h: Harness, scene?: string, options: OpenOptions = {}): Promise<string> {
   if (scene === undefined && !options.keepScenes) await clearStoredScenes(h);
   await h.page.goto(scene === undefined ? `${h.origin}/` : `${h.origin}/?scene=${encodeURIComponent(scene)}`);
   await h.page.waitForFunction(() => typeof window.__qs === "object");
@@ -50,8 +198,9 @@ export async function openWorkspace(h: Harness, scene?: string, options: OpenOpt
     await window.__qs.ready;
     return window.__qs.lastError;
   });
-  assert.equal(error, "", `the workspace starts (${h.problems.join("; ")})`);
+  if (!options.mayFail) assert.equal(error, "", `the workspace starts (${h.problems.join("; ")})`);
   await nextFrame(h.page);
+  return error;
 }
 
 // The top-left corner of the drawing area's host in the window.

@@ -1,0 +1,480 @@
+// The scene store in a real Chromium profile: what the workspace starts
+// on, how it keeps the scene list in the workspace database, the autosave
+// and the 30 s flush, and what survives a refused write, a closed page, a
+// killed browser and a second page of the same profile.
+//
+// Stored scenes are seeded from tests/e2e/fixtures/blank.html on the
+// workspace's origin; their drawings are the fixtures shapes.json (11
+// elements) and strokes.json (the four strokes top, right, bottom, left).
+import assert from "node:assert/strict";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { after, afterEach, before, describe, test } from "node:test";
+
+import type { Page } from "playwright-core";
+
+import { launchBrowser, openPage, serveWorkspace, startHarness, type Harness } from "./harness";
+import {
+  drag,
+  fixtureDrawing,
+  openWorkspace,
+  records,
+  refuseSceneWrites,
+  sceneStrings,
+  sceneWrites,
+  seedStoredScenes,
+  storedScene,
+  storedSceneEntry,
+  storedScenes,
+  toastTexts,
+  until,
+  watchSceneWrites,
+  type StoredScene,
+} from "./workspace";
+
+const STARTUP_FAILED = "Could not open stored scenes. Your stored workspace has been kept.";
+const SAVE_FAILED = "Changes could not be saved locally. Save a sketch file to keep your work.";
+const SCENE_LOAD_FAILED = "Could not open this scene. It is kept as it was.";
+
+const SHAPES = fixtureDrawing("shapes.json");
+const STROKES = fixtureDrawing("strokes.json");
+
+function saveState(page: Page): Promise<string> {
+  return page.evaluate(() => window.__qs.app!.saveState());
+}
+
+function activeId(page: Page): Promise<string | null> {
+  return page.evaluate(() => localStorage.getItem("quilorasketch:activeScene"));
+}
+
+// A rectangle dragged with the rectangle tool, in the drawing area's
+// coordinates.
+async function drawRect(page: Page, from: [number, number], to: [number, number]): Promise<void> {
+  await page.evaluate(() => window.__qs.engine!.setTool("rect"));
+  await drag(page, from, to);
+}
+
+async function untilSaved(page: Page): Promise<void> {
+  await until(async () => (await saveState(page)) === "saved", "the scene list stored");
+}
+
+async function untilToast(page: Page, text: string): Promise<void> {
+  await until(async () => (await toastTexts(page)).includes(text), `the toast "${text}"`);
+}
+
+const rectBoxes = (scene: StoredScene["scene"]) =>
+  (scene?.objects ?? []).filter((o) => o.type === "Rect").map((o) => [o.left, o.top, o.width, o.height]);
+
+describe("the start-up load", () => {
+  let h: Harness;
+  before(async () => {
+    h = await startHarness({ width: 1200, height: 800 });
+  });
+  after(async () => {
+    await h?.close();
+  });
+
+  test("with nothing stored, one blank scene named Untitled scene is shown, stored and made the active scene", async () => {
+    await openWorkspace(h);
+    const list = await storedScenes(h.page);
+    assert.equal(list.length, 1);
+    assert.equal(list[0]!.name, "Untitled scene");
+    assert.equal(await activeId(h.page), list[0]!.id);
+    assert.equal(await h.page.evaluate(() => window.__qs.engine!.count()), 0);
+    assert.equal(await saveState(h.page), "saved");
+  });
+
+  const choices = [
+    { what: "the scene the stored active id names is loaded", active: "strokes", shown: "strokes" },
+    { what: "an active id no longer stored loads the first scene and becomes the stored active id", active: "gone", shown: "shapes" },
+  ];
+  for (const c of choices) {
+    test(`stored scenes: ${c.what}`, async () => {
+      const list = [storedScene("shapes", "Shapes", { scene: SHAPES }), storedScene("strokes", "Strokes", { scene: STROKES })];
+      await seedStoredScenes(h, { entry: list, strings: { "quilorasketch:activeScene": c.active } });
+      await openWorkspace(h, undefined, { keepScenes: true });
+      const want = (c.shown === "shapes" ? SHAPES : STROKES).objects!.map((o) => o.type);
+      assert.deepEqual(
+        (await records(h.page)).map((o) => o.type),
+        want,
+      );
+      assert.equal(await activeId(h.page), c.shown);
+      assert.deepEqual(
+        (await storedScenes(h.page)).map((r) => r.id).sort(),
+        ["shapes", "strokes"],
+      );
+    });
+  }
+
+  const unreadable = [
+    { what: "an object", entry: { scenes: [storedScene("a", "A")], note: "not a list" } },
+    { what: "a text", entry: "[not a list]" },
+  ];
+  for (const c of unreadable) {
+    test(`a stored entry that is ${c.what}, no list, is reported and never written over`, async () => {
+      await seedStoredScenes(h, { entry: c.entry });
+      const error = await openWorkspace(h, undefined, { keepScenes: true, mayFail: true });
+      assert.notEqual(error, "");
+      await untilToast(h.page, STARTUP_FAILED);
+      // Edits, the autosave after them, a new scene and leaving the page all
+      // store nothing.
+      await drawRect(h.page, [300, 250], [420, 330]);
+      assert.equal(await saveState(h.page), "error");
+      await new Promise((resolve) => setTimeout(resolve, 1200));
+      await h.page.evaluate(() => window.__qs.app!.newScene());
+      await untilToast(h.page, SAVE_FAILED);
+      await drawRect(h.page, [500, 250], [620, 330]);
+      await h.page.goto(`${h.origin}/fixtures/blank.html`);
+      assert.deepEqual(await storedSceneEntry(h.page), c.entry);
+    });
+  }
+
+  test("the legacy sketch of the string store becomes the one scene; the legacy text is kept aside", async () => {
+    const legacy = JSON.stringify(storedScene("legacy", "Sketch", { background: "dark", scene: STROKES, note: "kept" }));
+    await seedStoredScenes(h, { strings: { "quilorasketch:sketches": legacy } });
+    await openWorkspace(h, undefined, { keepScenes: true });
+    const list = await storedScenes(h.page);
+    assert.deepEqual(
+      list.map((r) => [r.id, r.name, r.background, r.note]),
+      [["legacy", "Untitled scene", "quilora", "kept"]],
+    );
+    const strings = await sceneStrings(h.page);
+    assert.equal(strings["quilorasketch:sketches.bak"], legacy);
+    assert.equal(strings["quilorasketch:activeScene"], "legacy");
+    assert.equal(strings["quilorasketch:sketches"], null);
+    assert.equal((await records(h.page)).length, 4);
+  });
+
+  test("a scene list of the string store is copied into the database; the string key keeps its text", async () => {
+    const text = JSON.stringify([storedScene("one", "One", { background: "dark", scene: SHAPES }), storedScene("two", "Two", { scene: STROKES })]);
+    await seedStoredScenes(h, { strings: { "quilorasketch:scenes": text, "quilorasketch:activeScene": "two" } });
+    await openWorkspace(h, undefined, { keepScenes: true });
+    const list = await storedScenes(h.page);
+    assert.deepEqual(
+      list.map((r) => [r.id, r.name, r.background]).sort(),
+      [
+        ["one", "One", "quilora"],
+        ["two", "Two", "quilora"],
+      ],
+    );
+    assert.equal(list.find((r) => r.id === "one")!.scene!.objects!.length, 11);
+    assert.equal((await records(h.page)).length, 4);
+    assert.equal((await sceneStrings(h.page))["quilorasketch:scenes"], text);
+  });
+
+  const unloadable = [
+    { what: "an element of an unknown type", scene: { version: "7.4.0", objects: [{ type: "Rect", left: 10, top: 10, width: 50, height: 40 }, { type: "Hexagon" }] } },
+    { what: "elements that are no list", scene: { version: "7.4.0", objects: { type: "Rect" } } },
+  ];
+  for (const c of unloadable) {
+    test(`a stored scene with ${c.what} is reported at start-up and kept as it was through the next writes`, async () => {
+      const now = Date.now();
+      const broken = storedScene("broken", "Broken", { modified: now - 2000, scene: c.scene as unknown as StoredScene["scene"], thumb: "data:image/png;base64,AAAA" });
+      const other = storedScene("strokes", "Strokes", { modified: now - 3000, scene: STROKES });
+      await seedStoredScenes(h, { entry: [broken, other], strings: { "quilorasketch:activeScene": "broken" } });
+      const error = await openWorkspace(h, undefined, { keepScenes: true, mayFail: true });
+      assert.notEqual(error, "");
+      await untilToast(h.page, STARTUP_FAILED);
+      // Work goes on in a new blank scene in front of the stored ones.
+      assert.equal(await h.page.evaluate(() => window.__qs.engine!.count()), 0);
+      const fresh = await activeId(h.page);
+      assert.ok(fresh !== null && fresh !== "broken" && fresh !== "strokes", `a new active scene: ${fresh}`);
+      await drawRect(h.page, [300, 250], [420, 330]);
+      await untilSaved(h.page);
+      let list = await storedScenes(h.page);
+      assert.deepEqual(
+        list.map((r) => [r.id, r.name]),
+        [
+          [fresh, "Untitled scene 3"],
+          ["broken", "Broken"],
+          ["strokes", "Strokes"],
+        ],
+      );
+      assert.deepEqual(list[1], broken);
+      assert.deepEqual(rectBoxes(list[0]!.scene), [[300, 250, 120, 80]]);
+
+      // Opening it from the scene panel fails the same way and keeps the
+      // drawing in front; the record is still not written over.
+      await h.page.getByRole("button", { name: "Scenes", exact: true }).click();
+      await h.page.locator('.scene-row[data-scene-id="broken"]').locator(".scene-thumb").click();
+      await untilToast(h.page, SCENE_LOAD_FAILED);
+      assert.equal(await activeId(h.page), fresh);
+      assert.equal((await records(h.page)).length, 1);
+      await drawRect(h.page, [500, 250], [600, 330]);
+      await untilSaved(h.page);
+      await h.page.goto(`${h.origin}/fixtures/blank.html`);
+      list = await storedScenes(h.page);
+      assert.deepEqual(list.find((r) => r.id === "broken"), broken);
+      assert.equal(rectBoxes(list.find((r) => r.id === fresh)!.scene).length, 2);
+    });
+  }
+
+  test("a reload shows the drawing stored before it", async () => {
+    await openWorkspace(h);
+    await drawRect(h.page, [300, 250], [460, 350]);
+    await untilSaved(h.page);
+    await openWorkspace(h, undefined, { keepScenes: true });
+    assert.deepEqual(
+      (await records(h.page)).map((r) => [r.type, r.left, r.top, r.width, r.height]),
+      [["Rect", 300, 250, 160, 100]],
+    );
+  });
+});
+
+// Time in these pages runs on Playwright's clock, paused where a test
+// needs it; the scene-list writes are counted and can be refused.
+describe("the autosave and the flush", () => {
+  let h: Harness;
+  before(async () => {
+    h = await startHarness({ width: 1200, height: 800 });
+    await watchSceneWrites(h);
+    await h.page.clock.install();
+  });
+  afterEach(async () => {
+    await h.page.clock.resume();
+  });
+  after(async () => {
+    await h?.close();
+  });
+
+  // Stops the page's clock a little after its present time.
+  async function pauseClock(page: Page): Promise<void> {
+    const now = await page.evaluate(() => Date.now());
+    await page.clock.pauseAt(now + 100);
+  }
+
+  // Opens the workspace on a fresh scene store with the clock paused once
+  // the start has settled and stored its first list.
+  async function openPaused(target: Harness = h): Promise<void> {
+    await openWorkspace(target);
+    await untilSaved(target.page);
+    await pauseClock(target.page);
+    await target.page.clock.runFor(1000);
+    await untilSaved(target.page);
+  }
+
+  async function writesSettle(page: Page): Promise<number> {
+    // Writes that were asked for land within a few frames; none is asked
+    // for while the clock stands.
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    return sceneWrites(page);
+  }
+
+  test("ten changes each within 800 ms of the last are stored once, 800 ms after the last", async () => {
+    await openPaused();
+    const before = await sceneWrites(h.page);
+    const first = (await storedScenes(h.page))[0]!;
+    for (let i = 0; i < 10; i++) {
+      await drawRect(h.page, [100 + 60 * i, 300], [140 + 60 * i, 340]);
+      assert.equal(await saveState(h.page), "saving", `after change ${i + 1}`);
+      await h.page.clock.runFor(500);
+    }
+    await h.page.clock.runFor(299);
+    assert.equal(await writesSettle(h.page), before, "nothing is stored before 800 ms");
+    assert.deepEqual(await storedScenes(h.page), [first]);
+    await h.page.clock.runFor(2);
+    await untilSaved(h.page);
+    assert.equal(await writesSettle(h.page), before + 1, "one write");
+    const list = await storedScenes(h.page);
+    assert.equal(list.length, 1);
+    assert.equal(rectBoxes(list[0]!.scene).length, 10);
+  });
+
+  test("with no edit the active scene is written back every 30 s", async () => {
+    await openPaused();
+    const written: number[] = [(await storedScenes(h.page))[0]!.modified];
+    const writes = [await sceneWrites(h.page)];
+    for (let period = 1; period <= 2; period++) {
+      await h.page.clock.runFor(30_000);
+      await until(async () => (await storedScenes(h.page))[0]!.modified > written[period - 1]!, `the write-back of period ${period}`);
+      written.push((await storedScenes(h.page))[0]!.modified);
+      writes.push(await writesSettle(h.page));
+    }
+    assert.deepEqual(writes, [writes[0], writes[0]! + 1, writes[0]! + 2], "one write a period");
+    assert.equal(written[2]! - written[1]!, 30_000);
+    assert.equal((await storedScenes(h.page)).length, 1);
+  });
+
+  // The page goes before the autosave: the clock stands, so only the write
+  // made when the page is hidden or closed can store the edit.
+  const leavings: { what: string; leave: (page: Page, origin: string) => Promise<void> }[] = [
+    { what: "the page closes", leave: (page) => page.close({ runBeforeUnload: false }) },
+    { what: "the page navigates away", leave: async (page, origin) => void (await page.goto(`${origin}/fixtures/blank.html`)) },
+    {
+      what: "a pagehide alone",
+      leave: (page) => page.evaluate(() => void window.dispatchEvent(new PageTransitionEvent("pagehide", { persisted: false }))),
+    },
+    {
+      what: "the page is hidden",
+      leave: (page) =>
+        page.evaluate(() => {
+          Object.defineProperty(document, "visibilityState", { configurable: true, get: () => "hidden" });
+          document.dispatchEvent(new Event("visibilitychange"));
+        }),
+    },
+  ];
+  for (const l of leavings) {
+    test(`an edit made less than 800 ms before ${l.what} is stored`, async () => {
+      await h.page.goto(`${h.origin}/fixtures/blank.html`);
+      const other = await openPage(h);
+      try {
+        await openPaused(other);
+        await drawRect(other.page, [300, 250], [420, 330]);
+        await l.leave(other.page, h.origin);
+        await until(async () => rectBoxes((await storedScenes(h.page))[0]!.scene).length === 1, "the edit stored");
+        assert.deepEqual(rectBoxes((await storedScenes(h.page))[0]!.scene), [[300, 250, 120, 80]]);
+      } finally {
+        await other.close();
+      }
+    });
+  }
+
+  test("a refused write sets the error state and keeps the stored list; the next write after it stores", async () => {
+    await openPaused();
+    await drawRect(h.page, [300, 250], [420, 330]);
+    await h.page.clock.runFor(900);
+    await untilSaved(h.page);
+    const stored = await storedScenes(h.page);
+
+    await refuseSceneWrites(h.page, true);
+    await drawRect(h.page, [500, 250], [600, 330]);
+    assert.equal(await saveState(h.page), "saving");
+    await h.page.clock.runFor(900);
+    await until(async () => (await saveState(h.page)) === "error", "the error state");
+    assert.ok((await toastTexts(h.page)).includes(SAVE_FAILED), (await toastTexts(h.page)).join("; "));
+    await refuseSceneWrites(h.page, false);
+    assert.deepEqual(await storedScenes(h.page), stored);
+
+    await drawRect(h.page, [700, 250], [800, 330]);
+    await h.page.clock.runFor(900);
+    await untilSaved(h.page);
+    const list = await storedScenes(h.page);
+    assert.equal(list.length, 1);
+    assert.equal(rectBoxes(list[0]!.scene).length, 3);
+  });
+});
+
+describe("a killed browser", () => {
+  test("starts again on the last scene stored before the kill or a newer one, never an older or an empty one", async () => {
+    const server = await serveWorkspace();
+    const profile = mkdtempSync(path.join(tmpdir(), "qs-e2e-kept-profile-"));
+    try {
+      let browser = await launchBrowser({ width: 1200, height: 800, profileDir: profile });
+      let h: Harness = { ...browser, origin: server.origin };
+      await openWorkspace(h);
+      await drawRect(h.page, [300, 250], [420, 330]);
+      await drawRect(h.page, [500, 250], [600, 330]);
+      await until(async () => rectBoxes((await storedScenes(h.page))[0]!.scene).length === 2, "both rectangles stored");
+      await untilSaved(h.page);
+      const saved = (await storedScenes(h.page))[0]!;
+      // A change the autosave has not stored yet, then the kill.
+      await drawRect(h.page, [700, 250], [800, 330]);
+      await browser.kill();
+
+      browser = await launchBrowser({ width: 1200, height: 800, profileDir: profile });
+      h = { ...browser, origin: server.origin };
+      try {
+        await h.page.goto(`${h.origin}/fixtures/blank.html`);
+        const list = await storedScenes(h.page);
+        assert.equal(list.length, 1);
+        const got = list[0]!;
+        assert.equal(got.id, saved.id);
+        assert.ok(got.modified >= saved.modified, `modified ${saved.modified} → ${got.modified}`);
+        const boxes = rectBoxes(got.scene);
+        assert.ok(boxes.length >= 2, `the stored drawing: ${JSON.stringify(boxes)}`);
+        assert.deepEqual(boxes.slice(0, 2), rectBoxes(saved.scene));
+        await openWorkspace(h, undefined, { keepScenes: true });
+        assert.equal((await records(h.page)).length, boxes.length);
+      } finally {
+        await browser.close();
+      }
+    } finally {
+      await server.close();
+      rmSync(profile, { recursive: true, force: true });
+    }
+  });
+});
+
+describe("two pages of one profile", () => {
+  let h: Harness;
+  before(async () => {
+    h = await startHarness({ width: 1200, height: 800 });
+  });
+  after(async () => {
+    await h?.close();
+  });
+
+  // Pages tell each other of their writes; a page that has not heard of a
+  // write yet (here: never hears of one) still keeps what the other stored.
+  const hearing = [
+    { what: "each page hears of the other's writes", quiet: false },
+    { what: "a page writes before it has heard of the other's write", quiet: true },
+  ];
+  for (const c of hearing) {
+    test(`a new scene of one page and a drawing of the other are both stored, and kept by the later writes of either: ${c.what}`, async () => {
+      await openWorkspace(h);
+      const b = await openPage(h);
+      try {
+        await openWorkspace(b, undefined, { keepScenes: true });
+        if (c.quiet) {
+          for (const page of [h.page, b.page]) await page.evaluate(() => (BroadcastChannel.prototype.postMessage = () => {}));
+        }
+        const [first] = await storedScenes(h.page);
+        await h.page.evaluate(() => window.__qs.app!.newScene());
+        await untilSaved(h.page);
+        await until(async () => (await storedScenes(h.page)).length === 2, "the new scene stored");
+        await drawRect(b.page, [300, 250], [420, 330]);
+        await untilSaved(b.page);
+
+        const check = async (when: string) => {
+          const list = await storedScenes(h.page);
+          assert.deepEqual(list.map((r) => r.name).sort(), ["Untitled scene", "Untitled scene 2"], when);
+          assert.deepEqual(rectBoxes(list.find((r) => r.id === first!.id)!.scene), [[300, 250, 120, 80]], when);
+        };
+        await check("after the drawing");
+        // The first page writes again, from its own scene; then the second.
+        await drawRect(h.page, [500, 250], [560, 300]);
+        await untilSaved(h.page);
+        await check("after the first page's next write");
+        const fresh = (await storedScenes(h.page)).find((r) => r.name === "Untitled scene 2")!;
+        assert.deepEqual(rectBoxes(fresh.scene), [[500, 250, 60, 50]]);
+        await drawRect(b.page, [300, 400], [340, 440]);
+        await untilSaved(b.page);
+        const list = await storedScenes(h.page);
+        assert.deepEqual(rectBoxes(list.find((r) => r.id === fresh.id)!.scene), [[500, 250, 60, 50]]);
+        assert.equal(rectBoxes(list.find((r) => r.id === first!.id)!.scene).length, 2);
+      } finally {
+        await b.close();
+      }
+    });
+  }
+
+  test(
+    "a scene deleted in one page does not come back through the next write of another page that still lists it",
+    { todo: "a page writes back every scene it holds, also one another page has deleted" },
+    async () => {
+      await openWorkspace(h);
+      await h.page.evaluate(() => window.__qs.app!.newScene());
+      await until(async () => (await storedScenes(h.page)).length === 2, "two scenes stored");
+      const b = await openPage(h);
+      try {
+        await openWorkspace(b, undefined, { keepScenes: true });
+        const gone = (await storedScenes(h.page)).find((r) => r.name === "Untitled scene")!;
+        await h.page.getByRole("button", { name: "Scenes", exact: true }).click();
+        await h.page.locator(`.scene-row[data-scene-id="${gone.id}"] .scene-menu-btn`).click();
+        await h.page.getByRole("menuitem", { name: "Delete" }).click();
+        await h.page.getByRole("button", { name: "Delete scene", exact: true }).click();
+        await until(async () => (await storedScenes(h.page)).length === 1, "the scene deleted");
+        await drawRect(b.page, [300, 250], [420, 330]);
+        await untilSaved(b.page);
+        assert.deepEqual(
+          (await storedScenes(h.page)).map((r) => r.name),
+          ["Untitled scene 2"],
+        );
+      } finally {
+        await b.close();
+      }
+    },
+  );
+});
