@@ -38,6 +38,29 @@ mkdirSync(assets, { recursive: true });
 
 /** @type {esbuild.Metafile["outputs"]} */
 let outputs;
+// The scene-list writer runs as a worker of its own script; the page
+// learns the script's hashed name from the build.
+let sceneWorkerUrl;
+try {
+  const worker = await esbuild.build({
+    absWorkingDir: root,
+    entryPoints: [{ in: "store/scene_worker.ts", out: "scene-worker" }],
+    outdir: assets,
+    entryNames: "[name]-[hash]",
+    bundle: true,
+    format: "iife",
+    platform: "browser",
+    target: "es2022",
+    minify: true,
+    sourcemap: true,
+    metafile: true,
+    logLevel: "warning",
+  });
+  const file = Object.keys(worker.metafile.outputs).find((name) => name.endsWith(".js")) ?? "";
+  sceneWorkerUrl = "./" + path.relative(dist, path.resolve(root, file)).split(path.sep).join("/");
+} catch {
+  process.exit(1);
+}
 try {
   const result = await esbuild.build({
     absWorkingDir: root,
@@ -56,6 +79,7 @@ try {
     metafile: true,
     jsx: "automatic",
     jsxImportSource: "preact",
+    define: { QS_SCENE_WORKER: JSON.stringify(sceneWorkerUrl) },
     // The engine is loaded at run time; the fonts lie beside assets/.
     external: ["./assets/qsengine.mjs", "./qsengine.mjs", "../fonts/*"],
     logLevel: "warning",

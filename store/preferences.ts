@@ -10,6 +10,8 @@ export const storageKeys = Object.freeze({
   scenesBackup: "quilorasketch:sketches.bak",
   prefs: "quilorasketch:prefs",
   blocks: "quilorasketch:blocks",
+  // Scenes deleted in any page of the workspace: [id, time] pairs.
+  deletedScenes: "quilorasketch:deletedScenes",
 });
 
 export type GridMode = "off" | "dot" | "line";

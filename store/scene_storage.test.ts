@@ -5,7 +5,10 @@ import { describe, test } from "node:test";
 
 import {
   BrowserSceneStorage,
+  DELETED_SCENES_KEPT,
   keepOtherPagesScenes,
+  readDeletedScenes,
+  recordDeletedScenes,
   loadScenesFromLocalStorage,
   migrateBackground,
   saveScenesToLocalStorage,
@@ -102,19 +105,46 @@ describe("a write keeps what other pages stored", () => {
   test("stored scenes this page does not hold are kept at the end, deleted ones are not", () => {
     const mine = [record("a", 5), record("b", 5)];
     const stored = [record("x", 9), record("a", 1), record("gone", 9), "not a record"];
-    const merged = keepOtherPagesScenes(mine, stored, new Set(["gone"]));
+    const merged = keepOtherPagesScenes(mine, stored, new Map([["gone", 9]]));
     assert.deepEqual(
       merged.map((r) => (typeof r === "string" ? r : r.id)),
       ["a", "b", "x", "not a record"],
     );
   });
 
+  test("a scene deleted in some page is left out unless it was changed after the deletion", () => {
+    const deleted = new Map([
+      ["a", 5],
+      ["x", 5],
+      ["b", 5],
+    ]);
+    const merged = keepOtherPagesScenes([record("a", 5), record("b", 6)], [record("x", 4), record("y", 4)], deleted);
+    assert.deepEqual(
+      merged.map((r) => r.id),
+      ["b", "y"],
+    );
+  });
+
+  test("deletions are recorded in the string store, the oldest dropped past the limit", () => {
+    const { items, store } = memoryStrings({ "quilorasketch:deletedScenes": "not json" });
+    recordDeletedScenes(store, ["a", "b"], 7);
+    assert.deepEqual([...readDeletedScenes(store)], [
+      ["a", 7],
+      ["b", 7],
+    ]);
+    recordDeletedScenes(store, Array.from({ length: DELETED_SCENES_KEPT }, (_, i) => `n${i}`), 8);
+    const kept = readDeletedScenes(store);
+    assert.equal(kept.size, DELETED_SCENES_KEPT);
+    assert.equal(kept.has("a"), false);
+    assert.equal(JSON.parse(items.get("quilorasketch:deletedScenes")!).length, DELETED_SCENES_KEPT);
+  });
+
   test("a copy another page wrote back later wins over this page's older copy", () => {
     const theirs = record("a", 9, { name: "theirs" });
-    const merged = keepOtherPagesScenes([record("a", 5, { name: "mine" }), record("b", 5)], [theirs], new Set());
+    const merged = keepOtherPagesScenes([record("a", 5, { name: "mine" }), record("b", 5)], [theirs], new Map());
     assert.equal(merged[0], theirs);
     // Equal times: this page's copy (a rename keeps `modified`).
-    assert.equal(keepOtherPagesScenes([record("a", 9, { name: "renamed" })], [theirs], new Set())[0]?.name, "renamed");
+    assert.equal(keepOtherPagesScenes([record("a", 9, { name: "renamed" })], [theirs], new Map())[0]?.name, "renamed");
   });
 });
 

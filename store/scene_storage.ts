@@ -21,6 +21,9 @@
 //   stored copy of a record that another page wrote back later than this
 //   page's copy. Pages tell each other of their writes on a broadcast
 //   channel, and take in what the others stored (`onStoredList`).
+// - A deletion is recorded in the string store ("quilorasketch:
+//   deletedScenes", the id and the time), so that no page writes the
+//   scene back unless it changed the scene after the deletion.
 // - A write made while the page is being hidden or closed cannot wait for
 //   the read: its callbacks would never run. It puts the list merged with
 //   the stored list as this page last saw it, in one request, and takes
@@ -96,27 +99,74 @@ function modifiedOf(entry: unknown): number {
   return typeof m === "number" && Number.isFinite(m) ? m : 0;
 }
 
+// Deleted scenes: id → the time of the deletion.
+export type DeletedScenes = ReadonlyMap<string, number>;
+
+// A record deleted in some page and not changed since.
+export function isDeleted(record: SceneRecord, deleted: DeletedScenes): boolean {
+  const at = deleted.get(record.id);
+  return at !== undefined && modifiedOf(record) <= at;
+}
+
 // The list a write stores: this page's list, where another page wrote a
 // record back later than this page's copy the stored copy, then every
-// stored entry this page neither holds nor deleted (entries that are no
-// scene record are kept as they are).
-export function keepOtherPagesScenes(list: readonly SceneRecord[], stored: readonly unknown[], deleted: ReadonlySet<string>): SceneRecord[] {
+// stored entry this page does not hold (entries that are no scene record
+// are kept as they are); records deleted and not changed since are left
+// out.
+export function keepOtherPagesScenes(list: readonly SceneRecord[], stored: readonly unknown[], deleted: DeletedScenes): SceneRecord[] {
   const storedById = new Map<string, SceneRecord>();
   for (const entry of stored) if (isSceneRecord(entry)) storedById.set(entry.id, entry);
   const mine = new Set<string>();
-  const merged: SceneRecord[] = list.map((record) => {
+  const merged: SceneRecord[] = [];
+  for (const record of list) {
     mine.add(record.id);
     const theirs = storedById.get(record.id);
-    return theirs && modifiedOf(theirs) > modifiedOf(record) ? theirs : record;
-  });
+    const newest = theirs && modifiedOf(theirs) > modifiedOf(record) ? theirs : record;
+    if (!isDeleted(newest, deleted)) merged.push(newest);
+  }
   for (const entry of stored) {
     if (!isSceneRecord(entry)) merged.push(entry as SceneRecord);
-    else if (!mine.has(entry.id) && !deleted.has(entry.id)) {
+    else if (!mine.has(entry.id) && !isDeleted(entry, deleted)) {
       mine.add(entry.id);
       merged.push(entry);
     }
   }
   return merged;
+}
+
+// The most deletions the string store keeps, the oldest dropped first.
+export const DELETED_SCENES_KEPT = 500;
+
+// The deletions recorded in the string store; none when it cannot be read.
+export function readDeletedScenes(strings: Storage | null): Map<string, number> {
+  const out = new Map<string, number>();
+  try {
+    const text = strings?.getItem(storageKeys.deletedScenes) ?? null;
+    const list: unknown = text === null ? [] : JSON.parse(text);
+    if (!Array.isArray(list)) return out;
+    for (const pair of list) {
+      if (Array.isArray(pair) && typeof pair[0] === "string" && typeof pair[1] === "number") out.set(pair[0], pair[1]);
+    }
+  } catch {
+    // Unreadable: nothing recorded.
+  }
+  return out;
+}
+
+// Records deletions in the string store; failures are ignored (this page
+// still leaves the scenes out).
+export function recordDeletedScenes(strings: Storage | null, ids: readonly string[], at: number): void {
+  if (!strings || ids.length === 0) return;
+  try {
+    const all = readDeletedScenes(strings);
+    for (const id of ids) {
+      all.delete(id);
+      all.set(id, at);
+    }
+    strings.setItem(storageKeys.deletedScenes, JSON.stringify([...all].slice(-DELETED_SCENES_KEPT)));
+  } catch {
+    // A full or unavailable store.
+  }
 }
 
 // --- the string store ---
@@ -221,8 +271,11 @@ export interface SceneStorage {
   loadScenes(): Promise<unknown[]>;
   // Queues a write of the whole list: true when it was stored.
   saveScenes(list: readonly SceneRecord[], options?: SaveOptions): Promise<boolean>;
-  // Ids this page deleted: never kept from the stored list again.
+  // Ids this page deleted: left out of every write unless a page changes
+  // the scene again.
   forgetScenes(ids: Iterable<string>): void;
+  // The scenes deleted in this page or another one.
+  deletedScenes(): DeletedScenes;
   // Writes queued and not yet settled.
   pendingWrites(): number;
   getActiveSceneId(): string | null;
@@ -283,7 +336,7 @@ export class BrowserSceneStorage implements SceneStorage {
   private unsettled = 0;
   private readonly reading = new Set<ReadingWrite>();
   private readDone = false;
-  private readonly deleted = new Set<string>();
+  private readonly deleted = new Map<string, number>();
   // The stored list as this page last saw it.
   private known: unknown[] = [];
   private readonly handlers = new Set<(stored: unknown[]) => void>();
@@ -294,6 +347,11 @@ export class BrowserSceneStorage implements SceneStorage {
     this.channel = options.channel === undefined ? platformChannel() : options.channel;
     this.log = options.log ?? ((line) => console.info(line));
     if (this.channel) this.channel.onmessage = () => void this.refresh();
+  }
+
+  // Whether the platform offers the workspace database.
+  hasDatabase(): boolean {
+    return this.db !== null;
   }
 
   // --- the database ---
@@ -457,7 +515,21 @@ export class BrowserSceneStorage implements SceneStorage {
   }
 
   forgetScenes(ids: Iterable<string>): void {
-    for (const id of ids) this.deleted.add(id);
+    const at = Date.now();
+    const list = [...ids];
+    for (const id of list) this.deleted.set(id, at);
+    recordDeletedScenes(this.strings, list, at);
+  }
+
+  // Deletions another page told of (a page without a string store).
+  takeDeletedScenes(deleted: Iterable<readonly [string, number]>): void {
+    for (const [id, at] of deleted) if (!((this.deleted.get(id) ?? -Infinity) >= at)) this.deleted.set(id, at);
+  }
+
+  deletedScenes(): DeletedScenes {
+    const all = readDeletedScenes(this.strings);
+    for (const [id, at] of this.deleted) if (!((all.get(id) ?? -Infinity) >= at)) all.set(id, at);
+    return all;
   }
 
   pendingWrites(): number {
@@ -491,7 +563,7 @@ export class BrowserSceneStorage implements SceneStorage {
   }
 
   private saveToStrings(list: readonly SceneRecord[]): boolean {
-    const merged = keepOtherPagesScenes(list, storedStringList(this.strings), this.deleted);
+    const merged = keepOtherPagesScenes(list, storedStringList(this.strings), this.deletedScenes());
     if (!saveScenesToLocalStorage(merged, this.strings)) return false;
     this.stored(merged, true);
     return true;
@@ -543,7 +615,7 @@ export class BrowserSceneStorage implements SceneStorage {
     let written: SceneRecord[] | null = null;
     const reading: ReadingWrite = { tx, replacedBy: null };
     const put = (store: IDBObjectStore, stored: readonly unknown[]) => {
-      const merged = keepOtherPagesScenes(list, stored, this.deleted);
+      const merged = keepOtherPagesScenes(list, stored, this.deletedScenes());
       store.put(merged, SCENES_KEY);
       written = merged;
       // The commit is asked for now, so it does not depend on this page
@@ -617,7 +689,7 @@ export class MemorySceneStorage implements SceneStorage {
   writes = 0;
   private unsettled = 0;
   private readonly handlers = new Set<(stored: unknown[]) => void>();
-  private readonly deleted = new Set<string>();
+  private readonly deleted = new Map<string, number>();
 
   constructor(initial: unknown[] = []) {
     this.list = initial;
@@ -640,7 +712,12 @@ export class MemorySceneStorage implements SceneStorage {
   }
 
   forgetScenes(ids: Iterable<string>): void {
-    for (const id of ids) this.deleted.add(id);
+    const at = Date.now();
+    for (const id of ids) this.deleted.set(id, at);
+  }
+
+  deletedScenes(): DeletedScenes {
+    return this.deleted;
   }
 
   pendingWrites(): number {

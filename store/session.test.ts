@@ -416,6 +416,30 @@ describe("the scene commands", () => {
     assert.deepEqual(r.home, [false]);
   });
 
+  test("scenes deleted in another page leave the list unless changed since; never the active one", async () => {
+    const r = rig([scene("a", "A", 5), scene("b", "B", 4), scene("c", "C", 30)]);
+    await started(r);
+    r.storage.deletedScenes = () =>
+      new Map([
+        ["a", 10],
+        ["b", 10],
+        ["c", 10],
+      ]);
+    takeStoredScenes(r.host, []);
+    assert.deepEqual(r.summaries(), ["A", "C"]);
+  });
+
+  test("a write that ends while a change waits for its autosave leaves the state at saving", async () => {
+    const r = rig([scene("a", "A", 5)]);
+    await started(r);
+    const write = flushActiveScene(r.host)!;
+    r.engine.draw("meanwhile");
+    scheduleAutosave(r.host);
+    await write;
+    assert.equal(r.states.at(-1), "saving");
+    clearTimeout(r.host.refs.autosaveTimer!);
+  });
+
   test("scenes another page stored join the list; the active scene stays this page's", async () => {
     const r = rig([scene("a", "A", 5), scene("b", "B", 4)]);
     await started(r);

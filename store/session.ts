@@ -20,7 +20,7 @@ import type { RootRefs } from "../workspace/root_state";
 import { gridModeOf, gridSizeOf, gridModes, type PreferencesRecord } from "./preferences";
 import {
   MemorySceneStorage,
-  browserSceneStorage,
+  isDeleted,
   isRecordObject,
   isSceneRecord,
   sceneThumbnail,
@@ -29,6 +29,7 @@ import {
   type SceneStorage,
   type SceneSummary,
 } from "./scene_storage";
+import { workspaceSceneStorage } from "./scene_writer";
 
 export type { SceneRecord, SceneSummary } from "./scene_storage";
 
@@ -97,7 +98,7 @@ export function devSceneUrl(location: Location | URL): URL | null {
 // The storage of a page at this address: in memory for a `?scene=` page,
 // else the browser's.
 export function sceneStorageFor(location: Location | URL | null): SceneStorage {
-  return location && devSceneUrl(location) ? new MemorySceneStorage() : browserSceneStorage();
+  return location && devSceneUrl(location) ? new MemorySceneStorage() : workspaceSceneStorage();
 }
 
 async function fetchScene(url: URL): Promise<string> {
@@ -184,7 +185,8 @@ export function commitSceneList(host: StoreHost, list: SceneRecord[], options: {
   const written = refs.sceneStoreUnreadable ? Promise.resolve(false) : host.storage.saveScenes(list, options).catch(() => false);
   publish(host);
   return written.then((ok) => {
-    if (generation === refs.saveGeneration) host.setSaveState(ok ? "saved" : "error");
+    // A change made meanwhile still waits for its autosave.
+    if (generation === refs.saveGeneration) host.setSaveState(!ok ? "error" : refs.autosaveTimer !== null ? "saving" : "saved");
     if (!ok) host.showToast(SAVE_FAILED);
     return ok;
   });
@@ -234,15 +236,20 @@ export function flushBeforeHiding(host: StoreHost): void {
 
 // Scenes other pages stored: records this page lacks join the end of its
 // list, and a record another page wrote back later than this page's copy
-// replaces it (never the active one, whose truth is the engine).
+// replaces it (never the active one, whose truth is the engine). Scenes
+// deleted in another page and not changed since leave the list (again
+// never the active one). Called with no records when only deletions are
+// news.
 export function takeStoredScenes(host: StoreHost, stored: readonly unknown[]): void {
   const { refs } = host;
   if (!refs.sessionStarted) return;
-  const byId = new Map(refs.sceneRecords.map((r) => [r.id, r] as const));
-  let changed = false;
-  const list = [...refs.sceneRecords];
+  const deleted = host.storage.deletedScenes();
+  const kept = (r: SceneRecord) => r.id === refs.activeSceneId || !isDeleted(r, deleted);
+  const list = refs.sceneRecords.filter(kept);
+  let changed = list.length !== refs.sceneRecords.length;
+  const byId = new Map(list.map((r) => [r.id, r] as const));
   for (const entry of stored) {
-    if (!isSceneRecord(entry) || refs.deletedSceneIds.has(entry.id)) continue;
+    if (!isSceneRecord(entry) || refs.deletedSceneIds.has(entry.id) || !kept(entry)) continue;
     const mine = byId.get(entry.id);
     if (!mine) {
       list.push(entry);

@@ -19,6 +19,7 @@ import {
   savePreferences,
   smartSnapOf,
   snapReachOf,
+  storageKeys,
   themeOf,
   type PreferencesRecord,
 } from "../store/preferences";
@@ -353,6 +354,11 @@ export function AppRoot({ module }: AppRootProps) {
     const flushTimer = setInterval(() => void flushActiveScene(store), FLUSH_INTERVAL_MS);
     // What other pages of the workspace store joins this page's list.
     const stopStoredList = storage.onStoredList((list) => takeStoredScenes(store, list));
+    // Scenes deleted in another page leave this page's list.
+    const otherPageDeleted = (e: StorageEvent) => {
+      if (e.key === storageKeys.deletedScenes) takeStoredScenes(store, []);
+    };
+    window.addEventListener("storage", otherPageDeleted);
     // Edits not stored yet are written when the page is hidden or closed.
     const hiding = () => {
       if (document.visibilityState === "hidden") flushBeforeHiding(store);
@@ -376,6 +382,7 @@ export function AppRoot({ module }: AppRootProps) {
       clearTimeout(splashTimer);
       clearInterval(flushTimer);
       stopStoredList();
+      window.removeEventListener("storage", otherPageDeleted);
       document.removeEventListener("visibilitychange", hiding);
       window.removeEventListener("pagehide", pageHide);
       window.removeEventListener("keydown", keyDown);

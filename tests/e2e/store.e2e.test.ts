@@ -337,6 +337,8 @@ describe("the autosave and the flush", () => {
     await untilSaved(h.page);
     const stored = await storedScenes(h.page);
 
+    // The list is written by the page's writer worker.
+    assert.equal(h.page.workers().length, 1);
     await refuseSceneWrites(h.page, true);
     await drawRect(h.page, [500, 250], [600, 330]);
     assert.equal(await saveState(h.page), "saving");
@@ -451,8 +453,7 @@ describe("two pages of one profile", () => {
   }
 
   test(
-    "a scene deleted in one page does not come back through the next write of another page that still lists it",
-    { todo: "a page writes back every scene it holds, also one another page has deleted" },
+    "a scene deleted in one page leaves the other page's list and does not come back through its next write",
     async () => {
       await openWorkspace(h);
       await h.page.evaluate(() => window.__qs.app!.newScene());
@@ -466,6 +467,11 @@ describe("two pages of one profile", () => {
         await h.page.getByRole("menuitem", { name: "Delete" }).click();
         await h.page.getByRole("button", { name: "Delete scene", exact: true }).click();
         await until(async () => (await storedScenes(h.page)).length === 1, "the scene deleted");
+        await b.page.getByRole("button", { name: "Scenes", exact: true }).click();
+        await until(
+          () => b.page.evaluate((id) => document.querySelector(`.scene-row[data-scene-id="${id}"]`) === null && document.querySelectorAll(".scene-row").length === 1, gone.id),
+          "the other page's list without the deleted scene",
+        );
         await drawRect(b.page, [300, 250], [420, 330]);
         await untilSaved(b.page);
         assert.deepEqual(

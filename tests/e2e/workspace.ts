@@ -22,7 +22,7 @@ export interface SceneRecord {
 }
 
 // The string-store keys of the scene list.
-export const SCENE_STRING_KEYS = ["quilorasketch:scenes", "quilorasketch:activeScene", "quilorasketch:sketches", "quilorasketch:sketches.bak"] as const;
+export const SCENE_STRING_KEYS = ["quilorasketch:scenes", "quilorasketch:activeScene", "quilorasketch:sketches", "quilorasketch:sketches.bak", "quilorasketch:deletedScenes"] as const;
 export type SceneStringKey = (typeof SCENE_STRING_KEYS)[number];
 
 // Removes the stored scenes of the harness's profile (the workspace
@@ -150,8 +150,9 @@ export function toastTexts(page: Page): Promise<string[]> {
 
 // Counts the page's writes of the scene list and lets a test make them
 // fail: installed before any page of the context loads. In the page,
-// `window.__qsSceneWrites` counts the requests that put `scenes`, and
-// while `window.__qsRefuseWrites` is true such a request throws the
+// `window.__qsSceneWrites` counts the requests the page makes itself that
+// put `scenes` and the writes it hands to its writer worker; while
+// `window.__qsRefuseWrites` is true the page's own requests throw the
 // QuotaExceededError a full disk gives.
 export async function watchSceneWrites(h: Harness): Promise<void> {
   await h.context.addInitScript(() => {
@@ -166,6 +167,11 @@ export async function watchSceneWrites(h: Harness): Promise<void> {
       }
       return put.call(this, value, key);
     };
+    const post = Worker.prototype.postMessage;
+    Worker.prototype.postMessage = function (this: Worker, message: unknown, ...rest: unknown[]) {
+      if ((message as { type?: unknown } | null)?.type === "save") w.__qsSceneWrites++;
+      return (post as (this: Worker, ...args: unknown[]) => void).call(this, message, ...rest);
+    } as Worker["postMessage"];
   });
 }
 
@@ -173,10 +179,25 @@ export function sceneWrites(page: Page): Promise<number> {
   return page.evaluate(() => (window as unknown as { __qsSceneWrites: number }).__qsSceneWrites);
 }
 
-export function refuseSceneWrites(page: Page, refuse: boolean): Promise<void> {
-  return page.evaluate((on) => {
+// Makes the page and its workers refuse writes of the scene list as a full
+// disk does (needs watchSceneWrites), or accept them again.
+export async function refuseSceneWrites(page: Page, refuse: boolean): Promise<void> {
+  await page.evaluate((on) => {
     (window as unknown as { __qsRefuseWrites: boolean }).__qsRefuseWrites = on;
   }, refuse);
+  for (const worker of page.workers()) {
+    await worker.evaluate((on) => {
+      const scope = self as unknown as { __qsRefuseWrites?: boolean };
+      if (scope.__qsRefuseWrites === undefined) {
+        const put = IDBObjectStore.prototype.put;
+        IDBObjectStore.prototype.put = function (this: IDBObjectStore, value: unknown, key?: IDBValidKey) {
+          if (key === "scenes" && scope.__qsRefuseWrites) throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+          return put.call(this, value, key);
+        };
+      }
+      scope.__qsRefuseWrites = on;
+    }, refuse);
+  }
 }
 
 export interface OpenOptions {

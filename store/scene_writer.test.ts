@@ -1,0 +1,110 @@
+// The page's side of the scene-list writer: what it hands the worker, and
+// how writes go on when the worker fails.
+import assert from "node:assert/strict";
+import { describe, test } from "node:test";
+
+import { BrowserSceneStorage, type SceneRecord } from "./scene_storage";
+import { WorkerSceneStorage, type WorkerReply, type WorkerRequest, type WriterPort } from "./scene_writer";
+
+function record(id: string, modified = 1): SceneRecord {
+  return { id, name: id, created: 1, modified, scene: null, gridMode: "dot", gridSize: 20, background: "quilora", scale: null };
+}
+
+// A worker that keeps what it is sent and answers when told to.
+class FakePort implements WriterPort {
+  sent: WorkerRequest[] = [];
+  onmessage: ((event: MessageEvent<WorkerReply>) => void) | null = null;
+  onerror: ((event: Event) => void) | null = null;
+  terminated = false;
+  postMessage(message: WorkerRequest) {
+    this.sent.push(structuredClone(message));
+  }
+  terminate() {
+    this.terminated = true;
+  }
+  reply(message: WorkerReply) {
+    this.onmessage?.({ data: message } as MessageEvent<WorkerReply>);
+  }
+  saves() {
+    return this.sent.filter((m): m is Extract<WorkerRequest, { type: "save" }> => m.type === "save");
+  }
+}
+
+function rig(stored: SceneRecord[]) {
+  const items = new Map([["quilorasketch:scenes", JSON.stringify(stored)]]);
+  const strings = {
+    getItem: (k: string) => items.get(k) ?? null,
+    setItem: (k: string, v: string) => void items.set(k, v),
+    removeItem: (k: string) => void items.delete(k),
+  } as unknown as Storage;
+  const page = new BrowserSceneStorage({ indexedDB: null, strings, channel: null, log: () => {} });
+  const port = new FakePort();
+  const storage = new WorkerSceneStorage(page, () => port);
+  const storedList = () => JSON.parse(items.get("quilorasketch:scenes")!) as SceneRecord[];
+  return { port, storage, storedList };
+}
+
+describe("writes through the worker", () => {
+  test("the worker is given only the records that changed since the last write", async () => {
+    const { port, storage } = rig([record("a"), record("b")]);
+    const list = (await storage.loadScenes()) as SceneRecord[];
+    assert.deepEqual(port.sent, [{ type: "start" }]);
+
+    const edited = { ...list[0]!, modified: 5 };
+    const first = storage.saveScenes([edited, list[1]!]);
+    port.reply({ type: "saved", seq: 1, ok: true });
+    assert.equal(await first, true);
+
+    const renamed = { ...list[1]!, name: "B" };
+    storage.forgetScenes(["gone"]);
+    const second = storage.saveScenes([renamed, edited]);
+    port.reply({ type: "saved", seq: 2, ok: false });
+    assert.equal(await second, false);
+
+    assert.deepEqual(
+      port.saves().map(({ order, records, deleted }) => ({ order, records: records.map((r) => r.name), deleted: deleted.map(([id]) => id) })),
+      [
+        { order: ["a", "b"], records: ["a"], deleted: [] },
+        { order: ["b", "a"], records: ["B"], deleted: ["gone"] },
+      ],
+    );
+  });
+
+  test("records other pages stored reach the page and are not sent back", async () => {
+    const { port, storage } = rig([record("a")]);
+    const [a] = (await storage.loadScenes()) as SceneRecord[];
+    const seen: unknown[][] = [];
+    storage.onStoredList((list) => seen.push(list));
+    port.onmessage!({ data: { type: "stored", records: [record("x", 9)] } } as MessageEvent<WorkerReply>);
+    assert.deepEqual(seen, [[record("x", 9)]]);
+    // The page keeps the object it was given.
+    const x = seen[0]![0] as SceneRecord;
+    void storage.saveScenes([a!, x]);
+    assert.deepEqual(port.saves()[0]!.records, []);
+  });
+
+  test("writes made while the page is hidden or closed are made by the page itself", async () => {
+    const { port, storage, storedList } = rig([record("a")]);
+    await storage.loadScenes();
+    assert.equal(await storage.saveScenes([record("a", 7)], { unloading: true }), true);
+    assert.deepEqual(port.saves(), []);
+    assert.equal(storedList()[0]!.modified, 7);
+  });
+
+  test("a failing worker is given up; the writes it had not settled are made by the page, in order", async () => {
+    const { port, storage, storedList } = rig([record("a")]);
+    await storage.loadScenes();
+    const writes = [storage.saveScenes([record("a", 2)]), storage.saveScenes([record("b", 3), record("a", 2)])];
+    port.reply({ type: "saved", seq: 1, ok: true });
+    port.onerror!(new Event("error"));
+    assert.deepEqual(await Promise.all(writes), [true, true]);
+    assert.equal(port.terminated, true);
+    assert.deepEqual(
+      storedList().map((r) => r.id),
+      ["b", "a"],
+    );
+    // Later writes go to the page at once.
+    assert.equal(await storage.saveScenes([record("a", 4)]), true);
+    assert.equal(port.saves().length, 2);
+  });
+});

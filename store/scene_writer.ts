@@ -1,0 +1,188 @@
+// The page's side of the scene-list writer (scene_worker.ts). The page
+// reads the stored list itself at start-up, keeps the active scene id and
+// writes while it is being hidden or closed; every other write goes to the
+// worker, which receives only the records that changed since the last
+// write it was given (records are replaced whole, never edited in place,
+// so a record the worker holds is known by its identity).
+//
+// When the worker cannot be started or fails, writes are made on the
+// page's thread as before, and the writes the worker had not settled are
+// made again there, in their order.
+import type { DeletedScenes, SaveOptions, SceneRecord, SceneStorage } from "./scene_storage";
+import { BrowserSceneStorage, browserSceneStorage, isSceneRecord } from "./scene_storage";
+
+export type WorkerRequest =
+  | { type: "start" }
+  | {
+      type: "save";
+      seq: number;
+      // The ids of the list in order.
+      order: string[];
+      // The records of the list the worker does not hold in this form.
+      records: SceneRecord[];
+      // The scenes deleted in this page or another one, with their times.
+      deleted: [string, number][];
+    };
+
+export type WorkerReply = { type: "started"; ok: boolean } | { type: "saved"; seq: number; ok: boolean } | { type: "stored"; records: SceneRecord[] };
+
+// What the page needs of a worker; a test can give its own.
+export interface WriterPort {
+  postMessage(message: WorkerRequest): void;
+  onmessage: ((event: MessageEvent<WorkerReply>) => void) | null;
+  onerror: ((event: Event) => void) | null;
+  terminate(): void;
+}
+
+interface PendingWrite {
+  list: readonly SceneRecord[];
+  settle: (ok: boolean) => void;
+}
+
+export class WorkerSceneStorage implements SceneStorage {
+  private worker: WriterPort | null = null;
+  private seq = 0;
+  private readonly pending = new Map<number, PendingWrite>();
+  // The copy of each record the worker holds.
+  private readonly held = new Map<string, SceneRecord>();
+  private readonly handlers = new Set<(stored: unknown[]) => void>();
+
+  constructor(
+    private readonly page: BrowserSceneStorage,
+    private readonly makeWorker: () => WriterPort,
+  ) {}
+
+  async loadScenes(): Promise<unknown[]> {
+    const list = await this.page.loadScenes();
+    try {
+      const worker = this.makeWorker();
+      worker.onmessage = (event) => this.received(event.data);
+      worker.onerror = (event) => {
+        event.preventDefault?.();
+        this.fallBack();
+      };
+      worker.postMessage({ type: "start" });
+      this.worker = worker;
+      // The worker reads the same stored list.
+      for (const entry of list) if (isSceneRecord(entry)) this.held.set(entry.id, entry);
+    } catch {
+      this.worker = null;
+    }
+    return list;
+  }
+
+  saveScenes(list: readonly SceneRecord[], options: SaveOptions = {}): Promise<boolean> {
+    const worker = this.worker;
+    if (!worker || options.unloading) return this.page.saveScenes(list, options);
+    const records: SceneRecord[] = [];
+    for (const record of list) {
+      if (this.held.get(record.id) === record) continue;
+      records.push(record);
+      this.held.set(record.id, record);
+    }
+    const ids = new Set(list.map((r) => r.id));
+    for (const id of [...this.held.keys()]) if (!ids.has(id)) this.held.delete(id);
+    const seq = ++this.seq;
+    const deleted = [...this.page.deletedScenes()];
+    return new Promise<boolean>((settle) => {
+      this.pending.set(seq, { list, settle });
+      try {
+        worker.postMessage({ type: "save", seq, order: list.map((r) => r.id), records, deleted });
+      } catch {
+        this.fallBack();
+      }
+    });
+  }
+
+  forgetScenes(ids: Iterable<string>): void {
+    this.page.forgetScenes(ids);
+  }
+
+  deletedScenes(): DeletedScenes {
+    return this.page.deletedScenes();
+  }
+
+  pendingWrites(): number {
+    return this.pending.size + this.page.pendingWrites();
+  }
+
+  getActiveSceneId(): string | null {
+    return this.page.getActiveSceneId();
+  }
+
+  setActiveSceneId(id: string): void {
+    this.page.setActiveSceneId(id);
+  }
+
+  onStoredList(handler: (stored: unknown[]) => void): () => void {
+    this.handlers.add(handler);
+    const stop = this.page.onStoredList(handler);
+    return () => {
+      this.handlers.delete(handler);
+      stop();
+    };
+  }
+
+  private received(reply: WorkerReply): void {
+    if (reply.type === "saved") {
+      const write = this.pending.get(reply.seq);
+      if (!write) return;
+      this.pending.delete(reply.seq);
+      write.settle(reply.ok);
+    } else if (reply.type === "stored") {
+      for (const record of reply.records) this.held.set(record.id, record);
+      for (const handler of this.handlers) {
+        try {
+          handler(reply.records);
+        } catch (e) {
+          console.error(e);
+        }
+      }
+    } else if (!reply.ok) {
+      this.fallBack();
+    }
+  }
+
+  // The worker is given up: what it had not settled is written here.
+  private fallBack(): void {
+    const worker = this.worker;
+    if (!worker) return;
+    this.worker = null;
+    worker.onmessage = null;
+    worker.onerror = null;
+    try {
+      worker.terminate();
+    } catch {
+      // Gone already.
+    }
+    const writes = [...this.pending.entries()].sort(([a], [b]) => a - b);
+    this.pending.clear();
+    for (const [, write] of writes) void this.page.saveScenes(write.list).then(write.settle);
+  }
+}
+
+// The address of the worker's script in the built web root, set by the
+// build; absent in builds without it.
+declare const QS_SCENE_WORKER: string | undefined;
+
+function workerUrl(): string | null {
+  return typeof QS_SCENE_WORKER === "string" && QS_SCENE_WORKER !== "" ? QS_SCENE_WORKER : null;
+}
+
+let workspaceStorage: SceneStorage | null = null;
+
+// The page's scene storage: writes go to the writer worker where the page
+// has a workspace database and workers, else they are made on the page's
+// thread.
+export function workspaceSceneStorage(): SceneStorage {
+  if (workspaceStorage) return workspaceStorage;
+  const url = workerUrl();
+  if (url === null || typeof Worker === "undefined") {
+    workspaceStorage = browserSceneStorage();
+  } else {
+    // Other pages' writes are followed by the worker.
+    const page = new BrowserSceneStorage({ channel: null });
+    workspaceStorage = page.hasDatabase() ? new WorkerSceneStorage(page, () => new Worker(new URL(url, document.baseURI)) as unknown as WriterPort) : browserSceneStorage();
+  }
+  return workspaceStorage;
+}
