@@ -120,7 +120,10 @@ describe("the start-up splash", () => {
     const ready = events.find((e) => e.what === "engine")!;
     const removed = events.find((e) => e.what === "splash-removed")!;
     const after = removed.at - ready.at;
-    assert.ok(after >= 1900 && after < 2900, `removed ${after} ms after the engine was ready`);
+    // The observer notes the engine's canvas only once the mount task that
+    // added it (and started the splash timer) has ended, so a busy machine
+    // shortens the interval seen by that task's length.
+    assert.ok(after >= 1850 && after < 2900, `removed ${after} ms after the engine was ready`);
   });
 
   test("is transparent while it fades", async () => {
