@@ -1,9 +1,10 @@
 // Browser benchmark of the autosave: 20 stored scenes of 10 photographs
 // each (about 2 MB of scene text per scene) in the workspace database of
 // headless Chromium. Times ten autosaves of the active scene, each after a
-// rectangle drawn with real mouse input, from the moment the flush starts
-// building the record to the completion of the database write, and the
-// longest task the page ran meanwhile.
+// rectangle drawn with real mouse input: the page's own part (from the
+// moment the flush starts building the record to the hand-over to the
+// writer worker), the whole autosave to the completed database write, and
+// the longest task the page ran meanwhile.
 //
 //   npm run build && npm run bench:browser
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -21,12 +22,10 @@ const PHOTO_SIDE = 224;
 const SAVES = 10;
 
 interface Flush {
-  // From the flush's first step to the database request: the record, its
-  // thumbnail, and the stored list read back inside the write.
-  build: number;
-  // The request itself: the structured copy of the whole list.
-  put: number;
-  // From the flush's first step to the completed transaction.
+  // On the page's thread: the record, its thumbnail and the hand-over of
+  // what changed to the writer.
+  page: number;
+  // From the flush's first step to the completed write.
   total: number;
 }
 
@@ -37,7 +36,7 @@ interface Sample {
 
 declare global {
   interface Window {
-    __bench: { starts: number[]; puts: { at: number; took: number }[]; done: number[]; longTasks: number[] };
+    __bench: { starts: number[]; posted: number[]; done: number[]; longTasks: number[] };
   }
 }
 
@@ -133,24 +132,28 @@ async function main(): Promise<void> {
     });
     if (loaded.error || loaded.count !== PHOTOS) throw new Error(`the scenes did not load: ${JSON.stringify(loaded)} ${browser.problems.join("; ")}`);
 
-    // Marks: the flush starts with the scene text; the write is one request
-    // in one transaction.
+    // Marks: the flush starts with the scene text and hands the write to
+    // the worker, which answers when the write has completed.
     await page.evaluate(() => {
-      const bench = (window.__bench = { starts: [] as number[], puts: [] as { at: number; took: number }[], done: [] as number[], longTasks: [] as number[] });
+      const bench = (window.__bench = { starts: [] as number[], posted: [] as number[], done: [] as number[], longTasks: [] as number[] });
       const engine = window.__qs.engine!;
       const toSceneJSON = engine.toSceneJSON.bind(engine);
       engine.toSceneJSON = () => {
         bench.starts.push(performance.now());
         return toSceneJSON();
       };
-      const put = IDBObjectStore.prototype.put;
-      IDBObjectStore.prototype.put = function (this: IDBObjectStore, ...args: Parameters<IDBObjectStore["put"]>) {
-        const at = performance.now();
-        const request = put.apply(this, args);
-        bench.puts.push({ at, took: performance.now() - at });
-        this.transaction.addEventListener("complete", () => bench.done.push(performance.now()));
-        return request;
-      };
+      const post = Worker.prototype.postMessage;
+      const watched = new WeakSet<Worker>();
+      Worker.prototype.postMessage = function (this: Worker, message: unknown, ...rest: unknown[]) {
+        if (!watched.has(this)) {
+          watched.add(this);
+          this.addEventListener("message", (event) => {
+            if ((event.data as { type?: string }).type === "saved") bench.done.push(performance.now());
+          });
+        }
+        (post as (this: Worker, ...args: unknown[]) => void).call(this, message, ...rest);
+        if ((message as { type?: string }).type === "save") bench.posted.push(performance.now());
+      } as Worker["postMessage"];
       new PerformanceObserver((list) => {
         for (const entry of list.getEntries()) bench.longTasks.push(entry.duration);
       }).observe({ type: "longtask" });
@@ -173,9 +176,9 @@ async function main(): Promise<void> {
     }
     const marks = await page.evaluate(() => window.__bench);
     // The parts of one autosave, each on its own: the active scene's text,
-    // its thumbnail, reading the stored list back (each write reads it to
-    // keep the scenes of other pages) and the structured copy of the list
-    // that the database request makes.
+    // its thumbnail, and what the writer does with the whole list: reading
+    // the stored list back (each write reads it to keep the scenes of other
+    // pages) and the structured copy that the database request makes.
     const parts = await page.evaluate(async () => {
       const engine = window.__qs.engine!;
       const time = (f: () => unknown) => {
@@ -203,16 +206,14 @@ async function main(): Promise<void> {
     });
     for (let i = 0; i < SAVES; i++) {
       const start = marks.starts[i]!;
-      const put = marks.puts[i]!;
-      sample.flushes.push({ build: put.at - start, put: put.took, total: marks.done[i]! - start });
+      sample.flushes.push({ page: marks.posted[i]! - start, total: marks.done[i]! - start });
     }
     sample.longTasks = marks.longTasks;
     if (browser.problems.length) console.warn(`page problems: ${browser.problems.join("; ")}`);
 
     const ms = (v: number) => `${v.toFixed(1)} ms`;
     const rows: [string, (f: Flush) => number][] = [
-      ["to the request: record built, stored list read back", (f) => f.build],
-      ["database request (copy of the whole list)", (f) => f.put],
+      ["on the page's thread: record, thumbnail, hand-over", (f) => f.page],
       ["whole autosave, to the completed write", (f) => f.total],
     ];
     console.log(
