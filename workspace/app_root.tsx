@@ -393,6 +393,12 @@ export function AppRoot({ module }: AppRootProps) {
     };
   }, []);
 
+  // The home screen and the delete confirmation take the keys, from the
+  // render that shows them to the one that takes them away.
+  useLayoutEffect(() => {
+    if (engineRef.current) engineRef.current.keysOff = homeOpen || sceneToDelete !== null;
+  }, [engineReady, homeOpen, sceneToDelete]);
+
   // The panel tokens follow the paper in use.
   useLayoutEffect(() => applyPanelTokens(preferences.background), [preferences.background]);
 

@@ -378,6 +378,39 @@ describe("the home screen", () => {
     await page.locator(".home-overlay").waitFor();
   }
 
+  test("keys typed on the home screen or in the delete confirmation do not reach the drawing, wherever the focus is", async () => {
+    await openThree(h, "a");
+    // Counts the keys the drawing area hands the engine.
+    await h.page.evaluate(() => {
+      const wasm = window.__qs.engine!.wasm! as unknown as Record<string, (...args: unknown[]) => unknown>;
+      const keyDown = wasm.keyDown!.bind(wasm);
+      const w = window as unknown as { __keys: number };
+      w.__keys = 0;
+      wasm.keyDown = (...args: unknown[]) => {
+        w.__keys++;
+        return keyDown(...args);
+      };
+    });
+    const keys = () => h.page.evaluate(() => (window as unknown as { __keys: number }).__keys);
+    const typeOnPage = async () => {
+      await h.page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+      for (const key of ["Delete", "Enter", " ", "a"]) await h.page.keyboard.press(key);
+    };
+    await showHome(h.page);
+    await typeOnPage();
+    await h.page.keyboard.press("Escape");
+    await h.page.locator(".home-overlay").waitFor({ state: "detached" });
+    await openPanel(h.page);
+    await row(h.page, "b").getByTitle("More").click();
+    await h.page.getByRole("menuitem", { name: "Delete" }).click();
+    await typeOnPage();
+    await h.page.getByRole("button", { name: "Cancel", exact: true }).click();
+    assert.equal(await keys(), 0);
+    // With both closed, keys reach the drawing again.
+    await typeOnPage();
+    assert.equal(await keys(), 4);
+  });
+
   test("a tile per scene, the active one marked; its menu opens by a right click and Escape closes the menu, then the home screen", async () => {
     await openThree(h, "a");
     await showHome(h.page);

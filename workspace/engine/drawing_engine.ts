@@ -142,6 +142,11 @@ export class DrawingEngine {
 
   // --- state ---
 
+  // While the page covers the drawing area with a screen or dialog of its
+  // own, key presses do not reach the drawing (a Delete there must not
+  // delete the selection underneath).
+  keysOff = false;
+
   get tool(): string {
     return this.engine?.tool() ?? "";
   }
@@ -578,6 +583,7 @@ export class DrawingEngine {
     win.addEventListener(
       "keydown",
       (e) => {
+        if (this.keysOff) return;
         if (engine.keyDown(keyInput(e, isFieldTarget(e.target)))) e.preventDefault();
       },
       { signal },
