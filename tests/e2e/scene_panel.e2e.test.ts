@@ -5,7 +5,7 @@
 // strokes.json (4 elements), or nothing; which one the engine shows is
 // told by its element count.
 import assert from "node:assert/strict";
-import { after, afterEach, before, describe, test } from "node:test";
+import { after, before, describe, test } from "node:test";
 
 import type { Page } from "playwright-core";
 
@@ -19,7 +19,7 @@ import {
   storedScene,
   storedScenes,
   until,
-  watchSceneWrites,
+  withClockedHarness,
   type StoredScene,
 } from "./workspace";
 
@@ -124,17 +124,7 @@ async function settledWrites(page: Page): Promise<number> {
 
 describe("the scene panel", () => {
   let h: Harness;
-  before(async () => {
-    h = await startHarness({ width: 1200, height: 800 });
-    await watchSceneWrites(h);
-    await h.page.clock.install();
-  });
-  afterEach(async () => {
-    await h.page.clock.resume();
-  });
-  after(async () => {
-    await h?.close();
-  });
+  withClockedHarness((made) => (h = made));
 
   test("the Scenes button opens the panel; New scene makes Untitled scene 2, 3 and 4, each in front and active", async () => {
     await openWorkspace(h);
@@ -361,17 +351,7 @@ describe("the scene panel", () => {
 
 describe("the home screen", () => {
   let h: Harness;
-  before(async () => {
-    h = await startHarness({ width: 1200, height: 800 });
-    await watchSceneWrites(h);
-    await h.page.clock.install();
-  });
-  afterEach(async () => {
-    await h.page.clock.resume();
-  });
-  after(async () => {
-    await h?.close();
-  });
+  withClockedHarness((made) => (h = made));
 
   async function showHome(page: Page): Promise<void> {
     await page.evaluate(() => window.__qs.app!.showHome());

@@ -10,7 +10,7 @@ import assert from "node:assert/strict";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { after, afterEach, before, describe, test } from "node:test";
+import { after, before, describe, test } from "node:test";
 
 import type { Page } from "playwright-core";
 
@@ -29,7 +29,7 @@ import {
   storedScenes,
   toastTexts,
   until,
-  watchSceneWrites,
+  withClockedHarness,
   type StoredScene,
 } from "./workspace";
 
@@ -226,17 +226,7 @@ describe("the start-up load", () => {
 // needs it; the scene-list writes are counted and can be refused.
 describe("the autosave and the flush", () => {
   let h: Harness;
-  before(async () => {
-    h = await startHarness({ width: 1200, height: 800 });
-    await watchSceneWrites(h);
-    await h.page.clock.install();
-  });
-  afterEach(async () => {
-    await h.page.clock.resume();
-  });
-  after(async () => {
-    await h?.close();
-  });
+  withClockedHarness((made) => (h = made));
 
   // Stops the page's clock a little after its present time.
   async function pauseClock(page: Page): Promise<void> {

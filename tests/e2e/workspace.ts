@@ -3,10 +3,11 @@
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import path from "node:path";
+import { after, afterEach, before } from "node:test";
 
 import type { Page } from "playwright-core";
 
-import { FIXTURES, type Harness } from "./harness";
+import { FIXTURES, startHarness, type Harness } from "./harness";
 
 export type Point = readonly [number, number];
 export type RGBA = [number, number, number, number];
@@ -177,6 +178,25 @@ export async function watchSceneWrites(h: Harness): Promise<void> {
 
 export function sceneWrites(page: Page): Promise<number> {
   return page.evaluate(() => (window as unknown as { __qsSceneWrites: number }).__qsSceneWrites);
+}
+
+// A harness for the tests of the block, made before them and closed after:
+// its time runs on Playwright's clock (running again after each test) and
+// its scene-list writes are counted.
+export function withClockedHarness(take: (h: Harness) => void): void {
+  let made: Harness | undefined;
+  before(async () => {
+    made = await startHarness({ width: 1200, height: 800 });
+    take(made);
+    await watchSceneWrites(made);
+    await made.page.clock.install();
+  });
+  afterEach(async () => {
+    await made?.page.clock.resume();
+  });
+  after(async () => {
+    await made?.close();
+  });
 }
 
 // Makes the page and its workers refuse writes of the scene list as a full
