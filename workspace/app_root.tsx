@@ -138,8 +138,8 @@ export function AppRoot({ module }: AppRootProps) {
   const prefsRef = useRef(preferences);
   const viewOnlyRef = useRef(viewOnly);
   viewOnlyRef.current = viewOnly;
+  // Set with the state itself, so that it is right between renders.
   const saveStateRef = useRef(saveState);
-  saveStateRef.current = saveState;
   const toastTimers = useRef(new Set<ReturnType<typeof setTimeout>>());
 
   // --- handlers ---
@@ -160,7 +160,10 @@ export function AppRoot({ module }: AppRootProps) {
     showToast,
     setSceneSummaries,
     setActiveId,
-    setSaveState,
+    setSaveState: (state) => {
+      saveStateRef.current = state;
+      setSaveState(state);
+    },
     setHomeOpen,
     setViewOnly,
     clearPaperWindow: () => setPaperWindow(null),

@@ -77,12 +77,14 @@ describe("the start-up load", () => {
 
   test("with nothing stored, one blank scene named Untitled scene is shown, stored and made the active scene", async () => {
     await openWorkspace(h);
+    // The write is made by the page's writer, after the start-up load.
+    await until(async () => (await storedScenes(h.page)).length > 0, "the new scene stored");
     const list = await storedScenes(h.page);
     assert.equal(list.length, 1);
     assert.equal(list[0]!.name, "Untitled scene");
     assert.equal(await activeId(h.page), list[0]!.id);
     assert.equal(await h.page.evaluate(() => window.__qs.engine!.count()), 0);
-    assert.equal(await saveState(h.page), "saved");
+    await until(async () => (await saveState(h.page)) === "saved", "the saved state");
   });
 
   const choices = [
@@ -410,8 +412,12 @@ describe("two pages of one profile", () => {
       try {
         await openWorkspace(b, undefined, { keepScenes: true });
         if (c.quiet) {
-          for (const page of [h.page, b.page]) await page.evaluate(() => (BroadcastChannel.prototype.postMessage = () => {}));
+          for (const page of [h.page, b.page]) {
+            await page.evaluate(() => (BroadcastChannel.prototype.postMessage = () => {}));
+            for (const worker of page.workers()) await worker.evaluate(() => (BroadcastChannel.prototype.postMessage = () => {}));
+          }
         }
+        await untilSaved(h.page);
         const [first] = await storedScenes(h.page);
         await h.page.evaluate(() => window.__qs.app!.newScene());
         await untilSaved(h.page);
