@@ -553,15 +553,6 @@ export class BrowserSceneStorage implements SceneStorage {
     return () => this.handlers.delete(handler);
   }
 
-  // Stops listening to other pages.
-  close(): void {
-    if (this.channel) {
-      this.channel.onmessage = null;
-      this.channel.close();
-    }
-    this.handlers.clear();
-  }
-
   private saveToStrings(list: readonly SceneRecord[]): boolean {
     const merged = keepOtherPagesScenes(list, storedStringList(this.strings), this.deletedScenes());
     if (!saveScenesToLocalStorage(merged, this.strings)) return false;
@@ -744,30 +735,4 @@ let pageStorage: BrowserSceneStorage | null = null;
 export function browserSceneStorage(): BrowserSceneStorage {
   pageStorage ??= new BrowserSceneStorage();
   return pageStorage;
-}
-
-// --- the operations by their names, on the page's storage ---
-
-export function openWorkspaceDb(): Promise<IDBDatabase> {
-  return browserSceneStorage().openWorkspaceDb();
-}
-
-export function readOrWriteScenes(list?: readonly unknown[]): Promise<unknown> {
-  return browserSceneStorage().readOrWriteScenes(list);
-}
-
-export function loadScenes(): Promise<unknown[]> {
-  return browserSceneStorage().loadScenes();
-}
-
-export function saveScenes(list: readonly SceneRecord[], options?: SaveOptions): Promise<boolean> {
-  return browserSceneStorage().saveScenes(list, options);
-}
-
-export function getActiveSceneId(): string | null {
-  return browserSceneStorage().getActiveSceneId();
-}
-
-export function setActiveSceneId(id: string): void {
-  browserSceneStorage().setActiveSceneId(id);
 }

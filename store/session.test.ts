@@ -17,6 +17,7 @@ import {
   newScene,
   openSceneFromHome,
   renameScene,
+  saveStatusText,
   scheduleAutosave,
   startSession,
   switchScene,
@@ -450,4 +451,14 @@ describe("the scene commands", () => {
     );
     assert.equal(currentSceneRecord(r.host)!.name, "A");
   });
+});
+
+test("the save state's line: the read-only view first, then the state", () => {
+  const cases: [SaveState, boolean, string][] = [
+    ["saved", false, "All changes saved locally"],
+    ["saving", false, "Saving changes…"],
+    ["error", false, "Not saved — save a sketch file"],
+    ["error", true, "Read-only sketch"],
+  ];
+  for (const [state, viewOnly, text] of cases) assert.equal(saveStatusText(state, viewOnly), text);
 });

@@ -249,7 +249,7 @@ export function takeStoredScenes(host: StoreHost, stored: readonly unknown[]): v
   let changed = list.length !== refs.sceneRecords.length;
   const byId = new Map(list.map((r) => [r.id, r] as const));
   for (const entry of stored) {
-    if (!isSceneRecord(entry) || refs.deletedSceneIds.has(entry.id) || !kept(entry)) continue;
+    if (!isSceneRecord(entry) || !kept(entry)) continue;
     const mine = byId.get(entry.id);
     if (!mine) {
       list.push(entry);
@@ -405,7 +405,6 @@ export async function deleteScene(host: StoreHost, id: string): Promise<void> {
   const at = refs.sceneRecords.findIndex((r) => r.id === id);
   if (at < 0) return;
   const wasActive = id === refs.activeSceneId;
-  refs.deletedSceneIds.add(id);
   host.storage.forgetScenes([id]);
   const list = refs.sceneRecords.filter((r) => r.id !== id);
   void commitSceneList(host, list);
@@ -530,7 +529,6 @@ async function runSessionStart(host: StoreHost, preferences: PreferencesRecord, 
 // A `?scene=` page: the file becomes the one scene, in memory.
 async function startFromFile(host: StoreHost, url: URL, cancelled: () => boolean): Promise<void> {
   const { refs } = host;
-  await host.storage.loadScenes();
   let text: string;
   try {
     text = await fetchScene(url);

@@ -349,9 +349,7 @@ export function AppRoot({ module }: AppRootProps) {
     setEngineReady(true);
     const splashTimer = setTimeout(() => setSplashRemoved(true), SPLASH_REMOVAL_MS);
 
-    // 10.
-    const resize = () => engine.resize();
-    window.addEventListener("resize", resize);
+    // 10. Resizes of the window reach the engine through its own listeners.
 
     // For the root's whole life.
     const flushTimer = setInterval(() => void flushActiveScene(store), FLUSH_INTERVAL_MS);
@@ -378,7 +376,6 @@ export function AppRoot({ module }: AppRootProps) {
       clearTimeout(startupTimer);
       cancelAutosave(store);
       stopListening();
-      window.removeEventListener("resize", resize);
       engine.dispose();
       engineRef.current = null;
       page.engine = null;

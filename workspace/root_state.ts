@@ -22,8 +22,6 @@ export interface RootRefs {
   sessionStart: { promise: Promise<void>; resolve: () => void };
   // The stored scene list could not be read: this page stores no scenes.
   sceneStoreUnreadable: boolean;
-  // Scenes this page deleted.
-  deletedSceneIds: Set<string>;
   // Counter of scene-list writes.
   saveGeneration: number;
   // The pending autosave.
@@ -67,7 +65,6 @@ export function initialRootRefs(activeSceneId: string, now: number): RootRefs {
     sessionStarted: false,
     sessionStart: { promise, resolve },
     sceneStoreUnreadable: false,
-    deletedSceneIds: new Set(),
     saveGeneration: 0,
     autosaveTimer: null,
     lastChosenTool: "select",

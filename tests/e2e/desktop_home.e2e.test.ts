@@ -4,29 +4,7 @@ import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
 import { startHarness, type Harness } from "./harness";
-import { clearStoredScenes, openWorkspace, until } from "./workspace";
-
-interface StoredScene {
-  id: string;
-  name: string;
-}
-
-function storedScenes(h: Harness): Promise<StoredScene[] | undefined> {
-  return h.page.evaluate(
-    () =>
-      new Promise<StoredScene[] | undefined>((resolve, reject) => {
-        const open = indexedDB.open("quilora-sketch", 1);
-        open.onerror = () => reject(open.error);
-        open.onsuccess = () => {
-          const get = open.result.transaction("workspace").objectStore("workspace").get("scenes");
-          get.onsuccess = () => {
-            open.result.close();
-            resolve(get.result as StoredScene[] | undefined);
-          };
-        };
-      }),
-  );
-}
+import { openWorkspace, saveState, storedScenes, until } from "./workspace";
 
 describe("the desktop program's first start", () => {
   let h: Harness;
@@ -42,8 +20,7 @@ describe("the desktop program's first start", () => {
   });
 
   test("shows the empty home screen that cannot be closed; its New Scene makes Untitled scene 1", async () => {
-    await clearStoredScenes(h);
-    await openWorkspace(h, undefined, { keepScenes: true });
+    await openWorkspace(h);
     await h.page.waitForSelector(".home-overlay .home-empty");
     const shown = await h.page.evaluate(() => ({
       title: document.querySelector(".home-empty-title")?.textContent,
@@ -51,15 +28,15 @@ describe("the desktop program's first start", () => {
       back: document.querySelector(".home-overlay .home-back") !== null,
     }));
     assert.deepEqual(shown, { title: "Start sketching", sub: "No scenes yet — create one to get started.", back: false });
-    assert.deepEqual(await storedScenes(h), [], "the stored list stays empty");
+    assert.deepEqual(await storedScenes(h.page), [], "the stored list stays empty");
 
     await h.page.keyboard.press("Escape");
     assert.ok(await h.page.isVisible(".home-overlay"), "Escape does not close it");
 
     await h.page.click(".home-empty button");
     await h.page.waitForSelector(".home-overlay", { state: "detached" });
-    await until(async () => (await storedScenes(h))?.length === 1, "the new scene is stored");
-    assert.equal((await storedScenes(h))![0]!.name, "Untitled scene 1");
-    assert.equal(await h.page.evaluate(() => window.__qs.app!.saveState()), "saved");
+    await until(async () => (await storedScenes(h.page)).length === 1, "the new scene is stored");
+    assert.equal((await storedScenes(h.page))[0]!.name, "Untitled scene 1");
+    await until(async () => (await saveState(h.page)) === "saved", "the saved state");
   });
 });

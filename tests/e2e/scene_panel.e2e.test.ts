@@ -11,7 +11,6 @@ import type { Page } from "playwright-core";
 
 import { startHarness, type Harness } from "./harness";
 import {
-  drag,
   fixtureDrawing,
   openWorkspace,
   sceneWrites,
@@ -20,6 +19,9 @@ import {
   storedScenes,
   until,
   withClockedHarness,
+  drawRect,
+  storedActiveId,
+  untilSaved,
   type StoredScene,
 } from "./workspace";
 
@@ -62,19 +64,6 @@ const activeOf = (rows: readonly Row[]) => rows.filter((r) => r.active).map((r) 
 
 function count(page: Page): Promise<number> {
   return page.evaluate(() => window.__qs.engine!.count());
-}
-
-function storedActive(page: Page): Promise<string | null> {
-  return page.evaluate(() => localStorage.getItem("quilorasketch:activeScene"));
-}
-
-async function untilSaved(page: Page): Promise<void> {
-  await until(() => page.evaluate(() => window.__qs.app!.saveState() === "saved"), "the scene list stored");
-}
-
-async function drawRect(page: Page, from: [number, number], to: [number, number]): Promise<void> {
-  await page.evaluate(() => window.__qs.engine!.setTool("rect"));
-  await drag(page, from, to);
 }
 
 const row = (page: Page, id: string) => page.locator(`.scene-panel .scene-row[data-scene-id="${id}"]`);
@@ -138,7 +127,7 @@ describe("the scene panel", () => {
       const rows = await panelRows(h.page);
       assert.deepEqual(names(rows), made);
       assert.deepEqual(activeOf(rows), [`Untitled scene ${n}`]);
-      assert.equal(await storedActive(h.page), rows[0]!.id);
+      assert.equal(await storedActiveId(h.page), rows[0]!.id);
     }
     await untilSaved(h.page);
     assert.deepEqual(names(await storedScenes(h.page)), made);
@@ -157,7 +146,7 @@ describe("the scene panel", () => {
     await until(async () => (await count(h.page)) === SHOWN.b, "Bravo shown");
     let rows = await panelRows(h.page);
     assert.deepEqual(activeOf(rows), ["Bravo"]);
-    assert.equal(await storedActive(h.page), "b");
+    assert.equal(await storedActiveId(h.page), "b");
     // Alpha and Charlie were written back when left, Charlie last.
     assert.deepEqual(names(rows), ["Charlie", "Alpha", "Bravo"]);
     // An edit of Bravo written back puts it first, with its drawing.
@@ -229,7 +218,7 @@ describe("the scene panel", () => {
     assert.deepEqual(names(rows), ["Alpha", "Bravo", "Copy of Bravo", "Charlie"]);
     assert.deepEqual(activeOf(rows), ["Copy of Bravo"]);
     await until(async () => (await count(h.page)) === SHOWN.b, "the copy shown");
-    assert.equal(await storedActive(h.page), rows[2]!.id);
+    assert.equal(await storedActiveId(h.page), rows[2]!.id);
     await untilSaved(h.page);
     const stored = await storedScenes(h.page);
     const copy = stored.find((s) => s.id === rows[2]!.id)!;
@@ -292,7 +281,7 @@ describe("the scene panel", () => {
       await h.page.getByRole("menuitem", { name: "Delete" }).click();
       await h.page.getByRole("button", { name: "Delete scene", exact: true }).click();
       await until(async () => (await panelRows(h.page)).length === 2, "the scene deleted");
-      await until(async () => (await storedActive(h.page)) === d.shown, `${d.shown} active`);
+      await until(async () => (await storedActiveId(h.page)) === d.shown, `${d.shown} active`);
       assert.equal(await count(h.page), SHOWN[d.shown]);
       assert.deepEqual(activeOf(await panelRows(h.page)).length, 1);
       assert.equal((await panelRows(h.page)).find((r) => r.active)!.id, d.shown);
@@ -428,7 +417,7 @@ describe("the home screen", () => {
     assert.deepEqual(names(tiles), ["Alpha", "Bravo", "Copy of Bravo", "Charlie"]);
     assert.deepEqual(activeOf(tiles), ["Alpha"]);
     assert.equal(await count(h.page), SHOWN.a);
-    assert.equal(await storedActive(h.page), "a");
+    assert.equal(await storedActiveId(h.page), "a");
     await untilSaved(h.page);
     const copy = (await storedScenes(h.page)).find((s) => s.name === "Copy of Bravo")!;
     assert.equal(copy.scene!.objects!.length, SHOWN.b);
@@ -437,13 +426,13 @@ describe("the home screen", () => {
     await h.page.getByRole("menuitem", { name: "Open" }).click();
     await h.page.locator(".home-overlay").waitFor({ state: "detached" });
     assert.equal(await count(h.page), SHOWN.c);
-    assert.equal(await storedActive(h.page), "c");
+    assert.equal(await storedActiveId(h.page), "c");
 
     await showHome(h.page);
     await tile(h.page, copy.id).locator(".scene-tile-thumb").click();
     await h.page.locator(".home-overlay").waitFor({ state: "detached" });
     assert.equal(await count(h.page), SHOWN.b);
-    assert.equal(await storedActive(h.page), copy.id);
+    assert.equal(await storedActiveId(h.page), copy.id);
     await openPanel(h.page);
     assert.deepEqual(activeOf(await panelRows(h.page)), ["Copy of Bravo"]);
   });
@@ -468,7 +457,7 @@ describe("the home screen", () => {
       });
       assert.equal(await tile(h.page, "b").locator(".scene-tile-name").textContent(), r.name);
       assert.equal(await h.page.locator(".home-overlay").count(), 1, "the home screen stays");
-      assert.equal(await storedActive(h.page), "a");
+      assert.equal(await storedActiveId(h.page), "a");
       const stored = (await storedScenes(h.page)).find((s) => s.id === "b")!;
       assert.deepEqual([stored.name, stored.modified], [r.name, seeded[1]!.modified]);
     });

@@ -16,7 +16,6 @@ import type { Page } from "playwright-core";
 
 import { launchBrowser, openPage, serveWorkspace, startHarness, type Harness } from "./harness";
 import {
-  drag,
   fixtureDrawing,
   openWorkspace,
   records,
@@ -30,6 +29,11 @@ import {
   toastTexts,
   until,
   withClockedHarness,
+  drawRect,
+  saveState,
+  storedActiveId,
+  untilSaved,
+  untilToast,
   type StoredScene,
 } from "./workspace";
 
@@ -39,29 +43,6 @@ const SCENE_LOAD_FAILED = "Could not open this scene. It is kept as it was.";
 
 const SHAPES = fixtureDrawing("shapes.json");
 const STROKES = fixtureDrawing("strokes.json");
-
-function saveState(page: Page): Promise<string> {
-  return page.evaluate(() => window.__qs.app!.saveState());
-}
-
-function activeId(page: Page): Promise<string | null> {
-  return page.evaluate(() => localStorage.getItem("quilorasketch:activeScene"));
-}
-
-// A rectangle dragged with the rectangle tool, in the drawing area's
-// coordinates.
-async function drawRect(page: Page, from: [number, number], to: [number, number]): Promise<void> {
-  await page.evaluate(() => window.__qs.engine!.setTool("rect"));
-  await drag(page, from, to);
-}
-
-async function untilSaved(page: Page): Promise<void> {
-  await until(async () => (await saveState(page)) === "saved", "the scene list stored");
-}
-
-async function untilToast(page: Page, text: string): Promise<void> {
-  await until(async () => (await toastTexts(page)).includes(text), `the toast "${text}"`);
-}
 
 const rectBoxes = (scene: StoredScene["scene"]) =>
   (scene?.objects ?? []).filter((o) => o.type === "Rect").map((o) => [o.left, o.top, o.width, o.height]);
@@ -82,7 +63,7 @@ describe("the start-up load", () => {
     const list = await storedScenes(h.page);
     assert.equal(list.length, 1);
     assert.equal(list[0]!.name, "Untitled scene");
-    assert.equal(await activeId(h.page), list[0]!.id);
+    assert.equal(await storedActiveId(h.page), list[0]!.id);
     assert.equal(await h.page.evaluate(() => window.__qs.engine!.count()), 0);
     await until(async () => (await saveState(h.page)) === "saved", "the saved state");
   });
@@ -101,7 +82,7 @@ describe("the start-up load", () => {
         (await records(h.page)).map((o) => o.type),
         want,
       );
-      assert.equal(await activeId(h.page), c.shown);
+      assert.equal(await storedActiveId(h.page), c.shown);
       assert.deepEqual(
         (await storedScenes(h.page)).map((r) => r.id).sort(),
         ["shapes", "strokes"],
@@ -180,7 +161,7 @@ describe("the start-up load", () => {
       await untilToast(h.page, STARTUP_FAILED);
       // Work goes on in a new blank scene in front of the stored ones.
       assert.equal(await h.page.evaluate(() => window.__qs.engine!.count()), 0);
-      const fresh = await activeId(h.page);
+      const fresh = await storedActiveId(h.page);
       assert.ok(fresh !== null && fresh !== "broken" && fresh !== "strokes", `a new active scene: ${fresh}`);
       await drawRect(h.page, [300, 250], [420, 330]);
       await untilSaved(h.page);
@@ -201,7 +182,7 @@ describe("the start-up load", () => {
       await h.page.getByRole("button", { name: "Scenes", exact: true }).click();
       await h.page.locator('.scene-row[data-scene-id="broken"]').locator(".scene-thumb").click();
       await untilToast(h.page, SCENE_LOAD_FAILED);
-      assert.equal(await activeId(h.page), fresh);
+      assert.equal(await storedActiveId(h.page), fresh);
       assert.equal((await records(h.page)).length, 1);
       await drawRect(h.page, [500, 250], [600, 330]);
       await untilSaved(h.page);

@@ -180,6 +180,31 @@ export function sceneWrites(page: Page): Promise<number> {
   return page.evaluate(() => (window as unknown as { __qsSceneWrites: number }).__qsSceneWrites);
 }
 
+// The page's save state: "saved", "saving" or "error".
+export function saveState(page: Page): Promise<string> {
+  return page.evaluate(() => window.__qs.app!.saveState());
+}
+
+export async function untilSaved(page: Page): Promise<void> {
+  await until(async () => (await saveState(page)) === "saved", "the scene list stored");
+}
+
+export async function untilToast(page: Page, text: string): Promise<void> {
+  await until(async () => (await toastTexts(page)).includes(text), `the toast "${text}"`);
+}
+
+// The stored id of the scene loaded last.
+export function storedActiveId(page: Page): Promise<string | null> {
+  return page.evaluate(() => localStorage.getItem("quilorasketch:activeScene"));
+}
+
+// A rectangle dragged with the rectangle tool, in the drawing area's
+// coordinates.
+export async function drawRect(page: Page, from: [number, number], to: [number, number]): Promise<void> {
+  await page.evaluate(() => window.__qs.engine!.setTool("rect"));
+  await drag(page, from, to);
+}
+
 // A harness for the tests of the block, made before them and closed after:
 // its time runs on Playwright's clock (running again after each test) and
 // its scene-list writes are counted.
