@@ -31,6 +31,28 @@ inline std::shared_ptr<Path> strokePath(const std::string& id, const std::vector
   return p;
 }
 
+// Whether every element of the stored scene has a box and an outline of
+// numbers: the writer stores a number that is not finite as null.
+inline bool storedGeometryIsFinite(DrawingEngine& e) {
+  const Json scene = e.sceneObject();
+  for (const Json& r : scene.find("objects")->asArray()) {
+    for (const char* key : {"left", "top", "width", "height"}) {
+      const Json* v = r.find(key);
+      if (!v || !v->isNumber()) return false;
+    }
+    if (const Json* path = r.find("path"); path && path->isArray()) {
+      for (const Json& command : path->asArray()) {
+        if (!command.isArray()) return false;
+        const Json::Array& parts = command.asArray();
+        for (size_t i = 1; i < parts.size(); ++i) {
+          if (!parts[i].isNumber()) return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
 struct EngineFixture {
   std::shared_ptr<TestPlatform> platform = std::make_shared<TestPlatform>();
   std::unique_ptr<DrawingEngine> engine = std::make_unique<DrawingEngine>(platform);

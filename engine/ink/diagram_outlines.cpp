@@ -11,14 +11,17 @@
 
 namespace qs {
 
+DiagramOptions overlayDiagramOptions(DiagramOptions base, const Json& partial) {
+  if (const Json* v = partial.find("variant"); v && v->isString()) base.variant = v->asString();
+  if (const Json* v = partial.find("head"); v && v->isNumber()) base.head = v->asNumber();
+  if (const Json* v = partial.find("shaft"); v && v->isNumber()) base.shaft = v->asNumber();
+  if (const Json* v = partial.find("cloud"); v && v->isString()) base.cloud = v->asString();
+  return base;
+}
+
 DiagramOptions diagramOptionsFrom(const Json* record) {
-  DiagramOptions o;
-  if (!record || !record->isObject()) return o;
-  if (const Json* v = record->find("variant"); v && v->isString()) o.variant = v->asString();
-  if (const Json* v = record->find("head"); v && v->isNumber()) o.head = v->asNumber();
-  if (const Json* v = record->find("shaft"); v && v->isNumber()) o.shaft = v->asNumber();
-  if (const Json* v = record->find("cloud"); v && v->isString()) o.cloud = v->asString();
-  return o;
+  if (!record || !record->isObject()) return defaultDiagramOptions;
+  return overlayDiagramOptions(defaultDiagramOptions, *record);
 }
 
 namespace {
@@ -124,11 +127,7 @@ void resample(const std::array<double, 44>& n, std::vector<Point>& points, std::
     if (m > 36) m = 36;
     const int steps = static_cast<int>(m);
     for (int j = 0; j < steps; ++j) {
-      const double t = static_cast<double>(j) / steps;
-      const double r = 1 - t;
-      const double x = r * r * r * c0.x + 3 * r * r * t * c1.x + 3 * r * t * t * c2.x + t * t * t * c3.x;
-      const double y = r * r * r * c0.y + 3 * r * r * t * c1.y + 3 * r * t * t * c2.y + t * t * t * c3.y;
-      points.push_back({x, y});
+      points.push_back(cubicPoint(c0, c1, c2, c3, static_cast<double>(j) / steps));
     }
     if (perSegment) perSegment->push_back(steps);
     c0 = c3;

@@ -19,6 +19,9 @@ namespace qs {
 // defaults.
 DiagramOptions diagramOptionsFrom(const Json* record);
 
+// `base` with every key of `partial` of the right type laid over it.
+DiagramOptions overlayDiagramOptions(DiagramOptions base, const Json& partial);
+
 // The corner points of the outline of options.variant ("ribbon",
 // "chevron", anything else a block arrow) in the box (0, 0)-(w, h). `head`
 // is used clamped to 0.1..0.45 and `shaft` to 0.2..0.9 (a value that is no

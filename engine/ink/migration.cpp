@@ -19,12 +19,11 @@
 #include "ink/path_text.h"
 #include "ink/seams.h"
 #include "ink/sketchy.h"
+#include "shapes/shape_records.h"
 
 namespace qs {
 
 namespace {
-
-constexpr double kInkVersion = 4;
 
 bool isText(const CanvasObject& e) { return e.type() == ObjectType::IText || e.type() == ObjectType::Textbox; }
 
@@ -68,13 +67,6 @@ std::optional<std::vector<Point>> pointsOf(const Json* list) {
     points.push_back({*x, *y});
   }
   return points;
-}
-
-Json pointsJson(const std::vector<Point>& points) {
-  Json::Array list;
-  list.reserve(points.size());
-  for (Point p : points) list.emplace_back(Json::object({{"x", p.x}, {"y", p.y}}));
-  return Json(std::move(list));
 }
 
 // The outline of a sketchy record (qsSloppy) at a level; none when the

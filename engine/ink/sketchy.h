@@ -23,6 +23,10 @@
 
 namespace qs {
 
+// The version of the ink that the generators here draw; a stored element
+// of another version is drawn again on load.
+inline constexpr double kInkVersion = 4;
+
 // The sketchy polygon's options.
 struct RoughOptions {
   double roughness = 1;

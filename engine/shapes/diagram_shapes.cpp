@@ -50,7 +50,7 @@ std::shared_ptr<Path> buildDiagram(const std::string& kind, double w, double h, 
   path->setPathText(outline.path);
   path->strokeLineCap = LineCap::Round;
   path->props.set(SceneProp::qsKind, Json(kind));
-  path->props.set(SceneProp::qsInkVersion, Json(4));
+  path->props.set(SceneProp::qsInkVersion, Json(kInkVersion));
   Json record = Json::object({{"kind", kind},
                               {"w", outline.w},
                               {"h", h},
@@ -111,7 +111,7 @@ void DrawingEngine::setDiagramOptions(const Json& partial) {
                                         {"level", numberOr(*cloud, "level", 0)},
                                         {"seed", numberOr(*cloud, "seed", 0)},
                                         {"kind", "cloud"},
-                                        {"options", diagramOptionsJson(overlayDiagramOptions(defaultDiagramOptions, partial))}});
+                                        {"options", diagramOptionsJson(diagramOptionsFrom(&partial))}});
       replaceDiagram(element.get(), record);
     } else if (kind == "blockarrow" || kind == "ribbon") {
       const Json record = Json::object({{"kind", std::string(kind)},
@@ -119,7 +119,7 @@ void DrawingEngine::setDiagramOptions(const Json& partial) {
                                         {"h", element->height},
                                         {"seed", nextSeed()},
                                         {"level", 0},
-                                        {"options", diagramOptionsJson(overlayDiagramOptions(defaultDiagramOptions, partial))}});
+                                        {"options", diagramOptionsJson(diagramOptionsFrom(&partial))}});
       replaceDiagram(element.get(), record);
     }
   }

@@ -80,7 +80,7 @@ std::shared_ptr<Path> DrawingEngine::sloppyPolyShape(const std::vector<Point>& p
   auto path = std::make_shared<Path>();
   options.applyTo(*path);
   path->setPathText(roughPolygonPath(points, level, seed));
-  path->props.set(SceneProp::qsInkVersion, Json(4));
+  path->props.set(SceneProp::qsInkVersion, Json(kInkVersion));
   path->props.set(SceneProp::qsSloppy,
                   Json::object({{"level", level}, {"kind", "poly"}, {"pts", pointsJson(points)}, {"seed", seed}}));
   if (origin) path->props.set(SceneProp::qsOrigin, std::move(*origin));
@@ -126,7 +126,7 @@ ObjectPtr DrawingEngine::makeShape(double x, double y, double w, double h, bool 
       auto path = std::make_shared<Path>();
       options.applyTo(*path);
       path->setPathText(roughEllipsePath(w, h, level, seed));
-      path->props.set(SceneProp::qsInkVersion, Json(4));
+      path->props.set(SceneProp::qsInkVersion, Json(kInkVersion));
       path->props.set(SceneProp::qsSloppy,
                       Json::object({{"level", level}, {"kind", "ellipse"}, {"w", w}, {"h", h}, {"seed", seed}}));
       path->props.set(SceneProp::qsOrigin, Json::object({{"type", "ellipse"}, {"w", w}, {"h", h}}));

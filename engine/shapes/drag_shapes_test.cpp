@@ -136,8 +136,7 @@ TEST(DragShapes, EachToolAndLevel) {
     }
     EXPECT_EQ(r.find("qsRoundedPoly") != nullptr, c.roundedPoly) << c.tool << c.level;
     EXPECT_EQ(r.find("qsKind")->asString(), c.tool);
-    const std::string text = f.engine->serialize();
-    EXPECT_EQ(text.find("NaN"), std::string::npos);
+    EXPECT_TRUE(testing_support::storedGeometryIsFinite(*f.engine)) << c.tool << c.level;
   }
 }
 

@@ -199,11 +199,13 @@ void DrawingEngine::paintAt(Point p) {
 
 void DrawingEngine::refreshPaintRegions() {
   const std::vector<CanvasObject*> all = flattenGroups(canvas.objects());
+  std::erase_if(regionSignatures_, [](const auto& entry) { return entry.second.first.expired(); });
+  // Runs on every step of a move: a scene without paint regions costs one pass.
+  if (std::none_of(all.begin(), all.end(), [](const CanvasObject* o) { return isRegion(*o); })) return;
   std::unordered_map<std::string_view, CanvasObject*> byId;
   for (CanvasObject* o : all) {
     if (o->props.has(SceneProp::qsId)) byId[o->props.text(SceneProp::qsId)] = o;
   }
-  std::erase_if(regionSignatures_, [](const auto& entry) { return entry.second.first.expired(); });
   std::vector<ObjectPtr> removed;
   for (CanvasObject* region : all) {
     if (!isRegion(*region)) continue;
@@ -241,8 +243,7 @@ void DrawingEngine::refreshPaintRegions() {
     }
     const Hash128 signature = h.digest();
     auto known = regionSignatures_.find(region);
-    if (known != regionSignatures_.end() && !known->second.first.expired() &&
-        known->second.first.lock().get() == region && known->second.second == signature) {
+    if (known != regionSignatures_.end() && known->second.first.lock().get() == region && known->second.second == signature) {
       continue;
     }
     regionSignatures_[region] = {region->weak_from_this(), signature};

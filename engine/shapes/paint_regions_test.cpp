@@ -71,7 +71,9 @@ TEST(PaintRegion, AStrokeEndMeetsAnotherWithinTwoUnits) {
         pencil("u", {{0, c.gap}, {0, 80}, {40, 100}, {80, 80}, {80, c.gap}}), strokePath("lid", {{-20, 0}, {100, 0}})};
     const auto region = findPaintRegion(raw(strokes), {40, 50});
     EXPECT_EQ(region.has_value(), c.encloses) << "gap " << c.gap;
-    if (region) EXPECT_EQ(sorted(region->sources), (std::vector<std::string>{"lid", "u"})) << "gap " << c.gap;
+    if (region) {
+      EXPECT_EQ(sorted(region->sources), (std::vector<std::string>{"lid", "u"})) << "gap " << c.gap;
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // for a mouse or a finger, the speed of the hand; a click leaves a dot.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "canvas/circle.h"
 #include "canvas/path.h"
@@ -9,6 +10,7 @@
 #include "common/numbers.h"
 #include "core/drawing_engine.h"
 #include "ink/sketchy.h"
+#include "shapes/shape_records.h"
 
 namespace qs {
 
@@ -92,13 +94,11 @@ void DrawingEngine::endPencil() {
     return;
   }
   drawing = false;
-  std::vector<Point> samples = pencilPts;
-  const std::vector<double> widths = pencilWidths;
+  std::vector<Point> samples = std::exchange(pencilPts, {});
+  const std::vector<double> widths = std::exchange(pencilWidths, {});
   if (samples.size() >= 2) samples.back() = snapToNode(samples.back()).pt;
   canvas.remove(temp.get());
   temp.reset();
-  pencilPts.clear();
-  pencilWidths.clear();
   if (samples.size() < 2) {
     if (samples.empty()) return;
     auto dot = std::make_shared<Circle>();
@@ -126,10 +126,7 @@ void DrawingEngine::endPencil() {
   stroke->setPathText(ribbonPath(points, kept));
   // The outline's own coordinates are the scene's.
   stroke->setCenterPoint(stroke->geometryCenter());
-  Json::Array centre;
-  centre.reserve(points.size());
-  for (Point p : points) centre.push_back(Json::object({{"x", p.x}, {"y", p.y}}));
-  stroke->props.set(SceneProp::qsPencil, Json::object({{"points", Json(std::move(centre))}}));
+  stroke->props.set(SceneProp::qsPencil, Json::object({{"points", pointsJson(points)}}));
   finalize(stroke, "pencil");
 }
 

@@ -72,6 +72,8 @@ TEST(Pencil, AStraightStrokeKeepsItsEndsAndIsAFilledOutline) {
     f.platform->monotonic += 10;
     f.move({10 + i * 3.0, 22});
   }
+  // The preview never reaches the scene.
+  EXPECT_EQ(f.engine->serialize(), f.engine->history.back().text());
   f.release({70, 22});
   ASSERT_EQ(f.engine->count(), 1);
   const Json r = onlyRecord(*f.engine);
@@ -82,8 +84,6 @@ TEST(Pencil, AStraightStrokeKeepsItsEndsAndIsAFilledOutline) {
   EXPECT_EQ(toJsonText(*r.find("qsPencil")), R"({"points":[{"x":10,"y":22},{"x":70,"y":22}]})");
   // A quadrilateral: M, L, L, L, Z.
   EXPECT_EQ(r.find("path")->asArray().size(), 5u);
-  // The preview never reached the scene.
-  EXPECT_EQ(f.engine->history.back().text().find("\"qsKind\":\"pencil\""), f.engine->serialize().find("\"qsKind\":\"pencil\""));
 }
 
 TEST(Pencil, SamplesMoreThanTwoUnitsApartOnly) {
@@ -144,7 +144,7 @@ TEST(Pencil, VeryLongStrokesFinish) {
   }
   f.release(at);
   ASSERT_EQ(f.engine->count(), 1);
-  EXPECT_EQ(f.engine->serialize().find("NaN"), std::string::npos);
+  EXPECT_TRUE(testing_support::storedGeometryIsFinite(*f.engine));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "canvas/polyline.h"
 #include "common/geometry_helpers.h"
 #include "core/drawing_engine.h"
+#include "shapes/shape_records.h"
 
 namespace qs {
 
@@ -37,11 +38,9 @@ ObjectPtr DrawingEngine::polygonElement(const std::vector<Point>& vertices) {
     std::vector<Point> moved;
     moved.reserve(vertices.size());
     for (Point v : vertices) moved.push_back({v.x - minX, v.y - minY});
-    Json::Array pts;
-    for (Point v : moved) pts.push_back(Json::object({{"x", v.x}, {"y", v.y}}));
     DragOptions options = dragOptions(minX, minY, false);
     auto path = sloppyPolyShape(moved, level, options,
-                                Json::object({{"type", "poly"}, {"pts", Json(std::move(pts))}, {"rounded", false}}));
+                                Json::object({{"type", "poly"}, {"pts", pointsJson(moved)}, {"rounded", false}}));
     path->strokeLineCap = LineCap::Butt;
     return path;
   }

@@ -157,7 +157,7 @@ TEST(FreePolygon, RepeatedPointsGiveADefinedOutline) {
   for (Point p : {Point{0, 0}, Point{0, 0}, Point{50, 0}, Point{50, 0}, Point{25, 40}}) click(f, p);
   f.engine->doubleClick(f.at({25, 40}));
   ASSERT_EQ(f.engine->count(), 1);
-  EXPECT_EQ(f.engine->serialize().find("NaN"), std::string::npos);
+  EXPECT_TRUE(testing_support::storedGeometryIsFinite(*f.engine));
 }
 
 }  // namespace

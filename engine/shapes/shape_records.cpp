@@ -13,12 +13,4 @@ Json diagramOptionsJson(const DiagramOptions& o) {
   return Json::object({{"variant", o.variant}, {"head", o.head}, {"shaft", o.shaft}, {"cloud", o.cloud}});
 }
 
-DiagramOptions overlayDiagramOptions(DiagramOptions base, const Json& partial) {
-  if (const Json* v = partial.find("variant"); v && v->isString()) base.variant = v->asString();
-  if (const Json* v = partial.find("head"); v && v->isNumber()) base.head = v->asNumber();
-  if (const Json* v = partial.find("shaft"); v && v->isNumber()) base.shaft = v->asNumber();
-  if (const Json* v = partial.find("cloud"); v && v->isString()) base.cloud = v->asString();
-  return base;
-}
-
 }  // namespace qs

@@ -1,4 +1,5 @@
 // Record values the shape code writes: point lists and diagram options.
+// (Reading options back: diagramOptionsFrom, ink/diagram_outlines.h.)
 #pragma once
 
 #include <vector>
@@ -14,8 +15,5 @@ Json pointsJson(const std::vector<Point>& points);
 
 // {variant, head, shaft, cloud}
 Json diagramOptionsJson(const DiagramOptions& options);
-
-// `base` with every key of `partial` of the right type laid over it.
-DiagramOptions overlayDiagramOptions(DiagramOptions base, const Json& partial);
 
 }  // namespace qs
