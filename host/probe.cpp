@@ -5,6 +5,7 @@
 //   {"id":2,"op":"window"}                              → title, size, position, screen
 //   {"id":3,"op":"resize","width":500,"height":400}     → the size the window took
 //   {"id":4,"op":"snapshot","path":"/tmp/shot.png"}     → the visible page as PNG
+//   {"id":5,"op":"close"}                               → closes the window, as its user would
 // Only the running instance opens the socket; later starts never do.
 #include <cstdlib>
 #include <string>
@@ -100,6 +101,9 @@ void handle(Connection* c, const char* line) {
           delete p;
         },
         new Pending{c, id});
+  } else if (o == "close") {
+    send(c, ok(id, "true"));
+    gtk_window_close(g_window);
   } else if (o == "window") {
     send(c, ok(id, window_state()));
   } else if (o == "resize") {
