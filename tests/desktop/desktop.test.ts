@@ -6,7 +6,7 @@ import { mkdirSync, truncateSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { afterEach, describe, test } from "node:test";
 
-import { Profile, start, startAndWait, until, type Program } from "./shell";
+import { Profile, sleep, start, startAndWait, until, type Program } from "./shell";
 
 let running: Program[] = [];
 let profiles: Profile[] = [];
@@ -132,6 +132,12 @@ describe("the desktop program", () => {
     await until(async () => (await handed(program)).length === 1, "the launch file handed to the page");
     assert.deepEqual(await handed(program), [sketch("Plan")], "the text without its byte-order mark");
     assert.equal(await program.eval("return await window.__quiloraShell.invoke('take_launch_file')"), null, "only once");
+
+    // Outside pages never open inside the window that carries the bridge.
+    assert.equal(await program.eval("return window.open('https://example.com/') === null"), true);
+    await program.eval(`location.href = "https://example.com/elsewhere"; return true`);
+    await sleep(500);
+    assert.equal(await program.eval("return location.href"), "quilora://app/index.html");
   });
 
   test("an empty launch file opens nothing", async () => {
