@@ -2,7 +2,7 @@
 // compiled-in files, scenes kept across restarts, the launch file, and
 // later starts handing their sketch files to the running program.
 import assert from "node:assert/strict";
-import { mkdirSync, truncateSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, truncateSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { afterEach, describe, test } from "node:test";
 
@@ -17,8 +17,8 @@ function profile(): Profile {
   return p;
 }
 
-function launch(p: Profile, args: string[] = [], cwd?: string): Program {
-  const program = start(p, args, cwd);
+function launch(p: Profile, args: string[] = [], cwd?: string, env?: NodeJS.ProcessEnv): Program {
+  const program = start(p, args, cwd, env);
   running.push(program);
   return program;
 }
@@ -188,11 +188,18 @@ describe("the desktop program", () => {
     const p = profile();
     const program = launch(p);
     // The running instance exists (its probe is open) but its page is not loaded yet.
-    await until(async () => (await import("node:fs")).existsSync(p.socket), "the window");
+    await until(async () => existsSync(p.socket), "the window");
     assert.equal((await startAndWait(p, [writeSketch(p, "early.quilorasketch", sketch("early"))])).code, 0);
     await program.ready();
     await until(async () => (await handed(program)).length === 1, "the early file");
     assert.deepEqual(await handed(program), [sketch("early")]);
+  });
+
+  test("a start that cannot run its shell ends with a message and code 101", async () => {
+    const p = profile();
+    const exit = await launch(p, [], undefined, { DISPLAY: "", WAYLAND_DISPLAY: "" }).exited;
+    assert.equal(exit.code, 101);
+    assert.match(exit.stderr, /error while running the shell application: cannot open the display/);
   });
 
   test("fifty starts at once: one runs, the others hand over, every file arrives exactly once", async () => {

@@ -3,7 +3,7 @@
 // own, and speaks to the probe over its local socket. The display and the
 // session bus come from the caller (xvfb-run, dbus-run-session).
 import { spawn, type ChildProcess } from "node:child_process";
-import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { connect, type Socket } from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -44,7 +44,8 @@ export class Profile {
     };
   }
   remove(): void {
-    rmSync(this.dir, { recursive: true, force: true });
+    // The web processes of a program that was killed may still be writing.
+    rmSync(this.dir, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 }
 
@@ -93,15 +94,40 @@ export class Program {
     return this.exited;
   }
 
+  // Ends the program and its web processes at once.
   kill(): void {
     this.probe?.end();
-    if (this.child.exitCode === null && this.child.signalCode === null) this.child.kill("SIGKILL");
+    if (this.child.exitCode !== null || this.child.signalCode !== null || this.child.pid === undefined) return;
+    for (const pid of [...descendants(this.child.pid), this.child.pid]) {
+      try {
+        process.kill(pid, "SIGKILL");
+      } catch {
+        // already gone
+      }
+    }
   }
 }
 
-export function start(profile: Profile, args: string[] = [], cwd = ROOT): Program {
+// The processes below `pid`, children first.
+export function descendants(pid: number): number[] {
+  const parents = new Map<number, number>();
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
+      parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
+    } catch {
+      // ended meanwhile
+    }
+  }
+  const found = [pid];
+  for (let i = 0; i < found.length; i++) for (const [child, parent] of parents) if (parent === found[i]) found.push(child);
+  return found.slice(1);
+}
+
+export function start(profile: Profile, args: string[] = [], cwd = ROOT, env: NodeJS.ProcessEnv = {}): Program {
   if (!existsSync(PROGRAM)) throw new Error(`${PROGRAM} is missing: build the desktop program first (scripts/build.sh)`);
-  return new Program(profile, spawn(PROGRAM, args, { cwd, env: profile.env(), stdio: ["ignore", "pipe", "pipe"] }));
+  return new Program(profile, spawn(PROGRAM, args, { cwd, env: { ...profile.env(), ...env }, stdio: ["ignore", "pipe", "pipe"] }));
 }
 
 // A start that is expected to hand over and end.

@@ -2,9 +2,9 @@
 // the workspace's first frame (the start-up load drawn), and the resident
 // memory of the program with its web processes, with an empty scene and
 // with a stored scene of 10,000 elements. Run by scripts/bench-desktop.sh.
-import { readFileSync, readdirSync } from "node:fs";
+import { readFileSync } from "node:fs";
 
-import { Profile, start, until, type Program } from "./shell";
+import { descendants, Profile, start, until, type Program } from "./shell";
 
 const RUNS = Number(process.env.QS_BENCH_RUNS ?? 5);
 const scenePath = process.argv[2];
@@ -12,16 +12,6 @@ if (!scenePath) throw new Error("usage: startup.bench.js <scene of 10,000 elemen
 
 // Resident memory in KiB of a process and every process below it.
 function residentKiB(pid: number): { total: number; own: number } {
-  const parents = new Map<number, number>();
-  for (const name of readdirSync("/proc")) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
-      parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
-    } catch {
-      // ended meanwhile
-    }
-  }
   const rss = (p: number) => {
     try {
       return Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${p}/status`, "utf8"))?.[1] ?? 0);
@@ -29,9 +19,7 @@ function residentKiB(pid: number): { total: number; own: number } {
       return 0;
     }
   };
-  const family = [pid];
-  for (let i = 0; i < family.length; i++) for (const [child, parent] of parents) if (parent === family[i]) family.push(child);
-  return { total: family.reduce((sum, p) => sum + rss(p), 0), own: rss(pid) };
+  return { total: [pid, ...descendants(pid)].reduce((sum, p) => sum + rss(p), 0), own: rss(pid) };
 }
 
 // Starts the program and gives the time to the workspace's first frame.
