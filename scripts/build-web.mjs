@@ -24,6 +24,7 @@ const fontBuilder = path.resolve(root, process.env.QS_FONT_BUILDER ?? "build/nat
 const fontSkeletons = path.join(root, "scripts/build_fonts/skeletons");
 // The fallback font ships unchanged from its package, with its licence.
 const fallbackFont = path.join(root, "node_modules/@expo-google-fonts/patrick-hand");
+/** @type {[string, string][]} */
 const FALLBACK_FILES = [
   ["400Regular/PatrickHand_400Regular.ttf", "PatrickHand-Regular.ttf"],
   ["LICENSE_FONT", "PatrickHand-OFL.txt"],
