@@ -21,8 +21,8 @@ struct Cut {
 
 inline constexpr Cut kCuts[] = {
     {"", {0, 0}},
-    {" Sketch", {3.1, 1.6}},
-    {" Rough", {7.6, 3.4}},
+    {" Sketch", {3.3, 1.7}},
+    {" Rough", {8.0, 3.6}},
 };
 
 struct FamilyInfo {
