@@ -251,6 +251,20 @@ describe("a page without a workspace database", () => {
     assert.deepEqual([...scenes.deletedScenes().keys()], []);
   });
 
+  test("what other pages tell on the channel reaches the page: records a closing page stored, or a completed write", async () => {
+    const channel = { onmessage: null as ((event: MessageEvent<unknown>) => void) | null, postMessage: () => {} };
+    const strings = memoryStrings({ "quilorasketch:scenes": JSON.stringify([record("a")]) });
+    const scenes = new BrowserSceneStorage({ indexedDB: null, strings: strings.store, channel: channel as unknown as BroadcastChannel, log: () => {} });
+    const seen: unknown[][] = [];
+    scenes.onStoredList((list) => seen.push(list));
+    await scenes.loadScenes();
+    channel.onmessage!({ data: { records: [record("x", 9), "junk"] } } as MessageEvent<unknown>);
+    strings.items.set("quilorasketch:scenes", JSON.stringify([record("a"), record("y", 3)]));
+    channel.onmessage!({ data: "written" } as MessageEvent<unknown>);
+    await new Promise((resolve) => setImmediate(resolve));
+    assert.deepEqual(seen, [[record("x", 9)], [record("a"), record("y", 3)]]);
+  });
+
   test("the active scene id lives in the string store", () => {
     const { strings, scenes } = storage();
     assert.equal(scenes.getActiveSceneId(), null);
