@@ -18,6 +18,7 @@ import { launchBrowser, openPage, serveWorkspace, startHarness, type Harness } f
 import {
   fixtureDrawing,
   openWorkspace,
+  pauseClockSoon,
   records,
   refuseSceneWrites,
   sceneStrings,
@@ -213,8 +214,7 @@ describe("the autosave and the flush", () => {
 
   // Stops the page's clock a little after its present time.
   async function pauseClock(page: Page): Promise<void> {
-    const now = await page.evaluate(() => Date.now());
-    await page.clock.pauseAt(now + 100);
+    await pauseClockSoon(page, 100);
   }
 
   // Opens the workspace on a fresh scene store with the clock paused once
