@@ -1,8 +1,10 @@
-// Builds the web root in dist/: the entry page, the web-app manifest, the
-// static-host rule and the images from web/; the page's script and style
-// sheet in assets/ under names that carry a hash of their content; and the
-// engine. The engine module is not bundled; the page imports it at run
-// time from dist/assets/qsengine.mjs.
+// Builds the web root in dist/: the entry page, the lettering page, the
+// web-app manifest, the static-host rule and the images from web/; the
+// page's script and style sheet in assets/ under names that carry a hash of
+// their content; the engine; and the handwriting fonts in fonts/. The engine
+// module is not bundled; the page imports it at run time from
+// dist/assets/qsengine.mjs.
+import { execFileSync } from "node:child_process";
 import { copyFileSync, cpSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -16,12 +18,23 @@ const assets = path.join(dist, "assets");
 // QS_ENGINE_DIR takes the engine from another build.
 const engineDir = path.resolve(root, process.env.QS_ENGINE_DIR ?? "build/wasm");
 const engineFiles = ["qsengine.mjs", "qsengine.wasm"].map((name) => path.join(engineDir, name));
+// The nine own fonts are drawn by the native font builder from the stroke
+// skeletons (QS_FONT_BUILDER takes the builder from another build).
+const fontBuilder = path.resolve(root, process.env.QS_FONT_BUILDER ?? "build/native/scripts/build_fonts/build_fonts");
+const fontSkeletons = path.join(root, "scripts/build_fonts/skeletons");
+// The fallback font ships unchanged from its package, with its licence.
+const fallbackFont = path.join(root, "node_modules/@expo-google-fonts/patrick-hand");
+/** @type {[string, string][]} */
+const FALLBACK_FILES = [
+  ["400Regular/PatrickHand_400Regular.ttf", "PatrickHand-Regular.ttf"],
+  ["LICENSE_FONT", "PatrickHand-OFL.txt"],
+];
 
 // The entry page names these; the build puts the hashed names in their place.
 const SCRIPT_URL = "./assets/app.js";
 const STYLE_URL = "./assets/app.css";
 // Files of web/ copied as they are, beside the entry page.
-const STATIC_FILES = ["manifest.json", "_redirects"];
+const STATIC_FILES = ["manifest.json", "_redirects", "lettering.html"];
 const IMAGE_EXTENSIONS = [".svg", ".png"];
 // Folders of web/ copied whole when they exist.
 const STATIC_FOLDERS = ["fonts"];
@@ -32,9 +45,29 @@ if (missing.length > 0) {
   console.error(`build-web: ${names} missing: build the engine first: scripts/build-wasm.sh`);
   process.exit(1);
 }
+if (!existsSync(fontBuilder)) {
+  console.error(`build-web: ${path.relative(root, fontBuilder)} missing: build it first: cmake --build build/native --target build_fonts`);
+  process.exit(1);
+}
+if (!existsSync(fallbackFont)) {
+  console.error(`build-web: ${path.relative(root, fallbackFont)} missing: run npm ci`);
+  process.exit(1);
+}
 
 rmSync(dist, { recursive: true, force: true });
 mkdirSync(assets, { recursive: true });
+
+// The style sheet names the font files by URLs relative to assets/, which
+// stay as they are. (Not an external pattern: esbuild resolves a relative
+// pattern against the working folder as well, so "../fonts/*" would take
+// every module of a checkout that lies in a folder named "fonts".)
+/** @type {esbuild.Plugin} */
+const fontsBesideAssets = {
+  name: "fonts-beside-assets",
+  setup(build) {
+    build.onResolve({ filter: /^\.\.\/fonts\// }, (args) => (args.kind === "url-token" ? { path: args.path, external: true } : undefined));
+  },
+};
 
 /** @type {esbuild.Metafile["outputs"]} */
 let outputs;
@@ -81,7 +114,8 @@ try {
     jsxImportSource: "preact",
     define: { QS_SCENE_WORKER: JSON.stringify(sceneWorkerUrl) },
     // The engine is loaded at run time; the fonts lie beside assets/.
-    external: ["./assets/qsengine.mjs", "./qsengine.mjs", "../fonts/*"],
+    external: ["./assets/qsengine.mjs", "./qsengine.mjs"],
+    plugins: [fontsBesideAssets],
     logLevel: "warning",
   });
   outputs = result.metafile.outputs;
@@ -122,5 +156,15 @@ for (const name of STATIC_FOLDERS) {
   if (existsSync(folder)) cpSync(folder, path.join(dist, name), { recursive: true });
 }
 for (const file of engineFiles) copyFileSync(file, path.join(assets, path.basename(file)));
+
+const fonts = path.join(dist, "fonts");
+mkdirSync(fonts, { recursive: true });
+try {
+  execFileSync(fontBuilder, [fontSkeletons, fonts], { stdio: "inherit" });
+} catch {
+  // The builder has said what went wrong.
+  process.exit(1);
+}
+for (const [from, to] of FALLBACK_FILES) copyFileSync(path.join(fallbackFont, from), path.join(fonts, to));
 
 console.log(`build-web: ${path.relative(root, dist)}/ ready`);

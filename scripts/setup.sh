@@ -12,6 +12,9 @@ packages=(
   libfmt-dev libfast-float-dev       # header-only number formatting and reading
   emscripten                         # the WebAssembly build
   chromium                           # end-to-end tests
+  libpolyclipping-dev                # the font builder's polygon union
+  fonttools opentype-sanitizer       # judges of the built fonts: fontTools, ots-sanitize
+  freetype2-demos libharfbuzz-bin    # and FreeType (ftlint), HarfBuzz (hb-shape)
   libgtk-3-dev libwebkit2gtk-4.1-dev # the desktop program
   libbrotli-dev                      # its compressed table of the page's files
   xvfb xauth dbus                    # the desktop program's tests (display, session bus)

@@ -125,6 +125,21 @@ describe("a write keeps what other pages stored", () => {
     );
   });
 
+  test("a deletion never drops this page's record of the scene it shows, whatever its time", () => {
+    const deleted = new Map([
+      ["shown", Number.MAX_SAFE_INTEGER],
+      ["b", Number.MAX_SAFE_INTEGER],
+      ["gone", Number.MAX_SAFE_INTEGER],
+    ]);
+    const merged = keepOtherPagesScenes([record("shown", 5), record("b", 6)], [record("shown", 9, { name: "theirs" }), record("gone", 4)], deleted, "shown");
+    assert.deepEqual(
+      merged.map((r) => [r.id, r.name]),
+      [["shown", "theirs"]],
+    );
+    // A scene the page shows but no longer lists (it deleted it) is not kept.
+    assert.deepEqual(keepOtherPagesScenes([record("b", 6)], [record("gone", 4)], deleted, "gone"), []);
+  });
+
   test("deletions are recorded in the string store, the oldest dropped past the limit", () => {
     const { items, store } = memoryStrings({ "quilorasketch:deletedScenes": "not json" });
     recordDeletedScenes(store, ["a", "b"], 7);
@@ -205,6 +220,49 @@ describe("a page without a workspace database", () => {
     scenes.forgetScenes(["a"]);
     assert.equal(await scenes.saveScenes([record("b")]), true);
     assert.deepEqual(JSON.parse(strings.items.get("quilorasketch:scenes")!), [record("b")]);
+  });
+
+  test("a scene written back after its deletion is stored again, also under a deletion time still to come", async () => {
+    const future = Date.now() + 3_600_000;
+    const { strings, scenes } = storage({
+      "quilorasketch:scenes": JSON.stringify([record("a"), record("b")]),
+      "quilorasketch:deletedScenes": JSON.stringify([
+        ["a", future],
+        ["b", future],
+      ]),
+    });
+    await scenes.loadScenes();
+    scenes.reviveScene("a");
+    assert.deepEqual([...readDeletedScenes(strings.store)], [["b", future]]);
+    assert.equal(await scenes.saveScenes([record("a", 7), record("b", 7)]), true);
+    assert.deepEqual(
+      JSON.parse(strings.items.get("quilorasketch:scenes")!).map((r: SceneRecord) => r.id),
+      ["a"],
+    );
+  });
+
+  test("a deletion the string store refuses is kept by the page until the scene is written back", async () => {
+    const strings = memoryStrings({ "quilorasketch:scenes": JSON.stringify([record("a"), record("b")]) }, true);
+    const scenes = new BrowserSceneStorage({ indexedDB: null, strings: strings.store, channel: null, log: () => {} });
+    await scenes.loadScenes();
+    scenes.forgetScenes(["a"]);
+    assert.deepEqual([...scenes.deletedScenes().keys()], ["a"]);
+    scenes.reviveScene("a");
+    assert.deepEqual([...scenes.deletedScenes().keys()], []);
+  });
+
+  test("what other pages tell on the channel reaches the page: records a closing page stored, or a completed write", async () => {
+    const channel = { onmessage: null as ((event: MessageEvent<unknown>) => void) | null, postMessage: () => {} };
+    const strings = memoryStrings({ "quilorasketch:scenes": JSON.stringify([record("a")]) });
+    const scenes = new BrowserSceneStorage({ indexedDB: null, strings: strings.store, channel: channel as unknown as BroadcastChannel, log: () => {} });
+    const seen: unknown[][] = [];
+    scenes.onStoredList((list) => seen.push(list));
+    await scenes.loadScenes();
+    channel.onmessage!({ data: { records: [record("x", 9), "junk"] } } as MessageEvent<unknown>);
+    strings.items.set("quilorasketch:scenes", JSON.stringify([record("a"), record("y", 3)]));
+    channel.onmessage!({ data: "written" } as MessageEvent<unknown>);
+    await new Promise((resolve) => setImmediate(resolve));
+    assert.deepEqual(seen, [[record("x", 9)], [record("a"), record("y", 3)]]);
   });
 
   test("the active scene id lives in the string store", () => {

@@ -23,11 +23,16 @@
 //   channel, and take in what the others stored (`onStoredList`).
 // - A deletion is recorded in the string store ("quilorasketch:
 //   deletedScenes", the id and the time), so that no page writes the
-//   scene back unless it changed the scene after the deletion.
+//   scene back unless it changed the scene after the deletion. A page that
+//   writes a scene back from its drawing clears the scene's deletion
+//   (`reviveScene`), so a later edit never depends on the two clocks; and
+//   no deletion ever drops the scene a page shows from that page's writes.
 // - A write made while the page is being hidden or closed cannot wait for
 //   the read: its callbacks would never run. It puts the list merged with
-//   the stored list as this page last saw it, in one request, and takes
-//   the place of earlier writes still waiting for their read.
+//   the stored list as this page last read or heard of it, in one request,
+//   takes the place of earlier writes still waiting for their read, and
+//   sends the records it stored on the channel at once, so that pages
+//   still open hold them before they write.
 import type { PaperColourId } from "../workspace/engine/paper";
 import { storageKeys, stringStore } from "./preferences";
 
@@ -112,8 +117,8 @@ export function isDeleted(record: SceneRecord, deleted: DeletedScenes): boolean 
 // record back later than this page's copy the stored copy, then every
 // stored entry this page does not hold (entries that are no scene record
 // are kept as they are); records deleted and not changed since are left
-// out.
-export function keepOtherPagesScenes(list: readonly SceneRecord[], stored: readonly unknown[], deleted: DeletedScenes): SceneRecord[] {
+// out, except this page's record of the scene it shows (`shown`).
+export function keepOtherPagesScenes(list: readonly SceneRecord[], stored: readonly unknown[], deleted: DeletedScenes, shown: string | null = null): SceneRecord[] {
   const storedById = new Map<string, SceneRecord>();
   for (const entry of stored) if (isSceneRecord(entry)) storedById.set(entry.id, entry);
   const mine = new Set<string>();
@@ -122,7 +127,7 @@ export function keepOtherPagesScenes(list: readonly SceneRecord[], stored: reado
     mine.add(record.id);
     const theirs = storedById.get(record.id);
     const newest = theirs && modifiedOf(theirs) > modifiedOf(record) ? theirs : record;
-    if (!isDeleted(newest, deleted)) merged.push(newest);
+    if (record.id === shown || !isDeleted(newest, deleted)) merged.push(newest);
   }
   for (const entry of stored) {
     if (!isSceneRecord(entry)) merged.push(entry as SceneRecord);
@@ -153,10 +158,11 @@ export function readDeletedScenes(strings: Storage | null): Map<string, number> 
   return out;
 }
 
-// Records deletions in the string store; failures are ignored (this page
-// still leaves the scenes out).
-export function recordDeletedScenes(strings: Storage | null, ids: readonly string[], at: number): void {
-  if (!strings || ids.length === 0) return;
+// Records deletions in the string store; false when it cannot (the page
+// then keeps them itself).
+export function recordDeletedScenes(strings: Storage | null, ids: readonly string[], at: number): boolean {
+  if (!strings) return false;
+  if (ids.length === 0) return true;
   try {
     const all = readDeletedScenes(strings);
     for (const id of ids) {
@@ -164,6 +170,20 @@ export function recordDeletedScenes(strings: Storage | null, ids: readonly strin
       all.set(id, at);
     }
     strings.setItem(storageKeys.deletedScenes, JSON.stringify([...all].slice(-DELETED_SCENES_KEPT)));
+    return true;
+  } catch {
+    // A full or unavailable store.
+    return false;
+  }
+}
+
+// Takes a scene's deletion out of the string store; failures are ignored.
+export function clearDeletedScene(strings: Storage | null, id: string): void {
+  if (!strings) return;
+  try {
+    const all = readDeletedScenes(strings);
+    if (!all.delete(id)) return;
+    strings.setItem(storageKeys.deletedScenes, JSON.stringify([...all]));
   } catch {
     // A full or unavailable store.
   }
@@ -264,7 +284,14 @@ export interface SaveOptions {
   // The page is being hidden or closed: the write must not wait for
   // anything.
   unloading?: boolean;
+  // The id of the scene the page shows: no deletion drops its record.
+  shown?: string | null;
 }
+
+// What pages of the workspace tell each other on the channel: a write has
+// completed ("written": read the stored list again), or a write made as a
+// page closes has stored these records.
+export type SceneListNews = "written" | { records: SceneRecord[] };
 
 export interface SceneStorage {
   // The stored list at start-up; fails when it cannot be read.
@@ -276,6 +303,9 @@ export interface SceneStorage {
   forgetScenes(ids: Iterable<string>): void;
   // The scenes deleted in this page or another one.
   deletedScenes(): DeletedScenes;
+  // The page wrote the scene back from its drawing: deletions recorded
+  // before no longer apply to it.
+  reviveScene(id: string): void;
   // Writes queued and not yet settled.
   pendingWrites(): number;
   getActiveSceneId(): string | null;
@@ -288,8 +318,11 @@ export interface SceneStorage {
 export interface BrowserSceneStorageOptions {
   indexedDB?: IDBFactory | null;
   strings?: Storage | null;
-  // Another page's writes are announced here; null for none.
+  // Writes are announced to other pages here; null for none.
   channel?: BroadcastChannel | null;
+  // Whether this storage takes in what other pages announce on the
+  // channel (false where a writer worker does that for the page).
+  follow?: boolean;
   log?: (line: string) => void;
 }
 
@@ -336,9 +369,15 @@ export class BrowserSceneStorage implements SceneStorage {
   private unsettled = 0;
   private readonly reading = new Set<ReadingWrite>();
   private readDone = false;
-  private readonly deleted = new Map<string, number>();
-  // The stored list as this page last saw it.
+  // Deletions the string store could not take, or that another page
+  // without one told of.
+  private deleted = new Map<string, number>();
+  // The stored list as this page last read or wrote it, and records stored
+  // since that this page has heard of (the newest copy of each).
   private known: unknown[] = [];
+  private readonly heard = new Map<string, SceneRecord>();
+  // The last list this page asked to store, with its options.
+  private lastWrite: { list: readonly SceneRecord[]; options: SaveOptions } | null = null;
   private readonly handlers = new Set<(stored: unknown[]) => void>();
 
   constructor(options: BrowserSceneStorageOptions = {}) {
@@ -346,7 +385,7 @@ export class BrowserSceneStorage implements SceneStorage {
     this.strings = options.strings === undefined ? stringStore() : options.strings;
     this.channel = options.channel === undefined ? platformChannel() : options.channel;
     this.log = options.log ?? ((line) => console.info(line));
-    if (this.channel) this.channel.onmessage = () => void this.refresh();
+    if (this.channel && options.follow !== false) this.channel.onmessage = (event: MessageEvent<unknown>) => this.news(event.data);
   }
 
   // Whether the platform offers the workspace database.
@@ -493,19 +532,20 @@ export class BrowserSceneStorage implements SceneStorage {
 
   saveScenes(list: readonly SceneRecord[], options: SaveOptions = {}): Promise<boolean> {
     if (!this.readDone) return Promise.resolve(false);
-    if (!this.db) return Promise.resolve(this.saveToStrings(list));
+    if (!options.unloading) this.lastWrite = { list, options };
+    if (!this.db) return Promise.resolve(this.saveToStrings(list, options.shown ?? null));
     this.unsettled++;
     let written: Promise<boolean>;
     const db = this.connection;
     if (db && this.waitingCount === 0) {
-      written = this.write(db, list, options.unloading === true);
+      written = this.write(db, list, options);
     } else {
       // Behind the open, in call order.
       this.waitingCount++;
       written = this.waiting
         .then(() => this.openWorkspaceDb())
         .then(
-          (db) => this.write(db, list, options.unloading === true),
+          (db) => this.write(db, list, options),
           () => false,
         )
         .finally(() => this.waitingCount--);
@@ -517,13 +557,28 @@ export class BrowserSceneStorage implements SceneStorage {
   forgetScenes(ids: Iterable<string>): void {
     const at = Date.now();
     const list = [...ids];
+    if (recordDeletedScenes(this.strings, list, at)) return;
     for (const id of list) this.deleted.set(id, at);
-    recordDeletedScenes(this.strings, list, at);
   }
 
-  // Deletions another page told of (a page without a string store).
-  takeDeletedScenes(deleted: Iterable<readonly [string, number]>): void {
-    for (const [id, at] of deleted) if (!((this.deleted.get(id) ?? -Infinity) >= at)) this.deleted.set(id, at);
+  reviveScene(id: string): void {
+    this.deleted.delete(id);
+    clearDeletedScene(this.strings, id);
+  }
+
+  // The deletions the page holds now (for a storage without a string
+  // store: the writer worker); they replace those given before.
+  setDeletedScenes(deleted: Iterable<readonly [string, number]>): void {
+    this.deleted = new Map(deleted);
+  }
+
+  // Records stored by another page, or by the writer worker, that this
+  // page has heard of: a write made while the page closes keeps them.
+  noteStored(records: readonly SceneRecord[]): void {
+    for (const record of records) {
+      const held = this.heard.get(record.id);
+      if (!held || modifiedOf(record) >= modifiedOf(held)) this.heard.set(record.id, record);
+    }
   }
 
   deletedScenes(): DeletedScenes {
@@ -553,25 +608,47 @@ export class BrowserSceneStorage implements SceneStorage {
     return () => this.handlers.delete(handler);
   }
 
-  private saveToStrings(list: readonly SceneRecord[]): boolean {
-    const merged = keepOtherPagesScenes(list, storedStringList(this.strings), this.deletedScenes());
+  private saveToStrings(list: readonly SceneRecord[], shown: string | null): boolean {
+    const merged = keepOtherPagesScenes(list, storedStringList(this.strings), this.deletedScenes(), shown);
     if (!saveScenesToLocalStorage(merged, this.strings)) return false;
     this.stored(merged, true);
     return true;
   }
 
+  // The stored list as this page knows it: the last one read or written,
+  // with the records heard of since laid over it.
+  private knownList(): unknown[] {
+    if (this.heard.size === 0) return this.known;
+    return keepOtherPagesScenes([...this.heard.values()], this.known, new Map());
+  }
+
+  private announce(news: SceneListNews): void {
+    try {
+      this.channel?.postMessage(news);
+    } catch {
+      // No page listens, or the records cannot be copied.
+    }
+  }
+
   private stored(list: unknown[], announce: boolean): void {
     this.known = list;
-    if (announce) {
-      try {
-        this.channel?.postMessage("written");
-      } catch {
-        // No page listens.
+    // What the list holds in the same or a newer form is no news any more.
+    if (this.heard.size > 0) {
+      const byId = new Map<string, unknown>();
+      for (const entry of list) if (isSceneRecord(entry)) byId.set(entry.id, entry);
+      for (const [id, record] of this.heard) {
+        const now = byId.get(id);
+        if (now !== undefined && modifiedOf(now) >= modifiedOf(record)) this.heard.delete(id);
       }
     }
+    if (announce) this.announce("written");
+    this.handOn(list);
+  }
+
+  private handOn(stored: unknown[]): void {
     for (const handler of this.handlers) {
       try {
-        handler(list);
+        handler(stored);
       } catch (e) {
         console.error(e);
       }
@@ -579,7 +656,9 @@ export class BrowserSceneStorage implements SceneStorage {
   }
 
   // One write of the whole list in one transaction.
-  private write(db: IDBDatabase, list: readonly SceneRecord[], unloading: boolean): Promise<boolean> {
+  private write(db: IDBDatabase, list: readonly SceneRecord[], options: SaveOptions): Promise<boolean> {
+    const unloading = options.unloading === true;
+    const shown = options.shown ?? null;
     let settle!: (ok: boolean) => void;
     const result = new Promise<boolean>((resolve) => (settle = resolve));
     if (unloading) {
@@ -606,12 +685,13 @@ export class BrowserSceneStorage implements SceneStorage {
     let written: SceneRecord[] | null = null;
     const reading: ReadingWrite = { tx, replacedBy: null };
     const put = (store: IDBObjectStore, stored: readonly unknown[]) => {
-      const merged = keepOtherPagesScenes(list, stored, this.deletedScenes());
+      const merged = keepOtherPagesScenes(list, stored, this.deletedScenes(), shown);
       store.put(merged, SCENES_KEY);
       written = merged;
       // The commit is asked for now, so it does not depend on this page
       // running any further.
       if (typeof tx.commit === "function") tx.commit();
+      return merged;
     };
     tx.oncomplete = () => {
       this.reading.delete(reading);
@@ -625,8 +705,19 @@ export class BrowserSceneStorage implements SceneStorage {
     };
     try {
       const store = tx.objectStore(WORKSPACE_STORE);
-      if (unloading) put(store, this.known);
-      else {
+      if (unloading) {
+        // This page may not run long enough to tell of the write once it
+        // has completed: the records it stores that other pages may not
+        // hold go out now.
+        const known = this.knownList();
+        const merged = put(store, known);
+        const before = new Map<string, unknown>();
+        for (const entry of known) if (isSceneRecord(entry)) before.set(entry.id, entry);
+        const records = merged.filter((r) => isSceneRecord(r) && before.get(r.id) !== r);
+        this.heard.clear();
+        this.known = merged;
+        if (records.length > 0) this.announce({ records });
+      } else {
         this.reading.add(reading);
         const get = store.get(SCENES_KEY);
         get.onsuccess = () => {
@@ -653,6 +744,23 @@ export class BrowserSceneStorage implements SceneStorage {
       }
     }
     return result;
+  }
+
+  // What another page told on the channel.
+  private news(data: unknown): void {
+    if (!this.readDone) return;
+    if (data === "written") {
+      void this.refresh();
+      return;
+    }
+    const records = isRecordObject(data) && Array.isArray(data.records) ? data.records.filter(isSceneRecord) : [];
+    if (records.length === 0) return;
+    this.noteStored(records);
+    this.handOn(records);
+    // A page closing could not read the stored list before it wrote, so
+    // what this page stored just before may be written over: its last
+    // list is stored again, merged with what is stored now.
+    if (this.lastWrite && this.db) void this.saveScenes(this.lastWrite.list, this.lastWrite.options);
   }
 
   // Another page has written: the stored list is read again and handed on.
@@ -690,13 +798,13 @@ export class MemorySceneStorage implements SceneStorage {
     return Promise.resolve(structuredClone(this.list));
   }
 
-  saveScenes(list: readonly SceneRecord[]): Promise<boolean> {
+  saveScenes(list: readonly SceneRecord[], options: SaveOptions = {}): Promise<boolean> {
     this.unsettled++;
     return Promise.resolve().then(() => {
       this.unsettled--;
       this.writes++;
       if (this.refuse) return false;
-      this.list = keepOtherPagesScenes(list, this.list, this.deleted);
+      this.list = keepOtherPagesScenes(list, this.list, this.deleted, options.shown ?? null);
       for (const handler of this.handlers) handler(this.list);
       return true;
     });
@@ -709,6 +817,10 @@ export class MemorySceneStorage implements SceneStorage {
 
   deletedScenes(): DeletedScenes {
     return this.deleted;
+  }
+
+  reviveScene(id: string): void {
+    this.deleted.delete(id);
   }
 
   pendingWrites(): number {

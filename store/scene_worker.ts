@@ -10,7 +10,7 @@
 // unreadable stored list are the same; it tells the page of records other
 // pages stored.
 import { BrowserSceneStorage, isSceneRecord, type SceneRecord } from "./scene_storage";
-import type { WorkerReply, WorkerRequest } from "./scene_writer";
+import { orderedRecords, type WorkerReply, type WorkerRequest } from "./scene_writer";
 
 interface WorkerScope {
   onmessage: ((event: MessageEvent<WorkerRequest>) => void) | null;
@@ -66,14 +66,9 @@ async function save(request: Extract<WorkerRequest, { type: "save" }>): Promise<
   try {
     if (await start()) {
       for (const record of request.records) mine.set(record.id, record);
-      const list: SceneRecord[] = [];
-      for (const id of request.order) {
-        const record = mine.get(id);
-        if (record) list.push(record);
-      }
-      for (const id of [...mine.keys()]) if (!request.order.includes(id)) mine.delete(id);
-      storage.takeDeletedScenes(request.deleted);
-      ok = await storage.saveScenes(list);
+      const list = orderedRecords(mine, request.order);
+      storage.setDeletedScenes(request.deleted);
+      ok = await storage.saveScenes(list, { shown: request.shown });
     }
   } catch {
     ok = false;

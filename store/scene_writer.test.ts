@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
 import { BrowserSceneStorage, type SceneRecord } from "./scene_storage";
-import { WorkerSceneStorage, type WorkerReply, type WorkerRequest, type WriterPort } from "./scene_writer";
+import { WorkerSceneStorage, orderedRecords, type WorkerReply, type WorkerRequest, type WriterPort } from "./scene_writer";
 
 function record(id: string, modified = 1): SceneRecord {
   return { id, name: id, created: 1, modified, scene: null, gridMode: "dot", gridSize: 20, background: "quilora", scale: null };
@@ -57,15 +57,15 @@ describe("writes through the worker", () => {
 
     const renamed = { ...list[1]!, name: "B" };
     storage.forgetScenes(["gone"]);
-    const second = storage.saveScenes([renamed, edited]);
+    const second = storage.saveScenes([renamed, edited], { shown: "a" });
     port.reply({ type: "saved", seq: 2, ok: false });
     assert.equal(await second, false);
 
     assert.deepEqual(
-      port.saves().map(({ order, records, deleted }) => ({ order, records: records.map((r) => r.name), deleted: deleted.map(([id]) => id) })),
+      port.saves().map(({ order, records, deleted, shown }) => ({ order, records: records.map((r) => r.name), deleted: deleted.map(([id]) => id), shown })),
       [
-        { order: ["a", "b"], records: ["a"], deleted: [] },
-        { order: ["b", "a"], records: ["B"], deleted: ["gone"] },
+        { order: ["a", "b"], records: ["a"], deleted: [], shown: null },
+        { order: ["b", "a"], records: ["B"], deleted: ["gone"], shown: "a" },
       ],
     );
   });
@@ -107,4 +107,13 @@ describe("writes through the worker", () => {
     assert.equal(await storage.saveScenes([record("a", 4)]), true);
     assert.equal(port.saves().length, 2);
   });
+});
+
+test("the writer's list follows the page's order and lets go of records the page no longer lists", () => {
+  const held = new Map(["a", "b", "c", "d"].map((id) => [id, record(id)] as const));
+  assert.deepEqual(
+    orderedRecords(held, ["c", "a", "x"]).map((r) => r.id),
+    ["c", "a"],
+  );
+  assert.deepEqual([...held.keys()], ["a", "c"]);
 });

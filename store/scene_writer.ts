@@ -22,6 +22,8 @@ export type WorkerRequest =
       records: SceneRecord[];
       // The scenes deleted in this page or another one, with their times.
       deleted: [string, number][];
+      // The scene the page shows.
+      shown: string | null;
     };
 
 export type WorkerReply = { type: "started"; ok: boolean } | { type: "saved"; seq: number; ok: boolean } | { type: "stored"; records: SceneRecord[] };
@@ -36,7 +38,23 @@ export interface WriterPort {
 
 interface PendingWrite {
   list: readonly SceneRecord[];
+  options: SaveOptions;
+  // The records handed to the worker with this write.
+  records: SceneRecord[];
   settle: (ok: boolean) => void;
+}
+
+// The list of a write from the records the writer holds, in the page's
+// order; records the page no longer lists are let go. Linear in the list.
+export function orderedRecords(held: Map<string, SceneRecord>, order: readonly string[]): SceneRecord[] {
+  const listed = new Set(order);
+  for (const id of held.keys()) if (!listed.has(id)) held.delete(id);
+  const list: SceneRecord[] = [];
+  for (const id of order) {
+    const record = held.get(id);
+    if (record) list.push(record);
+  }
+  return list;
 }
 
 export class WorkerSceneStorage implements SceneStorage {
@@ -84,10 +102,11 @@ export class WorkerSceneStorage implements SceneStorage {
     for (const id of [...this.held.keys()]) if (!ids.has(id)) this.held.delete(id);
     const seq = ++this.seq;
     const deleted = [...this.page.deletedScenes()];
+    const shown = options.shown ?? null;
     return new Promise<boolean>((settle) => {
-      this.pending.set(seq, { list, settle });
+      this.pending.set(seq, { list, options, records, settle });
       try {
-        worker.postMessage({ type: "save", seq, order: list.map((r) => r.id), records, deleted });
+        worker.postMessage({ type: "save", seq, order: list.map((r) => r.id), records, deleted, shown });
       } catch {
         this.fallBack();
       }
@@ -100,6 +119,10 @@ export class WorkerSceneStorage implements SceneStorage {
 
   deletedScenes(): DeletedScenes {
     return this.page.deletedScenes();
+  }
+
+  reviveScene(id: string): void {
+    this.page.reviveScene(id);
   }
 
   pendingWrites(): number {
@@ -128,9 +151,13 @@ export class WorkerSceneStorage implements SceneStorage {
       const write = this.pending.get(reply.seq);
       if (!write) return;
       this.pending.delete(reply.seq);
+      // What the worker stored is what a write made as the page closes
+      // builds on.
+      if (reply.ok) this.page.noteStored(write.records);
       write.settle(reply.ok);
     } else if (reply.type === "stored") {
       for (const record of reply.records) this.held.set(record.id, record);
+      this.page.noteStored(reply.records);
       for (const handler of this.handlers) {
         try {
           handler(reply.records);
@@ -157,7 +184,7 @@ export class WorkerSceneStorage implements SceneStorage {
     }
     const writes = [...this.pending.entries()].sort(([a], [b]) => a - b);
     this.pending.clear();
-    for (const [, write] of writes) void this.page.saveScenes(write.list).then(write.settle);
+    for (const [, write] of writes) void this.page.saveScenes(write.list, write.options).then(write.settle);
   }
 }
 
@@ -180,8 +207,9 @@ export function workspaceSceneStorage(): SceneStorage {
   if (url === null || typeof Worker === "undefined") {
     workspaceStorage = browserSceneStorage();
   } else {
-    // Other pages' writes are followed by the worker.
-    const page = new BrowserSceneStorage({ channel: null });
+    // Other pages' writes are followed by the worker; the page only tells
+    // of the writes it makes itself.
+    const page = new BrowserSceneStorage({ follow: false });
     workspaceStorage = page.hasDatabase() ? new WorkerSceneStorage(page, () => new Worker(new URL(url, document.baseURI)) as unknown as WriterPort) : browserSceneStorage();
   }
   return workspaceStorage;

@@ -430,6 +430,27 @@ describe("the scene commands", () => {
     assert.deepEqual(r.summaries(), ["A", "C"]);
   });
 
+  test("a deletion timed after now (a clock gone back) drops neither the scene shown nor its edits once left", async () => {
+    const r = rig([scene("a", "A", 5), scene("b", "B", 4)]);
+    const now = Date.now;
+    Date.now = () => now() + 3_600_000;
+    try {
+      r.storage.forgetScenes(["a"]);
+    } finally {
+      Date.now = now;
+    }
+    await started(r);
+    r.engine.draw("a edited");
+    assert.equal(await flushActiveScene(r.host), true);
+    assert.deepEqual(storedIds(r), ["a", "b"]);
+    await switchScene(r.host, "b");
+    await renameScene(r.host, "b", "B renamed");
+    await settle();
+    assert.deepEqual(storedIds(r), ["a", "b"]);
+    assert.deepEqual((r.storage.list as SceneRecord[])[0]!.scene, { objects: [{ label: "a edited" }] });
+    assert.equal((r.storage.list as SceneRecord[])[1]!.name, "B renamed");
+  });
+
   test("a write that ends while a change waits for its autosave leaves the state at saving", async () => {
     const r = rig([scene("a", "A", 5)]);
     await started(r);

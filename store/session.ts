@@ -12,7 +12,9 @@
 // `?scene=<url>` (a test and development hook) opens that SceneJSON file
 // in a page of its own: the stored workspace is neither read nor written,
 // and the page keeps its scenes in memory only (MemorySceneStorage). So a
-// page opened on a fixture leaves the stored scenes as they were.
+// page opened on a fixture leaves the stored scenes as they were. A file
+// that cannot be fetched, is no scene file or cannot be loaded fails the
+// start with a SceneFileError, whose toast says which.
 import type { DrawingEngine } from "../workspace/engine/drawing_engine";
 import { knownPaper } from "../workspace/engine/paper";
 import { randomId } from "../workspace/random_id";
@@ -101,15 +103,49 @@ export function sceneStorageFor(location: Location | URL | null): SceneStorage {
   return location && devSceneUrl(location) ? new MemorySceneStorage() : workspaceSceneStorage();
 }
 
+// Why a `?scene=` file could not be opened, with the toast that says so.
+export class SceneFileError extends Error {
+  constructor(
+    readonly toast: string,
+    detail: string,
+  ) {
+    super(detail);
+    this.name = "SceneFileError";
+  }
+}
+
+// The toasts of a `?scene=` file that could not be opened.
+export function sceneFileUnreachable(status: number | null): string {
+  return status === null ? "Could not fetch the scene file." : `Could not fetch the scene file (HTTP ${status}).`;
+}
+export const SCENE_FILE_INVALID = "This file is not a scene file.";
+export const SCENE_FILE_UNLOADABLE = "Could not load the scene file.";
+
 async function fetchScene(url: URL): Promise<string> {
   let response: Response;
   try {
     response = await fetch(url);
-  } catch {
-    throw new Error(`The scene at ${url.href} could not be fetched.`);
+  } catch (e) {
+    throw new SceneFileError(sceneFileUnreachable(null), `The scene at ${url.href} could not be fetched: ${e instanceof Error ? e.message : String(e)}`);
   }
-  if (!response.ok) throw new Error(`The scene at ${url.href} could not be fetched (${response.status} ${response.statusText}).`);
-  return response.text();
+  if (!response.ok) throw new SceneFileError(sceneFileUnreachable(response.status), `The scene at ${url.href} could not be fetched (${response.status} ${response.statusText}).`);
+  try {
+    return await response.text();
+  } catch (e) {
+    throw new SceneFileError(sceneFileUnreachable(null), `The scene at ${url.href} could not be read: ${e instanceof Error ? e.message : String(e)}`);
+  }
+}
+
+// A scene file is the JSON text of an object that holds a list of
+// elements; anything else (an error page, other JSON) is no scene file.
+function checkSceneText(text: string, url: URL): void {
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(text);
+  } catch {
+    parsed = undefined;
+  }
+  if (!isRecordObject(parsed) || !Array.isArray(parsed.objects)) throw new SceneFileError(SCENE_FILE_INVALID, `The file at ${url.href} is not a scene file.`);
 }
 
 // --- records ---
@@ -182,7 +218,7 @@ export function commitSceneList(host: StoreHost, list: SceneRecord[], options: {
   host.setSaveState("saving");
   // A stored list that could not be read is never replaced: this page
   // stores nothing, and every write counts as failed.
-  const written = refs.sceneStoreUnreadable ? Promise.resolve(false) : host.storage.saveScenes(list, options).catch(() => false);
+  const written = refs.sceneStoreUnreadable ? Promise.resolve(false) : host.storage.saveScenes(list, { ...options, shown: refs.activeSceneId }).catch(() => false);
   publish(host);
   return written.then((ok) => {
     // A change made meanwhile still waits for its autosave.
@@ -203,6 +239,9 @@ export function flushActiveScene(host: StoreHost, options: { unloading?: boolean
   if (refs.loadedSceneId !== refs.activeSceneId || !activeIsListed(refs)) return undefined;
   const record = currentSceneRecord(host);
   if (!record) return undefined;
+  // Written back from the drawing now: a deletion recorded before, even
+  // under a clock that has gone back since, does not drop it.
+  host.storage.reviveScene(record.id);
   const list = [record, ...refs.sceneRecords.filter((r) => r.id !== record.id)];
   list.sort((a, b) => numberOr(b.modified, 0) - numberOr(a.modified, 0));
   return commitSceneList(host, list, options);
@@ -247,16 +286,17 @@ export function takeStoredScenes(host: StoreHost, stored: readonly unknown[]): v
   const kept = (r: SceneRecord) => r.id === refs.activeSceneId || !isDeleted(r, deleted);
   const list = refs.sceneRecords.filter(kept);
   let changed = list.length !== refs.sceneRecords.length;
-  const byId = new Map(list.map((r) => [r.id, r] as const));
+  // Where each record stands in the list.
+  const at = new Map(list.map((r, i) => [r.id, i] as const));
   for (const entry of stored) {
     if (!isSceneRecord(entry) || !kept(entry)) continue;
-    const mine = byId.get(entry.id);
-    if (!mine) {
+    const i = at.get(entry.id);
+    if (i === undefined) {
+      at.set(entry.id, list.length);
       list.push(entry);
-      byId.set(entry.id, entry);
       changed = true;
-    } else if (mine !== entry && entry.id !== refs.activeSceneId && numberOr(entry.modified, 0) > numberOr(mine.modified, 0)) {
-      list[list.indexOf(mine)] = entry;
+    } else if (list[i] !== entry && entry.id !== refs.activeSceneId && numberOr(entry.modified, 0) > numberOr(list[i]!.modified, 0)) {
+      list[i] = entry;
       changed = true;
     }
   }
@@ -541,8 +581,11 @@ async function startFromFile(host: StoreHost, url: URL, cancelled: () => boolean
   const id = randomId(10);
   refs.loadingScene = true;
   try {
+    checkSceneText(text, url);
     engine.resize();
-    await engine.loadSceneJSON(text);
+    await engine.loadSceneJSON(text).catch((e: unknown) => {
+      throw new SceneFileError(SCENE_FILE_UNLOADABLE, `The scene at ${url.href} could not be loaded: ${e instanceof Error ? e.message : String(e)}`);
+    });
   } catch (e) {
     refs.loadingScene = false;
     if (!cancelled()) await carryOnInNewScene(host, UNTITLED_SCENE);

@@ -43,6 +43,7 @@ import {
   switchScene,
   takeStoredScenes,
   SCENE_LOAD_FAILED,
+  SceneFileError,
   type SaveState,
   type SceneSummary,
   type StoreHost,
@@ -317,7 +318,8 @@ export function AppRoot({ module }: AppRootProps) {
       } catch (e) {
         refs.loadingScene = false;
         reportError(e);
-        if (!cancelled) showToast(STARTUP_LOAD_FAILED);
+        // A page opened on a scene file says what went wrong with the file.
+        if (!cancelled) showToast(e instanceof SceneFileError ? e.toast : STARTUP_LOAD_FAILED);
       }
       // Files handed to the desktop program join the scene list only when
       // that list could be read.

@@ -1,17 +1,23 @@
-// Browser benchmark of the autosave: 20 stored scenes of 10 photographs
-// each (about 2 MB of scene text per scene) in the workspace database of
-// headless Chromium. Times ten autosaves of the active scene, each after a
-// rectangle drawn with real mouse input: the page's own part (from the
-// moment the flush starts building the record to the hand-over to the
-// writer worker), the whole autosave to the completed database write, and
-// the longest task the page ran meanwhile.
+// Browser benchmarks of the autosave in the workspace database of headless
+// Chromium, each autosave after a rectangle drawn with real mouse input:
+// - 20 stored scenes of 10 photographs each (about 2 MB of scene text per
+//   scene), ten autosaves: the page's own part (from the moment the flush
+//   starts building the record to the hand-over to the writer worker), the
+//   whole autosave to the completed database write, and the longest task
+//   the page ran meanwhile;
+// - long lists of small scenes (10,000, 30,000 and 100,000; QS_BENCH_SCENES
+//   gives others, comma-separated), five autosaves each: the same two
+//   times, and the whole autosave per 1,000 scenes, which stays flat when
+//   every step of a save is linear in the list.
 //
 //   npm run build && npm run bench:browser
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
-import { DIST, launchBrowser, serveStatic } from "../e2e/harness";
+import type { Page } from "playwright-core";
+
+import { DIST, launchBrowser, serveStatic, type StaticServer } from "../e2e/harness";
 
 const WIDTH = 1280;
 const HEIGHT = 800;
@@ -47,17 +53,103 @@ function percentile(values: readonly number[], p: number): number {
   return sorted[rank]!;
 }
 
-async function main(): Promise<void> {
-  const dir = mkdtempSync(path.join(tmpdir(), "qs-bench-"));
-  writeFileSync(path.join(dir, "blank.html"), "<!doctype html><title>blank</title>");
-  const server = await serveStatic({ "/": DIST, "/bench/": dir });
+// Puts `list` under `scenes` in the workspace database of the page's
+// origin and makes its first record the active scene.
+async function seedScenes(page: Page, list: unknown[] | null): Promise<void> {
+  await page.evaluate(async (given) => {
+    const seeded = given ?? (window as unknown as { __seed: unknown[] }).__seed;
+    await new Promise<void>((resolve, reject) => {
+      const open = indexedDB.open("quilora-sketch", 1);
+      open.onupgradeneeded = () => open.result.createObjectStore("workspace");
+      open.onerror = () => reject(open.error);
+      open.onsuccess = () => {
+        const db = open.result;
+        const tx = db.transaction("workspace", "readwrite");
+        tx.objectStore("workspace").put(seeded, "scenes");
+        tx.oncomplete = () => (db.close(), resolve());
+        tx.onabort = () => reject(tx.error);
+      };
+    });
+    localStorage.setItem("quilorasketch:activeScene", (seeded[0] as { id: string }).id);
+  }, list);
+}
+
+// Opens the workspace on what is stored; `count` elements must show.
+async function openStored(page: Page, origin: string, count: number, problems: string[]): Promise<void> {
+  await page.goto(`${origin}/`);
+  await page.waitForFunction(() => typeof window.__qs === "object");
+  const loaded = await page.evaluate(async () => {
+    await window.__qs.ready;
+    return { error: window.__qs.lastError, count: window.__qs.engine?.count() ?? 0 };
+  });
+  if (loaded.error || loaded.count !== count) throw new Error(`the scenes did not load: ${JSON.stringify(loaded)} ${problems.join("; ")}`);
+}
+
+// Marks: the flush starts with the scene text and hands the write to the
+// worker, which answers when the write has completed.
+async function installMarks(page: Page): Promise<void> {
+  await page.evaluate(() => {
+    const bench = (window.__bench = { starts: [] as number[], posted: [] as number[], done: [] as number[], longTasks: [] as number[] });
+    const engine = window.__qs.engine!;
+    const toSceneJSON = engine.toSceneJSON.bind(engine);
+    engine.toSceneJSON = () => {
+      bench.starts.push(performance.now());
+      return toSceneJSON();
+    };
+    const post = Worker.prototype.postMessage;
+    const watched = new WeakSet<Worker>();
+    Worker.prototype.postMessage = function (this: Worker, message: unknown, ...rest: unknown[]) {
+      if (!watched.has(this)) {
+        watched.add(this);
+        this.addEventListener("message", (event) => {
+          if ((event.data as { type?: string }).type === "saved") bench.done.push(performance.now());
+        });
+      }
+      (post as (this: Worker, ...args: unknown[]) => void).call(this, message, ...rest);
+      if ((message as { type?: string }).type === "save") bench.posted.push(performance.now());
+    } as Worker["postMessage"];
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) bench.longTasks.push(entry.duration);
+    }).observe({ type: "longtask" });
+  });
+}
+
+// `saves` rectangles drawn with the mouse, each followed by its autosave;
+// gives the times of each.
+async function drawAndSave(page: Page, saves: number): Promise<Sample> {
+  await page.evaluate(() => window.__qs.engine!.setTool("rect"));
+  const host = await page.evaluate(() => {
+    const box = document.querySelector(".workspace-host")!.getBoundingClientRect();
+    return [box.left, box.top];
+  });
+  for (let i = 0; i < saves; i++) {
+    const x = host[0]! + 300 + i * 30;
+    const y = host[1]! + 120;
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.mouse.move(x + 20, y + 20, { steps: 4 });
+    await page.mouse.up();
+    await page.waitForFunction((n) => window.__bench.done.length >= n, i + 1, { timeout: 600_000, polling: 50 });
+  }
+  const marks = await page.evaluate(() => window.__bench);
+  const sample: Sample = { flushes: [], longTasks: marks.longTasks };
+  for (let i = 0; i < saves; i++) {
+    const start = marks.starts[i]!;
+    sample.flushes.push({ page: marks.posted[i]! - start, total: marks.done[i]! - start });
+  }
+  return sample;
+}
+
+const ms = (v: number) => `${v.toFixed(1)} ms`;
+
+async function photographs(server: StaticServer): Promise<void> {
   const browser = await launchBrowser({ width: WIDTH, height: HEIGHT, deviceScaleFactor: 1 });
   try {
     const { page } = browser;
     await page.goto(`${server.origin}/bench/blank.html`);
     // The stored workspace: photographs of noise, each scene holding all ten.
     const sceneBytes = await page.evaluate(
-      async ({ scenes, photos, side }) => {
+      ({ scenes, photos, side }) => {
         const canvas = document.createElement("canvas");
         canvas.width = canvas.height = side;
         const ctx = canvas.getContext("2d")!;
@@ -106,75 +198,16 @@ async function main(): Promise<void> {
           scale: null,
           thumb: "",
         }));
-        await new Promise<void>((resolve, reject) => {
-          const open = indexedDB.open("quilora-sketch", 1);
-          open.onupgradeneeded = () => open.result.createObjectStore("workspace");
-          open.onerror = () => reject(open.error);
-          open.onsuccess = () => {
-            const db = open.result;
-            const tx = db.transaction("workspace", "readwrite");
-            tx.objectStore("workspace").put(list, "scenes");
-            tx.oncomplete = () => (db.close(), resolve());
-            tx.onabort = () => reject(tx.error);
-          };
-        });
-        localStorage.setItem("quilorasketch:activeScene", list[0]!.id);
+        (window as unknown as { __seed: unknown[] }).__seed = list;
         return JSON.stringify(list[0]!.scene).length;
       },
       { scenes: SCENES, photos: PHOTOS, side: PHOTO_SIDE },
     );
 
-    await page.goto(`${server.origin}/`);
-    await page.waitForFunction(() => typeof window.__qs === "object");
-    const loaded = await page.evaluate(async () => {
-      await window.__qs.ready;
-      return { error: window.__qs.lastError, count: window.__qs.engine?.count() ?? 0 };
-    });
-    if (loaded.error || loaded.count !== PHOTOS) throw new Error(`the scenes did not load: ${JSON.stringify(loaded)} ${browser.problems.join("; ")}`);
-
-    // Marks: the flush starts with the scene text and hands the write to
-    // the worker, which answers when the write has completed.
-    await page.evaluate(() => {
-      const bench = (window.__bench = { starts: [] as number[], posted: [] as number[], done: [] as number[], longTasks: [] as number[] });
-      const engine = window.__qs.engine!;
-      const toSceneJSON = engine.toSceneJSON.bind(engine);
-      engine.toSceneJSON = () => {
-        bench.starts.push(performance.now());
-        return toSceneJSON();
-      };
-      const post = Worker.prototype.postMessage;
-      const watched = new WeakSet<Worker>();
-      Worker.prototype.postMessage = function (this: Worker, message: unknown, ...rest: unknown[]) {
-        if (!watched.has(this)) {
-          watched.add(this);
-          this.addEventListener("message", (event) => {
-            if ((event.data as { type?: string }).type === "saved") bench.done.push(performance.now());
-          });
-        }
-        (post as (this: Worker, ...args: unknown[]) => void).call(this, message, ...rest);
-        if ((message as { type?: string }).type === "save") bench.posted.push(performance.now());
-      } as Worker["postMessage"];
-      new PerformanceObserver((list) => {
-        for (const entry of list.getEntries()) bench.longTasks.push(entry.duration);
-      }).observe({ type: "longtask" });
-    });
-
-    await page.evaluate(() => window.__qs.engine!.setTool("rect"));
-    const host = await page.evaluate(() => {
-      const box = document.querySelector(".workspace-host")!.getBoundingClientRect();
-      return [box.left, box.top];
-    });
-    const sample: Sample = { flushes: [], longTasks: [] };
-    for (let i = 0; i < SAVES; i++) {
-      const x = host[0]! + 300 + i * 30;
-      const y = host[1]! + 120;
-      await page.mouse.move(x, y);
-      await page.mouse.down();
-      await page.mouse.move(x + 20, y + 20, { steps: 4 });
-      await page.mouse.up();
-      await page.waitForFunction((n) => window.__bench.done.length >= n, i + 1, { timeout: 30_000 });
-    }
-    const marks = await page.evaluate(() => window.__bench);
+    await seedScenes(page, null);
+    await openStored(page, server.origin, PHOTOS, browser.problems);
+    await installMarks(page);
+    const sample = await drawAndSave(page, SAVES);
     // The parts of one autosave, each on its own: the active scene's text,
     // its thumbnail, and what the writer does with the whole list: reading
     // the stored list back (each write reads it to keep the scenes of other
@@ -204,14 +237,8 @@ async function main(): Promise<void> {
       db.close();
       return { sceneText, thumbnail, read, copy };
     });
-    for (let i = 0; i < SAVES; i++) {
-      const start = marks.starts[i]!;
-      sample.flushes.push({ page: marks.posted[i]! - start, total: marks.done[i]! - start });
-    }
-    sample.longTasks = marks.longTasks;
     if (browser.problems.length) console.warn(`page problems: ${browser.problems.join("; ")}`);
 
-    const ms = (v: number) => `${v.toFixed(1)} ms`;
     const rows: [string, (f: Flush) => number][] = [
       ["on the page's thread: record, thumbnail, hand-over", (f) => f.page],
       ["whole autosave, to the completed write", (f) => f.total],
@@ -234,6 +261,67 @@ async function main(): Promise<void> {
     console.log(`tasks over 50 ms while saving: ${sample.longTasks.length}, the longest ${ms(longest)}`);
   } finally {
     await browser.close();
+  }
+}
+
+// Scene lists of many small scenes: one rectangle each, no thumbnail.
+async function longLists(server: StaticServer, sizes: readonly number[]): Promise<void> {
+  const saves = 5;
+  console.log(`scene lists of small scenes (one rectangle each), ${saves} autosaves each`);
+  console.log("| scenes | stored list | on the page's thread, median | whole autosave, median / p95 | per 1,000 scenes |");
+  console.log("|---|---|---|---|---|");
+  for (const size of sizes) {
+    const browser = await launchBrowser({ width: WIDTH, height: HEIGHT, deviceScaleFactor: 1 });
+    try {
+      const { page } = browser;
+      await page.goto(`${server.origin}/bench/blank.html`);
+      const bytes = await page.evaluate((n) => {
+        const now = Date.now();
+        const list = Array.from({ length: n }, (_, s) => ({
+          id: `L${String(s).padStart(9, "0")}`,
+          name: `Scene ${s + 1}`,
+          created: now - s * 1000,
+          modified: now - s * 1000,
+          scene: {
+            version: "7.4.0",
+            objects: [{ type: "Rect", version: "7.4.0", originX: "left", originY: "top", left: 40, top: 40, width: 120, height: 80, fill: "transparent", stroke: "#ffffff", strokeWidth: 2, qsId: `r${s}`, qsKind: "rect" }],
+            background: "transparent",
+          },
+          gridMode: "dot",
+          gridSize: 20,
+          background: "quilora",
+          scale: null,
+          thumb: "",
+        }));
+        (window as unknown as { __seed: unknown[] }).__seed = list;
+        return JSON.stringify(list).length;
+      }, size);
+      await seedScenes(page, null);
+      await openStored(page, server.origin, 1, browser.problems);
+      await installMarks(page);
+      const sample = await drawAndSave(page, saves);
+      const totals = sample.flushes.map((f) => f.total);
+      const median = percentile(totals, 50);
+      console.log(
+        `| ${size.toLocaleString("en")} | ${(bytes / 1e6).toFixed(1)} MB | ${ms(percentile(sample.flushes.map((f) => f.page), 50))} | ` +
+          `${ms(median)} / ${ms(percentile(totals, 95))} | ${ms((median / size) * 1000)} |`,
+      );
+      if (browser.problems.length) console.warn(`page problems: ${browser.problems.join("; ")}`);
+    } finally {
+      await browser.close();
+    }
+  }
+}
+
+async function main(): Promise<void> {
+  const dir = mkdtempSync(path.join(tmpdir(), "qs-bench-"));
+  writeFileSync(path.join(dir, "blank.html"), "<!doctype html><title>blank</title>");
+  const server = await serveStatic({ "/": DIST, "/bench/": dir });
+  try {
+    const sizes = (process.env.QS_BENCH_SCENES ?? "10000,30000,100000").split(",").map(Number).filter((n) => n > 0);
+    if (process.env.QS_BENCH_SCENES === undefined) await photographs(server);
+    await longLists(server, sizes);
+  } finally {
     await server.close();
     rmSync(dir, { recursive: true, force: true });
   }

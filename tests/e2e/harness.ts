@@ -39,19 +39,6 @@ const CONTENT_TYPES: Record<string, string> = {
   ".ttf": "font/ttf",
 };
 
-// Resources the web root does not hold yet, whose failed loads the page
-// goes on without: the handwriting font files.
-const NOT_YET_SHIPPED = [/\/fonts\/[^/?]+\.ttf(\?.*)?$/];
-
-function notYetShipped(url: string): boolean {
-  try {
-    const { pathname, search } = new URL(url);
-    return NOT_YET_SHIPPED.some((pattern) => pattern.test(pathname + search));
-  } catch {
-    return false;
-  }
-}
-
 // URL prefix → directory. The longest matching prefix wins.
 export type Mounts = Record<string, string>;
 
@@ -140,7 +127,6 @@ export interface Browser {
 export function watchProblems(page: Page, problems: string[] = []): string[] {
   page.on("console", (msg) => {
     if (msg.type() !== "error") return;
-    if (msg.text().startsWith("Failed to load resource") && notYetShipped(msg.location().url)) return;
     problems.push(`console: ${msg.text()}`);
   });
   page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));

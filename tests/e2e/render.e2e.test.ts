@@ -174,15 +174,15 @@ describe("the page reports a scene it cannot load", () => {
   });
 
   const cases = [
-    { what: "malformed SceneJSON", scene: "/fixtures/broken.json" },
-    { what: "a scene that is not there", scene: "/fixtures/no-such-scene.json" },
+    { what: "malformed SceneJSON", scene: "/fixtures/broken.json", toast: "This file is not a scene file." },
+    { what: "a scene that is not there", scene: "/fixtures/no-such-scene.json", toast: "Could not fetch the scene file (HTTP 404)." },
   ];
   for (const c of cases) {
     test(c.what, async () => {
       const { lastError } = await openScene(h, c.scene);
       assert.notEqual(lastError, "");
       // The start-up load's failure shows as a toast; the canvas stays empty.
-      await h.page.locator(".toast-wrap .toast", { hasText: "Could not open stored scenes. Your stored workspace has been kept." }).waitFor();
+      await h.page.locator(".toast-wrap .toast", { hasText: c.toast }).waitFor();
       assert.equal(await h.page.evaluate(() => window.__qs.engine!.count()), 0);
     });
   }

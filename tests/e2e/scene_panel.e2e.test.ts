@@ -13,6 +13,7 @@ import { startHarness, type Harness } from "./harness";
 import {
   fixtureDrawing,
   openWorkspace,
+  pauseClockSoon,
   sceneWrites,
   seedStoredScenes,
   storedScene,
@@ -96,8 +97,7 @@ const SHOWN = { a: 11, b: 4, c: 0 } as const;
 // The page's clock stands while `run` runs: no autosave, flush or other
 // timer fires, so every write counted comes from the input given.
 async function withClockStopped(page: Page, run: () => Promise<void>): Promise<void> {
-  const now = await page.evaluate(() => Date.now());
-  await page.clock.pauseAt(now + 50);
+  await pauseClockSoon(page, 50);
   try {
     await run();
   } finally {

@@ -192,7 +192,12 @@ describe("the wait for the handwriting fonts", () => {
       await h.page.evaluate(() => window.__qs.ready);
       assert.equal(await h.page.evaluate(() => window.__qs.lastError), "");
       assert.equal(await h.page.locator("#splash").count(), 0);
-      assert.deepEqual(h.problems, []);
+      // The ten loads this test failed are reported as such, and nothing else.
+      const failedLoad = "console: Failed to load resource: the server responded with a status of 404 (Not Found)";
+      assert.deepEqual(
+        h.problems.filter((p) => p !== failedLoad),
+        [],
+      );
     } finally {
       await h.page.unrouteAll();
     }

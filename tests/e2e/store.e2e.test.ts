@@ -7,7 +7,7 @@
 // workspace's origin; their drawings are the fixtures shapes.json (11
 // elements) and strokes.json (the four strokes top, right, bottom, left).
 import assert from "node:assert/strict";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
@@ -18,6 +18,7 @@ import { launchBrowser, openPage, serveWorkspace, startHarness, type Harness } f
 import {
   fixtureDrawing,
   openWorkspace,
+  pauseClockSoon,
   records,
   refuseSceneWrites,
   sceneStrings,
@@ -213,8 +214,7 @@ describe("the autosave and the flush", () => {
 
   // Stops the page's clock a little after its present time.
   async function pauseClock(page: Page): Promise<void> {
-    const now = await page.evaluate(() => Date.now());
-    await page.clock.pauseAt(now + 100);
+    await pauseClockSoon(page, 100);
   }
 
   // Opens the workspace on a fresh scene store with the clock paused once
@@ -330,6 +330,51 @@ describe("the autosave and the flush", () => {
   });
 });
 
+describe("a page opened on a scene file (?scene=)", () => {
+  let h: Harness;
+  let files: string;
+  before(async () => {
+    files = mkdtempSync(path.join(tmpdir(), "qs-e2e-scene-files-"));
+    // Nested deeper than the engine's reader takes: JSON, and a scene file
+    // by its form, that the engine refuses.
+    let deep = "0";
+    for (let i = 0; i < 1500; i++) deep = `[${deep}]`;
+    writeFileSync(path.join(files, "too-deep.json"), `{"version":"7.4.0","objects":[{"type":"Rect","left":0,"top":0,"width":10,"height":10,"qsId":"deep0001","qsDeep":${deep}}],"background":"transparent"}`);
+    writeFileSync(path.join(files, "sketch.json"), JSON.stringify({ name: "A sketch file", scene: SHAPES }));
+    h = await startHarness({ width: 1200, height: 800, mounts: { "/scene-files/": files } });
+  });
+  after(async () => {
+    await h?.close();
+    rmSync(files, { recursive: true, force: true });
+  });
+
+  const cases = [
+    { what: "a file that is not there", file: "/fixtures/no-such-scene.json", toast: "Could not fetch the scene file (HTTP 404)." },
+    { what: "an address that cannot be reached", file: "http://127.0.0.1:9/scene.json", toast: "Could not fetch the scene file." },
+    { what: "an HTML page", file: "/fixtures/blank.html", toast: "This file is not a scene file." },
+    { what: "JSON cut short", file: "/fixtures/broken.json", toast: "This file is not a scene file." },
+    { what: "JSON of another form (a sketch file)", file: "/scene-files/sketch.json", toast: "This file is not a scene file." },
+    { what: "a scene file the engine refuses", file: "/scene-files/too-deep.json", toast: "Could not load the scene file." },
+  ];
+  for (const c of cases) {
+    test(`${c.what}: the toast "${c.toast}", and the stored workspace is left as it was`, async () => {
+      const kept = [storedScene("kept", "Kept", { scene: STROKES }), storedScene("other", "Other")];
+      await seedStoredScenes(h, { entry: kept, strings: { "quilorasketch:activeScene": "kept" } });
+      const error = await openWorkspace(h, c.file, { mayFail: true });
+      assert.notEqual(error, "");
+      await untilToast(h.page, c.toast);
+      assert.deepEqual(await toastTexts(h.page), [c.toast]);
+      assert.equal(await h.page.evaluate(() => window.__qs.engine!.count()), 0);
+      // Work in the page goes nowhere near the stored scenes.
+      await drawRect(h.page, [300, 250], [420, 330]);
+      await untilSaved(h.page);
+      await h.page.goto(`${h.origin}/fixtures/blank.html`);
+      assert.deepEqual(await storedSceneEntry(h.page), kept);
+      assert.equal(await storedActiveId(h.page), "kept");
+    });
+  }
+});
+
 describe("a killed browser", () => {
   test("starts again on the last scene stored before the kill or a newer one, never an older or an empty one", async () => {
     const server = await serveWorkspace();
@@ -428,6 +473,121 @@ describe("two pages of one profile", () => {
       }
     });
   }
+
+  // Both pages go before their autosave runs, so each keeps its last edit
+  // only through the write made as it closes; the second of those writes
+  // must keep what the first stored.
+  test("two pages closing in turn, each less than 800 ms after its last edit, both keep their drawings", async () => {
+    const rounds = 4;
+    const closeSoon = async (page: Page) => {
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      await page.close({ runBeforeUnload: false });
+    };
+    const byId = async (id: string) => (await storedScenes(h.page)).find((r) => r.id === id);
+    for (let round = 1; round <= rounds; round++) {
+      const when = `round ${round}`;
+      const one = await openPage(h);
+      const two = await openPage(h);
+      try {
+        await h.page.goto(`${h.origin}/fixtures/blank.html`);
+        await openWorkspace(one);
+        await untilSaved(one.page);
+        const x = (await storedScenes(h.page))[0]!.id;
+        await openWorkspace(two, undefined, { keepScenes: true });
+        await two.page.evaluate(() => window.__qs.app!.newScene());
+        await until(async () => (await storedScenes(h.page)).length === 2, `${when}: the second page's new scene stored`);
+        await untilSaved(two.page);
+        const y = (await storedScenes(h.page)).find((r) => r.id !== x)!.id;
+
+        await drawRect(one.page, [300, 250], [420, 330]);
+        await untilSaved(one.page);
+        await drawRect(one.page, [500, 250], [600, 330]);
+        await closeSoon(one.page);
+        await until(async () => rectBoxes((await byId(x))?.scene ?? null).length === 2, `${when}: the first page's drawing stored as it closed`);
+
+        await drawRect(two.page, [200, 400], [260, 460]);
+        await closeSoon(two.page);
+        await until(async () => rectBoxes((await byId(y))?.scene ?? null).length === 1, `${when}: the second page's drawing stored as it closed`);
+        assert.deepEqual(
+          rectBoxes((await byId(x))!.scene),
+          [
+            [300, 250, 120, 80],
+            [500, 250, 100, 80],
+          ],
+          when,
+        );
+        assert.deepEqual(rectBoxes((await byId(y))!.scene), [[200, 400, 60, 60]], when);
+      } finally {
+        await one.close().catch(() => {});
+        await two.close().catch(() => {});
+      }
+    }
+  });
+
+  // The first page's writes never reach the second, which closes with an
+  // older copy of the first page's scene: the first page, still open,
+  // stores its drawing again as soon as it hears of that write.
+  test("a page that closes on an older copy of another page's scene does not leave it written over", async () => {
+    const one = await openPage(h);
+    const two = await openPage(h);
+    try {
+      await h.page.goto(`${h.origin}/fixtures/blank.html`);
+      await openWorkspace(one);
+      await untilSaved(one.page);
+      const x = (await storedScenes(h.page))[0]!.id;
+      await openWorkspace(two, undefined, { keepScenes: true });
+      await two.page.evaluate(() => window.__qs.app!.newScene());
+      await until(async () => (await storedScenes(h.page)).length === 2, "the second page's new scene stored");
+      await untilSaved(two.page);
+      for (const worker of one.page.workers()) await worker.evaluate(() => (BroadcastChannel.prototype.postMessage = () => {}));
+      await one.page.evaluate(() => (BroadcastChannel.prototype.postMessage = () => {}));
+
+      await drawRect(one.page, [300, 250], [420, 330]);
+      await untilSaved(one.page);
+      const y = (await storedScenes(h.page)).find((r) => r.id !== x)!.id;
+      await drawRect(two.page, [200, 400], [260, 460]);
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      await two.page.close({ runBeforeUnload: false });
+      await until(async () => rectBoxes((await storedScenes(h.page)).find((r) => r.id === y)?.scene ?? null).length === 1, "the closing page's drawing stored");
+      await until(async () => rectBoxes((await storedScenes(h.page)).find((r) => r.id === x)?.scene ?? null).length === 1, "the open page's drawing stored again");
+      assert.deepEqual(rectBoxes((await storedScenes(h.page)).find((r) => r.id === x)!.scene), [[300, 250, 120, 80]]);
+    } finally {
+      await one.close().catch(() => {});
+      await two.close().catch(() => {});
+    }
+  });
+
+  // A deletion stamped with a time still to come, as one made in another
+  // page before the clock went back.
+  test("a recorded deletion of the scene shown, timed after now, drops neither the scene nor its edits", async () => {
+    const now = Date.now();
+    const shown = storedScene("shown", "Shown", { modified: now - 2000, scene: STROKES });
+    const other = storedScene("other", "Other", { modified: now - 3000 });
+    await seedStoredScenes(h, {
+      entry: [shown, other],
+      strings: { "quilorasketch:activeScene": "shown", "quilorasketch:deletedScenes": JSON.stringify([["shown", now + 3_600_000]]) },
+    });
+    await openWorkspace(h, undefined, { keepScenes: true });
+    const stored = async (id: string) => (await storedScenes(h.page)).find((r) => r.id === id);
+    await drawRect(h.page, [300, 250], [420, 330]);
+    await untilSaved(h.page);
+    assert.deepEqual(rectBoxes((await stored("shown"))?.scene ?? null), [[300, 250, 120, 80]], "the scene shown and its edit are stored");
+    assert.equal((await stored("shown"))!.scene!.objects!.length, 5);
+
+    // Left for another scene, it is still stored with its edit.
+    await h.page.getByRole("button", { name: "Scenes", exact: true }).click();
+    await h.page.locator('.scene-row[data-scene-id="other"]').locator(".scene-thumb").click();
+    await until(async () => (await storedActiveId(h.page)) === "other", "the other scene opened");
+    await drawRect(h.page, [500, 250], [600, 330]);
+    await untilSaved(h.page);
+    const list = await storedScenes(h.page);
+    assert.deepEqual(
+      list.map((r) => r.id),
+      ["other", "shown"],
+    );
+    assert.deepEqual(rectBoxes(list[1]!.scene), [[300, 250, 120, 80]]);
+    assert.deepEqual(rectBoxes(list[0]!.scene), [[500, 250, 100, 80]]);
+  });
 
   test(
     "a scene deleted in one page leaves the other page's list and does not come back through its next write",

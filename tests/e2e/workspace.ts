@@ -224,6 +224,21 @@ export function withClockedHarness(take: (h: Harness) => void): void {
   });
 }
 
+// Stops the page's clock `ahead` ms after its present time. A page slowed
+// down may pass that time before the clock is reached; it is then tried
+// again from the new present.
+export async function pauseClockSoon(page: Page, ahead: number): Promise<void> {
+  for (let attempt = 0; ; attempt++) {
+    const now = await page.evaluate(() => Date.now());
+    try {
+      await page.clock.pauseAt(now + ahead * (attempt + 1));
+      return;
+    } catch (e) {
+      if (attempt >= 4 || !String(e).includes("Cannot fast-forward to the past")) throw e;
+    }
+  }
+}
+
 // Makes the page and its workers refuse writes of the scene list as a full
 // disk does (needs watchSceneWrites), or accept them again.
 export async function refuseSceneWrites(page: Page, refuse: boolean): Promise<void> {
