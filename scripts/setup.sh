@@ -15,6 +15,9 @@ packages=(
   libpolyclipping-dev                # the font builder's polygon union
   fonttools opentype-sanitizer       # judges of the built fonts: fontTools, ots-sanitize
   freetype2-demos libharfbuzz-bin    # and FreeType (ftlint), HarfBuzz (hb-shape)
+  libgtk-3-dev libwebkit2gtk-4.1-dev # the desktop program
+  libbrotli-dev                      # its compressed table of the page's files
+  xvfb xauth dbus                    # the desktop program's tests (display, session bus)
 )
 
 missing=()
@@ -32,8 +35,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# npm ci when node_modules is missing or older than the lock file.
-if [ ! -d node_modules ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+# npm ci when node_modules is missing or older than the lock file. A
+# node_modules that links to another checkout's is left alone: npm ci would
+# empty that checkout's folder.
+if [ ! -L node_modules ] && { [ ! -d node_modules ] || [ package-lock.json -nt node_modules/.package-lock.json ]; }; then
   echo "setup: npm ci"
   npm ci --no-audit --no-fund --loglevel=error
 fi

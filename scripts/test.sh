@@ -2,7 +2,8 @@
 # Sets up and runs every test: the C++ tests natively and under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets for a
 # short fixed time, the WebAssembly build, the TypeScript checks and unit
-# tests, and the end-to-end tests in Chromium.
+# tests, the end-to-end tests in Chromium, and the desktop program's tests
+# under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -59,3 +60,9 @@ step unit-tests 9 npm run --silent test:unit
 
 echo "== end-to-end tests in Chromium"
 step e2e-tests 9 npm run --silent test:e2e
+
+echo "== desktop program"
+cmake -S . -B build/desktop -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQS_DESKTOP=ON -DQS_BENCH=OFF >/dev/null
+step desktop-build 0 cmake --build build/desktop --target desktop -j"$jobs"
+step desktop-unit-tests 3 ctest --test-dir build/desktop -L desktop --output-on-failure -j"$jobs"
+step desktop-tests 9 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- npm run --silent test:desktop

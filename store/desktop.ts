@@ -5,20 +5,185 @@
 // it serves.
 export const SHELL_BRIDGE = "__quiloraShell";
 
+// What the host's bridge object offers: its commands, answered with a JSON
+// value (a missing value as null; bytes as a Uint8Array), and its events.
+export interface ShellEvent {
+  event: string;
+  payload: unknown;
+}
+export interface ShellBridge {
+  invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
+  listen(event: string, handler: (e: ShellEvent) => void): Promise<() => Promise<void>>;
+}
+
+// The host's events of native file drops over the page's view.
+export const DRAG_EVENTS = {
+  enter: "quilora://drag-enter",
+  over: "quilora://drag-over",
+  drop: "quilora://drag-drop",
+  leave: "quilora://drag-leave",
+} as const;
+
+export const SKETCH_FILE_NAME = "Quilora Sketch.quilorasketch";
+export const SKETCH_FILTER = { name: "Quilora Sketch", extensions: ["quilorasketch"] };
+export const MEDIA_FILTER = { name: "Images and PDFs", extensions: ["png", "jpg", "jpeg", "gif", "webp", "svg", "avif", "pdf"] };
+
+// A file read through the host for media intake.
+export interface DesktopFile {
+  bytes: Uint8Array;
+  name: string;
+  type: string;
+}
+
+export interface DropPoint {
+  x: number;
+  y: number;
+}
+
+function bridge(): ShellBridge | null {
+  if (typeof window === "undefined") return null;
+  const found = (window as unknown as Record<string, unknown>)[SHELL_BRIDGE];
+  return found != null ? (found as ShellBridge) : null;
+}
+
 // Whether the page runs inside the desktop program; evaluated on each call.
 export function isDesktopShell(): boolean {
-  return typeof window !== "undefined" && (window as unknown as Record<string, unknown>)[SHELL_BRIDGE] != null;
+  return bridge() !== null;
 }
 
 // The text of the file the desktop program was started with, once; null
-// afterwards. Until the host command is wired: null.
+// afterwards, outside the program and on any failure.
 export async function desktopTakeLaunchFile(): Promise<string | null> {
-  return null;
+  const shell = bridge();
+  if (!shell) return null;
+  try {
+    const answer = await shell.invoke("take_launch_file", {});
+    return typeof answer === "string" ? answer : null;
+  } catch {
+    return null;
+  }
 }
 
 // Calls `handler` with the text of every sketch file a later start of the
-// program forwards; gives the function that ends the subscription. Until
-// the host event is wired: nothing arrives.
-export function desktopOnOpenSketchFile(_handler: (text: string) => void): () => void {
-  return () => {};
+// program hands over; gives the function that ends the subscription (one
+// that does nothing outside the program or when listening failed).
+export async function desktopOnOpenSketchFile(handler: (text: string) => void): Promise<() => void> {
+  const shell = bridge();
+  if (!shell) return () => {};
+  try {
+    const stop = await shell.listen("open-sketch-file", (e) => {
+      if (typeof e.payload === "string") handler(e.payload);
+    });
+    return () => void stop();
+  } catch {
+    return () => {};
+  }
+}
+
+// Writes `text` to a file the user chooses in the native save dialog: true
+// when written, false when cancelled, failed or outside the program.
+export async function desktopSaveSketchFile(text: string, name: string = SKETCH_FILE_NAME): Promise<boolean> {
+  const shell = bridge();
+  if (!shell) return false;
+  try {
+    const path = await shell.invoke("plugin:dialog|save", { defaultPath: name, filters: [SKETCH_FILTER] });
+    if (typeof path !== "string" || path === "") return false;
+    await shell.invoke("plugin:fs|write_text_file", { path, contents: text });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// The text of a sketch file the user chooses in the native open dialog,
+// read leniently (invalid bytes become U+FFFD, a byte-order mark is
+// dropped); null when cancelled, failed or outside the program.
+export async function desktopOpenSketchFile(): Promise<string | null> {
+  const shell = bridge();
+  if (!shell) return null;
+  try {
+    const path = await shell.invoke("plugin:dialog|open", { multiple: false, directory: false, filters: [SKETCH_FILTER] });
+    if (typeof path !== "string") return null;
+    const bytes = await shell.invoke("plugin:fs|read_text_file", { path });
+    return new TextDecoder("utf-8").decode(asBytes(bytes));
+  } catch {
+    return null;
+  }
+}
+
+// Pictures and PDFs the user chooses in the native open dialog; empty when
+// cancelled. Only called inside the program; failures go to the caller.
+export async function desktopPickMediaFiles(): Promise<DesktopFile[]> {
+  const shell = bridge()!;
+  const answer = await shell.invoke("plugin:dialog|open", { multiple: true, directory: false, filters: [MEDIA_FILTER] });
+  if (answer == null) return [];
+  const paths = Array.isArray(answer) ? answer.map(String) : [String(answer)];
+  return desktopReadFiles(paths);
+}
+
+// The name after the last "/" or "\" of a path.
+export function fileNameOf(path: string): string {
+  return path.slice(Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\")) + 1);
+}
+
+// The media type of a file by its extension.
+export function mediaTypeOf(name: string): string {
+  const dot = name.lastIndexOf(".");
+  const ext = (dot < 0 ? name : name.slice(dot + 1)).toLowerCase();
+  if (ext === "pdf") return "application/pdf";
+  if (ext === "svg") return "image/svg+xml";
+  if (ext.includes("jpg") || ext.includes("jpeg")) return "image/jpeg";
+  return `image/${ext}`;
+}
+
+// Reads files the host handed to the page, in the order of `paths`; fails
+// as a whole when any read fails. Only called inside the program.
+export async function desktopReadFiles(paths: readonly string[]): Promise<DesktopFile[]> {
+  const shell = bridge()!;
+  return Promise.all(
+    paths.map(async (path) => {
+      const bytes = asBytes(await shell.invoke("plugin:fs|read_file", { path }));
+      const name = fileNameOf(path);
+      return { bytes, name, type: mediaTypeOf(name) };
+    }),
+  );
+}
+
+// Native file drops onto the page's view: `onFiles` gets the dropped files
+// and the drop point in the page's pixels, `onError` a failed read. Gives
+// the function that ends the subscriptions; outside the program one that
+// does nothing. A failure to subscribe goes to the caller.
+export async function desktopOnFileDrop(
+  onFiles: (files: DesktopFile[], at: DropPoint) => void,
+  onError: (error: unknown) => void,
+): Promise<() => void> {
+  const shell = bridge();
+  if (!shell) return () => {};
+  const stops: Array<() => Promise<void>> = [];
+  const stopAll = () => {
+    for (const stop of stops.splice(0)) void stop();
+  };
+  try {
+    for (const event of [DRAG_EVENTS.enter, DRAG_EVENTS.over, DRAG_EVENTS.leave]) stops.push(await shell.listen(event, () => {}));
+    stops.push(
+      await shell.listen(DRAG_EVENTS.drop, (e) => {
+        const payload = e.payload as { paths?: unknown; position?: { x?: unknown; y?: unknown } } | null;
+        const paths = Array.isArray(payload?.paths) ? payload.paths.map(String) : [];
+        const ratio = window.devicePixelRatio || 1;
+        const at = { x: Number(payload?.position?.x ?? 0) / ratio, y: Number(payload?.position?.y ?? 0) / ratio };
+        desktopReadFiles(paths).then((files) => onFiles(files, at), onError);
+      }),
+    );
+  } catch (e) {
+    stopAll();
+    throw e;
+  }
+  return stopAll;
+}
+
+function asBytes(value: unknown): Uint8Array {
+  if (value instanceof Uint8Array) return value;
+  if (value instanceof ArrayBuffer) return new Uint8Array(value);
+  if (Array.isArray(value)) return Uint8Array.from(value as number[]);
+  throw new Error("The host gave no file content.");
 }

@@ -48,7 +48,7 @@ import {
   type SceneSummary,
   type StoreHost,
 } from "../store/session";
-import { sketchFileAccept, takeChosenSketchFile } from "../store/sketch_file";
+import { openSketchText, sketchFileAccept, takeChosenSketchFile } from "../store/sketch_file";
 import { WorkspaceChrome } from "./chrome";
 import { DrawingEngine } from "./engine/drawing_engine";
 import { knownPaper, lightPapers, type PaperColourId } from "./engine/paper";
@@ -324,8 +324,13 @@ export function AppRoot({ module }: AppRootProps) {
       // Files handed to the desktop program join the scene list only when
       // that list could be read.
       if (loaded && !cancelled && isDesktopShell()) {
-        await desktopTakeLaunchFile();
-        if (!cancelled) stopLaunchFiles = desktopOnOpenSketchFile(() => {});
+        const launchText = await desktopTakeLaunchFile();
+        if (launchText && !cancelled) await openSketchText(launchText);
+        if (!cancelled) {
+          const stop = await desktopOnOpenSketchFile((text) => void openSketchText(text));
+          if (cancelled) stop();
+          else stopLaunchFiles = stop;
+        }
       }
       settleReady();
     };

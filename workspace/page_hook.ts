@@ -7,6 +7,7 @@ import type { EngineModule } from "./engine/types";
 import type { Theme } from "../store/preferences";
 import type { SaveState } from "../store/session";
 import type { ToolChoice } from "./tools";
+import { heldSketchTexts } from "../store/sketch_file";
 
 // Handlers of the workspace root, as its children receive them.
 export interface RootHandlers {
@@ -35,6 +36,9 @@ export interface PageHandle {
   ready: Promise<void>;
   lastError: string;
   app: RootHandlers | null;
+  // Sketch texts the desktop program handed over, kept until sketch files
+  // can be opened as scenes.
+  sketchTexts: readonly string[];
 }
 
 declare global {
@@ -53,6 +57,7 @@ export const page: PageHandle = {
   }),
   lastError: "",
   app: null,
+  sketchTexts: heldSketchTexts,
 };
 
 // Settles `ready` once the next animation frame has been drawn, so that

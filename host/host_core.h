@@ -1,0 +1,119 @@
+// The host's side of the page's bridge, without the window: the launch file
+// kept for the page, the commands the page may call, the files those
+// commands may reach, and the sketch files that later starts hand over.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "permissions.h"
+
+namespace qs::host {
+
+// The launch file's path, until the page takes it.
+struct PendingOpen {
+  std::mutex mutex;
+  std::optional<std::string> path;
+};
+
+// The launch file's text, once: the path is taken out first, so a second
+// call gives nothing whether or not the read succeeded.
+std::optional<std::string> take_launch_file(PendingOpen& state);
+
+// The event that carries a forwarded sketch file's text to the page.
+inline constexpr std::string_view kOpenSketchFileEvent = "open-sketch-file";
+
+struct DialogFilter {
+  std::string name;
+  std::vector<std::string> extensions;
+};
+
+// The arguments of a page's command, as far as the granted commands use them.
+struct CommandArgs {
+  std::optional<std::string> path;          // file commands
+  std::optional<std::string> contents;      // write_text_file
+  std::optional<std::string> event;         // listen, unlisten
+  std::optional<double> handler;            // listen, unlisten: the page's id of its handler
+  std::optional<std::string> default_path;  // save dialog
+  std::optional<std::string> title;         // dialogs
+  bool multiple = false, directory = false; // open dialog
+  std::vector<DialogFilter> filters;        // dialogs
+};
+
+struct CommandRequest {
+  std::string name;
+  std::string window_label;  // the label of the calling window
+  std::string origin;        // the origin of the calling page
+  CommandArgs args;
+};
+
+// A command's answer: null, a text, a list of texts, bytes or a number.
+using ReplyValue = std::variant<std::monostate, std::string, std::vector<std::string>, std::vector<std::uint8_t>, double>;
+
+struct Reply {
+  ReplyValue value;
+  std::optional<std::string> error;  // the call fails with this text
+};
+
+using ReplyFn = std::function<void(Reply)>;
+
+// What the window side provides: native dialogs and delivery of events to
+// the page.
+class ShellServices {
+ public:
+  virtual ~ShellServices() = default;
+  // Calls `done` with the chosen paths, or nothing when cancelled.
+  virtual void open_dialog(const CommandArgs& args, std::function<void(std::optional<std::vector<std::string>>)> done) = 0;
+  virtual void save_dialog(const CommandArgs& args, std::function<void(std::optional<std::string>)> done) = 0;
+  // Sends `payload_json` to the page's handlers of `event`.
+  virtual void emit(std::string_view event, const std::string& payload_json) = 0;
+};
+
+// The JSON text of a string.
+std::string json_string(std::string_view text);
+
+class HostCore {
+ public:
+  HostCore(std::optional<std::string> launch_file, ShellServices& services);
+
+  // Answers one command of the page; `done` may be called later (dialogs).
+  void handle(const CommandRequest& request, ReplyFn done);
+
+  // A later start's arguments and working directory: its sketch file, if it
+  // names one that can be read, goes to the page, now when the page listens
+  // for it and otherwise as soon as it does.
+  void second_start(const std::vector<std::string>& args, std::string_view working_directory);
+
+  // A file dropped onto the window: the page may read it from now on.
+  void grant_dropped(const std::string& path) { scope_.grant_read(path); }
+
+  // The page was reloaded or left: its handlers are gone.
+  void page_reset();
+
+  // How many sketch files wait for the page to listen.
+  std::size_t waiting_files() const { return waiting_.size(); }
+
+  context::FileScope& scope() { return scope_; }
+  PendingOpen& pending() { return pending_; }
+
+ private:
+  void handle_service(const CommandRequest& request, ReplyFn done);
+  bool has_listener(std::string_view event) const;
+
+  PendingOpen pending_;
+  ShellServices& services_;
+  context::FileScope scope_;
+  std::map<std::string, std::set<double>, std::less<>> listeners_;
+  std::deque<std::string> waiting_;
+};
+
+}  // namespace qs::host

@@ -1,0 +1,250 @@
+// The host's side of the bridge: the launch file taken once, the commands
+// the page may call, the files those reach, and forwarded sketch files.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "host_core.h"
+
+namespace fs = std::filesystem;
+using namespace qs::host;
+
+namespace {
+
+// Dialogs that answer what the test set, and events recorded.
+class FakeServices : public ShellServices {
+ public:
+  std::optional<std::vector<std::string>> open_answer;
+  std::optional<std::string> save_answer;
+  std::vector<std::pair<std::string, std::string>> emitted;
+  std::vector<CommandArgs> dialogs;
+
+  void open_dialog(const CommandArgs& args, std::function<void(std::optional<std::vector<std::string>>)> done) override {
+    dialogs.push_back(args);
+    done(open_answer);
+  }
+  void save_dialog(const CommandArgs& args, std::function<void(std::optional<std::string>)> done) override {
+    dialogs.push_back(args);
+    done(save_answer);
+  }
+  void emit(std::string_view event, const std::string& payload) override { emitted.emplace_back(event, payload); }
+};
+
+class HostCoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("qs-core-" + std::to_string(::getpid()));
+    fs::create_directories(dir_ / "elsewhere");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string write(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+    return (dir_ / name).string();
+  }
+
+  Reply call(HostCore& core, const std::string& name, CommandArgs args = {}) {
+    Reply out{{}, "no answer"};
+    core.handle({name, "main", "quilora://app", std::move(args)}, [&](Reply r) { out = std::move(r); });
+    return out;
+  }
+
+  static std::optional<std::string> text(const Reply& r) {
+    if (const auto* s = std::get_if<std::string>(&r.value)) return *s;
+    return std::nullopt;
+  }
+
+  static CommandArgs path_args(const std::string& path) {
+    CommandArgs a;
+    a.path = path;
+    return a;
+  }
+
+  static CommandArgs listen_args(std::string_view event, double id) {
+    CommandArgs a;
+    a.event = std::string(event);
+    a.handler = id;
+    return a;
+  }
+
+  fs::path dir_;
+  FakeServices services_;
+};
+
+}  // namespace
+
+TEST_F(HostCoreTest, TheLaunchFileIsGivenOnce) {
+  HostCore core(write("a.quilorasketch", "\xEF\xBB\xBF{\"scene\":null}"), services_);
+  Reply first = call(core, "take_launch_file");
+  EXPECT_EQ(first.error, std::nullopt);
+  EXPECT_EQ(text(first), "{\"scene\":null}");
+  Reply second = call(core, "take_launch_file");
+  EXPECT_EQ(second.error, std::nullopt);
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(second.value));
+}
+
+TEST_F(HostCoreTest, TheLaunchFileThatCannotBeReadIsGoneAsWell) {
+  const std::string path = write("bad.quilorasketch", "caf\xE9");
+  HostCore core(path, services_);
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(call(core, "take_launch_file").value));
+  write("bad.quilorasketch", "{}");
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(call(core, "take_launch_file").value));
+}
+
+TEST_F(HostCoreTest, AnEmptyLaunchFileGivesTheEmptyText) {
+  HostCore core(write("e.quilorasketch", ""), services_);
+  EXPECT_EQ(text(call(core, "take_launch_file")), "");
+}
+
+TEST_F(HostCoreTest, NoLaunchFileGivesNull) {
+  HostCore core(std::nullopt, services_);
+  Reply r = call(core, "take_launch_file", path_args("/etc/passwd"));
+  EXPECT_EQ(r.error, std::nullopt);
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(r.value));
+}
+
+TEST_F(HostCoreTest, OtherNamesAreNotTheProgramsCommand) {
+  HostCore core(write("a.quilorasketch", "{}"), services_);
+  for (const char* name : {"Take_launch_file", "take_launch_file ", "take_launch_files", "", "TAKE_LAUNCH_FILE"}) {
+    EXPECT_EQ(call(core, name).error, "command " + std::string(name) + " not found") << name;
+  }
+  EXPECT_EQ(call(core, "plugin:window|set_title").error, "Command plugin:window|set_title not allowed by ACL");
+  EXPECT_EQ(text(call(core, "take_launch_file")), "{}") << "the file is still there";
+}
+
+TEST_F(HostCoreTest, ServiceCommandsOnlyFromTheWindowMainAndItsOrigin) {
+  HostCore core(std::nullopt, services_);
+  Reply out;
+  core.handle({"plugin:dialog|open", "main", "https://example.com", {}}, [&](Reply r) { out = std::move(r); });
+  EXPECT_EQ(out.error, "Command plugin:dialog|open not allowed by ACL");
+  EXPECT_TRUE(services_.dialogs.empty());
+}
+
+TEST_F(HostCoreTest, FilesArePagesOnlyAfterTheHostHandedThemOver) {
+  HostCore core(std::nullopt, services_);
+  const std::string chosen = write("chosen.png", "PNGDATA");
+  const std::string other = write("other.png", "SECRET");
+  for (const char* command : {"plugin:fs|read_file", "plugin:fs|read_text_file"}) {
+    EXPECT_EQ(call(core, command, path_args(chosen)).error, "forbidden path: " + chosen);
+  }
+  services_.open_answer = std::vector<std::string>{chosen};
+  CommandArgs pick;
+  pick.multiple = false;
+  EXPECT_EQ(text(call(core, "plugin:dialog|open", pick)), chosen);
+  Reply read = call(core, "plugin:fs|read_file", path_args(chosen));
+  EXPECT_EQ(read.error, std::nullopt);
+  EXPECT_EQ(std::get<std::vector<std::uint8_t>>(read.value), (std::vector<std::uint8_t>{'P', 'N', 'G', 'D', 'A', 'T', 'A'}));
+  EXPECT_EQ(call(core, "plugin:fs|read_file", path_args(other)).error, "forbidden path: " + other);
+  // Reading does not allow writing.
+  CommandArgs write_args = path_args(chosen);
+  write_args.contents = "overwritten";
+  EXPECT_EQ(call(core, "plugin:fs|write_text_file", write_args).error, "forbidden path: " + chosen);
+  std::ifstream in(chosen);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "PNGDATA");
+}
+
+TEST_F(HostCoreTest, SeveralFilesFromOneOpenDialog) {
+  HostCore core(std::nullopt, services_);
+  const std::string a = write("a.png", "A"), b = write("b.pdf", "B");
+  services_.open_answer = std::vector<std::string>{a, b};
+  CommandArgs pick;
+  pick.multiple = true;
+  Reply r = call(core, "plugin:dialog|open", pick);
+  EXPECT_EQ(std::get<std::vector<std::string>>(r.value), (std::vector<std::string>{a, b}));
+  EXPECT_EQ(call(core, "plugin:fs|read_file", path_args(b)).error, std::nullopt);
+  services_.open_answer.reset();
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(call(core, "plugin:dialog|open", pick).value));
+}
+
+TEST_F(HostCoreTest, TheSaveDialogsPathIsTheOneWritten) {
+  HostCore core(std::nullopt, services_);
+  const std::string target = (dir_ / "saved.quilorasketch").string();
+  CommandArgs write_args = path_args(target);
+  write_args.contents = "{\"scene\":null}";
+  EXPECT_EQ(call(core, "plugin:fs|write_text_file", write_args).error, "forbidden path: " + target);
+  EXPECT_FALSE(fs::exists(target));
+
+  services_.save_answer.reset();
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(call(core, "plugin:dialog|save").value));
+  services_.save_answer = target;
+  CommandArgs save;
+  save.default_path = "Quilora Sketch.quilorasketch";
+  EXPECT_EQ(text(call(core, "plugin:dialog|save", save)), target);
+  EXPECT_EQ(services_.dialogs.back().default_path, "Quilora Sketch.quilorasketch");
+  EXPECT_EQ(call(core, "plugin:fs|write_text_file", write_args).error, std::nullopt);
+  std::ifstream in(target);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{\"scene\":null}");
+  // Only that path.
+  CommandArgs beside = path_args((dir_ / "saved.quilorasketch~").string());
+  beside.contents = "x";
+  EXPECT_TRUE(call(core, "plugin:fs|write_text_file", beside).error.has_value());
+  // A folder that does not exist fails the write.
+  services_.save_answer = (dir_ / "no-such-folder/x.quilorasketch").string();
+  call(core, "plugin:dialog|save");
+  CommandArgs nowhere = path_args(*services_.save_answer);
+  nowhere.contents = "x";
+  EXPECT_TRUE(call(core, "plugin:fs|write_text_file", nowhere).error.has_value());
+}
+
+TEST_F(HostCoreTest, ForwardedFilesWaitUntilThePageListens) {
+  HostCore core(std::nullopt, services_);
+  write("elsewhere/one.quilorasketch", "\xEF\xBB\xBF\"one\"");
+  write("elsewhere/two.quilorasketch", "two");
+  const std::string cwd = (dir_ / "elsewhere").string();
+  core.second_start({"/usr/bin/quilora-sketch", "one.quilorasketch"}, cwd);
+  core.second_start({"/usr/bin/quilora-sketch", "--x", "two.quilorasketch", "one.quilorasketch"}, cwd);
+  EXPECT_TRUE(services_.emitted.empty());
+  EXPECT_EQ(core.waiting_files(), 2u);
+
+  // Other events' listeners do not take them.
+  call(core, "plugin:event|listen", listen_args("quilora://drag-drop", 1));
+  EXPECT_TRUE(services_.emitted.empty());
+  Reply listened = call(core, "plugin:event|listen", listen_args("open-sketch-file", 2));
+  EXPECT_EQ(listened.error, std::nullopt);
+  const std::vector<std::pair<std::string, std::string>> expected = {{"open-sketch-file", "\"\\\"one\\\"\""}, {"open-sketch-file", "\"two\""}};
+  EXPECT_EQ(services_.emitted, expected);
+  EXPECT_EQ(core.waiting_files(), 0u);
+
+  // While the page listens they go at once; the file may be read from now on.
+  write("elsewhere/three.quilorasketch", "");
+  core.second_start({"prog", (dir_ / "elsewhere/three.quilorasketch").string()}, "/");
+  EXPECT_EQ(services_.emitted.back(), (std::pair<std::string, std::string>{"open-sketch-file", "\"\""}));
+  EXPECT_EQ(call(core, "plugin:fs|read_text_file", path_args((dir_ / "elsewhere/three.quilorasketch").string())).error, std::nullopt);
+
+  // After the page is reloaded, or stopped listening, files wait again.
+  core.page_reset();
+  core.second_start({"prog", "one.quilorasketch"}, cwd);
+  EXPECT_EQ(core.waiting_files(), 1u);
+  call(core, "plugin:event|listen", listen_args("open-sketch-file", 7));
+  call(core, "plugin:event|unlisten", listen_args("open-sketch-file", 7));
+  core.second_start({"prog", "two.quilorasketch"}, cwd);
+  EXPECT_EQ(core.waiting_files(), 1u);
+  EXPECT_EQ(services_.emitted.size(), 4u);
+}
+
+TEST_F(HostCoreTest, LaterStartsWithoutAReadableSketchFileSendNothing) {
+  HostCore core(std::nullopt, services_);
+  call(core, "plugin:event|listen", listen_args("open-sketch-file", 1));
+  write("latin1.quilorasketch", "caf\xE9");
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"prog"}, {"prog", "notes.txt"}, {"prog", "missing.quilorasketch"}, {"prog", "latin1.quilorasketch"}, {"prog", "."}}) {
+    core.second_start(args, dir_.string());
+  }
+  EXPECT_TRUE(services_.emitted.empty());
+  EXPECT_EQ(core.waiting_files(), 0u);
+}
+
+TEST_F(HostCoreTest, TheLaunchFileIsNotTouchedByLaterStarts) {
+  HostCore core(write("first.quilorasketch", "first"), services_);
+  write("second.quilorasketch", "second");
+  core.second_start({"prog", "second.quilorasketch"}, dir_.string());
+  EXPECT_EQ(text(call(core, "take_launch_file")), "first");
+}
+
+TEST(JsonString, EscapesWhatJsonNeeds) {
+  EXPECT_EQ(json_string("a\"b\\c\n\r\t\x01\x1f/\xC3\xA9"), "\"a\\\"b\\\\c\\n\\r\\t\\u0001\\u001f/\xC3\xA9\"");
+  EXPECT_EQ(json_string(""), "\"\"");
+}

@@ -1,0 +1,41 @@
+// The launch-file rule: which argument of a start names the sketch file to
+// open, and how the host reads such a file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qs::host {
+
+inline constexpr std::string_view kSketchExtension = ".quilorasketch";
+
+// The largest file the host reads for the page: sketch files and the files
+// the page reads through the file commands.
+inline constexpr std::size_t kMaxFileBytes = std::size_t{256} << 20;
+
+// Whether the full Unicode lower case of `arg` ends with ".quilorasketch".
+// A text that is not valid UTF-8 never does.
+bool names_sketch_file(std::string_view arg);
+
+// The first argument after argument 0 that names a sketch file, exactly as
+// written; nothing when there is none.
+std::optional<std::string> find_launch_file(const std::vector<std::string>& args);
+
+// The path a later start meant: relative paths are taken from that start's
+// working directory.
+std::string resolve_against(std::string_view path, std::string_view working_directory);
+
+// The whole content of a regular file of at most `max_bytes` bytes; nothing
+// for folders, devices, pipes, larger files and failed reads.
+std::optional<std::vector<std::uint8_t>> read_regular_file(const std::string& path, std::size_t max_bytes = kMaxFileBytes);
+
+// A sketch file's text: its bytes when they are valid UTF-8, with one
+// leading byte-order mark dropped; nothing when the file cannot be read as
+// such.
+std::optional<std::string> read_sketch_text(const std::string& path);
+
+}  // namespace qs::host

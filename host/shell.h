@@ -1,0 +1,21 @@
+// The desktop program's native side: start-up, the single instance, the
+// window "main" with its web view, and the page's bridge to the host.
+#pragma once
+
+#include <functional>
+
+typedef struct _GtkWindow GtkWindow;
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
+
+namespace qs::host {
+
+// Called once the window and its web view exist (the test build's probe).
+struct ShellHooks {
+  std::function<void(GtkWindow*, WebKitWebView*, WebKitUserContentManager*)> window_created;
+};
+
+// Runs the program; gives the process's exit code.
+int run(int argc, char** argv, const ShellHooks& hooks = {});
+
+}  // namespace qs::host

@@ -1,0 +1,196 @@
+// The desktop bridge against a stand-in of the host's bridge object: what
+// each function asks of the host and what it gives back, inside the
+// program and in a browser.
+import assert from "node:assert/strict";
+import { afterEach, describe, test } from "node:test";
+
+import {
+  DRAG_EVENTS,
+  desktopOnFileDrop,
+  desktopOnOpenSketchFile,
+  desktopOpenSketchFile,
+  desktopPickMediaFiles,
+  desktopReadFiles,
+  desktopSaveSketchFile,
+  desktopTakeLaunchFile,
+  isDesktopShell,
+  mediaTypeOf,
+  type ShellEvent,
+} from "./desktop";
+
+type Answer = unknown | ((args: Record<string, unknown>) => unknown);
+
+// A host that answers commands from a table (a thrown Error fails the call)
+// and lets the test send events.
+class FakeHost {
+  calls: Array<{ command: string; args: Record<string, unknown> }> = [];
+  listeners = new Map<number, { event: string; handler: (e: ShellEvent) => void }>();
+  private next = 1;
+  constructor(private answers: Record<string, Answer> = {}) {}
+  invoke = async (command: string, args: Record<string, unknown> = {}) => {
+    this.calls.push({ command, args });
+    if (!(command in this.answers)) throw new Error(`command ${command} not found`);
+    const a = this.answers[command];
+    const value = typeof a === "function" ? (a as (x: Record<string, unknown>) => unknown)(args) : a;
+    if (value instanceof Error) throw value;
+    return value;
+  };
+  listen = async (event: string, handler: (e: ShellEvent) => void) => {
+    if (this.answers["listen"] instanceof Error) throw this.answers["listen"];
+    const id = this.next++;
+    this.listeners.set(id, { event, handler });
+    return async () => void this.listeners.delete(id);
+  };
+  send(event: string, payload: unknown): void {
+    for (const l of [...this.listeners.values()]) if (l.event === event) l.handler({ event, payload });
+  }
+  commands(): string[] {
+    return this.calls.map((c) => c.command);
+  }
+}
+
+const w = globalThis as unknown as { window?: Record<string, unknown> };
+
+function inShell(host: FakeHost): FakeHost {
+  w.window = { __quiloraShell: { invoke: host.invoke, listen: host.listen }, devicePixelRatio: 2 };
+  return host;
+}
+
+afterEach(() => {
+  delete w.window;
+});
+
+const bytes = (text: string) => new TextEncoder().encode(text);
+
+describe("desktop bridge in a browser", () => {
+  test("every document function is inert", async () => {
+    assert.equal(isDesktopShell(), false);
+    assert.equal(await desktopTakeLaunchFile(), null);
+    assert.equal(await desktopSaveSketchFile("{}"), false);
+    assert.equal(await desktopOpenSketchFile(), null);
+    (await desktopOnOpenSketchFile(() => assert.fail("no event outside the program")))();
+    (await desktopOnFileDrop(() => {}, () => {}))();
+  });
+});
+
+describe("desktop bridge inside the program", () => {
+  test("the launch file: the host's text, null for anything else or a failed call", async () => {
+    const cases: Array<[Answer, string | null]> = [
+      ["{\"scene\":null}", "{\"scene\":null}"],
+      ["", ""],
+      [null, null],
+      [undefined, null],
+      [42, null],
+      [new Error("refused"), null],
+    ];
+    for (const [answer, expected] of cases) {
+      const host = inShell(new FakeHost({ take_launch_file: answer }));
+      assert.equal(await desktopTakeLaunchFile(), expected);
+      assert.deepEqual(host.calls, [{ command: "take_launch_file", args: {} }]);
+    }
+  });
+
+  test("forwarded sketch files reach the handler until the subscription ends", async () => {
+    const host = inShell(new FakeHost());
+    const got: string[] = [];
+    const stop = await desktopOnOpenSketchFile((t) => got.push(t));
+    host.send("open-sketch-file", "first");
+    host.send("open-sketch-file", "");
+    host.send("something-else", "no");
+    stop();
+    host.send("open-sketch-file", "after");
+    assert.deepEqual(got, ["first", ""]);
+  });
+
+  test("a failed subscription gives a function that does nothing", async () => {
+    inShell(new FakeHost({ listen: new Error("not allowed") }));
+    const stop = await desktopOnOpenSketchFile(() => {});
+    stop();
+  });
+
+  test("saving: the save dialog with the sketch filter, then the text written to the chosen path", async () => {
+    const host = inShell(new FakeHost({ "plugin:dialog|save": "/home/u/a.quilorasketch", "plugin:fs|write_text_file": null }));
+    assert.equal(await desktopSaveSketchFile("{\"scene\":null}"), true);
+    assert.deepEqual(host.calls, [
+      { command: "plugin:dialog|save", args: { defaultPath: "Quilora Sketch.quilorasketch", filters: [{ name: "Quilora Sketch", extensions: ["quilorasketch"] }] } },
+      { command: "plugin:fs|write_text_file", args: { path: "/home/u/a.quilorasketch", contents: "{\"scene\":null}" } },
+    ]);
+    for (const answers of [{ "plugin:dialog|save": null }, { "plugin:dialog|save": "" }, { "plugin:dialog|save": "/x", "plugin:fs|write_text_file": new Error("forbidden path: /x") }]) {
+      const h = inShell(new FakeHost(answers));
+      assert.equal(await desktopSaveSketchFile("t", "Other.quilorasketch"), false);
+      assert.equal(h.calls.length, Object.keys(answers).length, "nothing is written after a cancelled dialog");
+    }
+  });
+
+  test("opening: the chosen file decoded leniently, byte-order mark dropped; null when cancelled or failed", async () => {
+    const withBom = new Uint8Array([0xef, 0xbb, 0xbf, ...bytes("{\"a\":1}"), 0xff]);
+    const host = inShell(new FakeHost({ "plugin:dialog|open": "/s.quilorasketch", "plugin:fs|read_text_file": withBom }));
+    assert.equal(await desktopOpenSketchFile(), "{\"a\":1}\uFFFD");
+    assert.deepEqual(host.calls[0], { command: "plugin:dialog|open", args: { multiple: false, directory: false, filters: [{ name: "Quilora Sketch", extensions: ["quilorasketch"] }] } });
+    assert.deepEqual(host.calls[1], { command: "plugin:fs|read_text_file", args: { path: "/s.quilorasketch" } });
+    inShell(new FakeHost({ "plugin:dialog|open": null }));
+    assert.equal(await desktopOpenSketchFile(), null);
+    inShell(new FakeHost({ "plugin:dialog|open": "/s", "plugin:fs|read_text_file": new Error("failed to read /s") }));
+    assert.equal(await desktopOpenSketchFile(), null);
+  });
+
+  test("media: names, types and order of the read files; a cancelled pick is empty; a failed read fails all", async () => {
+    const host = inShell(
+      new FakeHost({
+        "plugin:dialog|open": ["/p/Photo.JPG", "C:\\docs\\plan.pdf", "/p/README"],
+        "plugin:fs|read_file": (args: Record<string, unknown>) => bytes(String(args.path)),
+      }),
+    );
+    const files = await desktopPickMediaFiles();
+    assert.deepEqual(
+      files.map((f) => [f.name, f.type, new TextDecoder().decode(f.bytes)]),
+      [
+        ["Photo.JPG", "image/jpeg", "/p/Photo.JPG"],
+        ["plan.pdf", "application/pdf", "C:\\docs\\plan.pdf"],
+        ["README", "image/readme", "/p/README"],
+      ],
+    );
+    assert.deepEqual(host.calls[0]!.args.filters, [{ name: "Images and PDFs", extensions: ["png", "jpg", "jpeg", "gif", "webp", "svg", "avif", "pdf"] }]);
+    assert.equal(host.calls[0]!.args.multiple, true);
+
+    inShell(new FakeHost({ "plugin:dialog|open": null }));
+    assert.deepEqual(await desktopPickMediaFiles(), []);
+    inShell(new FakeHost({ "plugin:dialog|open": "/one.png", "plugin:fs|read_file": bytes("x") }));
+    assert.deepEqual((await desktopPickMediaFiles()).map((f) => f.name), ["one.png"]);
+
+    inShell(new FakeHost({ "plugin:fs|read_file": (args: Record<string, unknown>) => (args.path === "/b.png" ? new Error("failed to read /b.png") : bytes("ok")) }));
+    await assert.rejects(desktopReadFiles(["/a.png", "/b.png", "/c.png"]), /failed to read/);
+  });
+
+  test("media types by extension", () => {
+    const cases: Array<[string, string]> = [
+      ["a.png", "image/png"],
+      ["a.SVG", "image/svg+xml"],
+      ["a.jpeg", "image/jpeg"],
+      ["a.pdf", "application/pdf"],
+      ["a.tar.webp", "image/webp"],
+      ["noext", "image/noext"],
+    ];
+    for (const [name, type] of cases) assert.equal(mediaTypeOf(name), type, name);
+  });
+
+  test("drops: the dropped files and the point in page pixels; a failed read goes to onError; the end stops all four", async () => {
+    const host = inShell(new FakeHost({ "plugin:fs|read_file": (args: Record<string, unknown>) => (args.path === "/bad.png" ? new Error("failed") : bytes("img")) }));
+    const dropped: Array<[string[], { x: number; y: number }]> = [];
+    const errors: unknown[] = [];
+    const stop = await desktopOnFileDrop((files, at) => dropped.push([files.map((f) => f.name), at]), (e) => errors.push(e));
+    assert.deepEqual([...host.listeners.values()].map((l) => l.event).sort(), Object.values(DRAG_EVENTS).sort());
+    host.send(DRAG_EVENTS.over, { position: { x: 1, y: 1 } });
+    host.send(DRAG_EVENTS.drop, { paths: ["/a.png", "/b.gif"], position: { x: 300, y: 120 } });
+    host.send(DRAG_EVENTS.drop, { paths: ["/a.png", "/bad.png"], position: { x: 0, y: 0 } });
+    await new Promise((r) => setTimeout(r, 10));
+    assert.deepEqual(dropped, [[["a.png", "b.gif"], { x: 150, y: 60 }]]);
+    assert.equal(errors.length, 1);
+    stop();
+    await new Promise((r) => setTimeout(r, 0));
+    assert.equal(host.listeners.size, 0);
+
+    inShell(new FakeHost({ listen: new Error("not allowed") }));
+    await assert.rejects(desktopOnFileDrop(() => {}, () => {}), /not allowed/);
+  });
+});

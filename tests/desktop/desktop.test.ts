@@ -1,0 +1,222 @@
+// The desktop program under Xvfb: its window, the workspace served from the
+// compiled-in files, scenes kept across restarts, the launch file, and
+// later starts handing their sketch files to the running program.
+import assert from "node:assert/strict";
+import { existsSync, mkdirSync, truncateSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { afterEach, describe, test } from "node:test";
+
+import { Profile, sleep, start, startAndWait, until, type Program } from "./shell";
+
+let running: Program[] = [];
+let profiles: Profile[] = [];
+
+function profile(): Profile {
+  const p = new Profile();
+  profiles.push(p);
+  return p;
+}
+
+function launch(p: Profile, args: string[] = [], cwd?: string, env?: NodeJS.ProcessEnv): Program {
+  const program = start(p, args, cwd, env);
+  running.push(program);
+  return program;
+}
+
+afterEach(async () => {
+  for (const p of running) p.kill();
+  await Promise.all(running.map((p) => p.exited));
+  running = [];
+  for (const p of profiles) p.remove();
+  profiles = [];
+});
+
+// A sketch file's text: one scene record.
+function sketch(name: string): string {
+  return JSON.stringify({ id: "abcdefghij", name, created: 1, modified: 2, scene: null, gridMode: "off", gridSize: 20, background: "quilora", scale: null });
+}
+
+function writeSketch(p: Profile, relative: string, bytes: string | Buffer): string {
+  const file = path.join(p.dir, relative);
+  mkdirSync(path.dirname(file), { recursive: true });
+  writeFileSync(file, bytes);
+  return file;
+}
+
+// The sketch texts the page was handed, in order.
+function handed(program: Program): Promise<string[]> {
+  return program.eval<string[]>("return [...window.__qs.sketchTexts]");
+}
+
+// The stored scene list of the page's origin, or null when none is stored.
+const STORED_SCENES = `
+  const known = await indexedDB.databases();
+  if (!known.some((d) => d.name === "quilora-sketch")) return null;
+  return await new Promise((resolve, reject) => {
+    const open = indexedDB.open("quilora-sketch");
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains("workspace")) { db.close(); resolve(null); return; }
+      const get = db.transaction("workspace", "readonly").objectStore("workspace").get("scenes");
+      get.onsuccess = () => { db.close(); resolve(get.result ?? null); };
+      get.onerror = () => reject(get.error);
+    };
+  });`;
+
+// A rectangle dragged with the rectangle tool through the page's own input.
+const DRAW_RECT = `
+  window.__qs.engine.setTool("rect");
+  const canvas = document.querySelector(".workspace-host > canvas");
+  const box = canvas.getBoundingClientRect();
+  const at = (x, y) => ({ clientX: box.left + x, clientY: box.top + y, pointerId: 1, pointerType: "mouse", isPrimary: true, bubbles: true, cancelable: true, composed: true });
+  canvas.dispatchEvent(new PointerEvent("pointerdown", { ...at(200, 200), button: 0, buttons: 1 }));
+  for (let i = 1; i <= 6; i++) canvas.dispatchEvent(new PointerEvent("pointermove", { ...at(200 + 40 * i, 200 + 25 * i), button: -1, buttons: 1 }));
+  canvas.dispatchEvent(new PointerEvent("pointerup", { ...at(440, 350), button: 0, buttons: 0 }));
+  return window.__qs.engine.count();`;
+
+describe("the desktop program", () => {
+  test("opens one window with the workspace from its compiled-in files; a drawn scene is there after a restart", async () => {
+    const p = profile();
+    const first = launch(p);
+    await first.ready();
+    const probe = await first.connect();
+    const win = await probe.request<{ title: string; width: number; height: number; x: number; y: number; screen: { width: number; height: number }; dark: boolean; icon: number }>({ op: "window" });
+    assert.equal(win.title, "Quilora Sketch");
+    assert.deepEqual([win.width, win.height], [1440, 900]);
+    assert.deepEqual([win.x, win.y], [(win.screen.width - 1440) / 2, (win.screen.height - 900) / 2], "centred");
+    assert.equal(win.dark, true, "the dark variant of the frame");
+    assert.equal(win.icon, 32);
+    const shrunk = await probe.request<{ width: number; height: number }>({ op: "resize", width: 500, height: 400 });
+    assert.deepEqual([shrunk.width, shrunk.height], [900, 600], "no smaller than 900 × 600");
+    await probe.request({ op: "resize", width: 1440, height: 900 });
+
+    const page = await first.eval<{ href: string; violations: string[]; errors: string[]; home: boolean; engine: boolean }>(`
+      return { href: location.href, violations: window.__qsProbe.violations, errors: window.__qsProbe.errors,
+               home: !!document.querySelector(".home-overlay .home-empty"), engine: !!window.__qs.module };`);
+    assert.equal(page.href, "quilora://app/index.html");
+    assert.deepEqual(page.violations, [], "nothing the page needs is refused by its policy");
+    assert.deepEqual(page.errors, []);
+    assert.equal(page.home, true, "the first start without scenes shows the home screen");
+    assert.equal(page.engine, true, "the engine's WebAssembly module runs");
+    assert.equal(await first.eval("return await window.__quiloraShell.invoke('take_launch_file')"), null);
+    await assert.rejects(first.eval("return await window.__quiloraShell.invoke('plugin:window|set_title', { title: 'x' })"), /Command plugin:window\|set_title not allowed by ACL/);
+    await assert.rejects(first.eval("return await window.__quiloraShell.invoke('plugin:fs|read_text_file', { path: '/etc/passwd' })"), /forbidden path: \/etc\/passwd/);
+    assert.equal((await probe.request<{ title: string }>({ op: "window" })).title, "Quilora Sketch");
+
+    await first.eval(`document.querySelector(".home-empty button").click(); return true`);
+    await until(() => first.eval<boolean>(`return !document.querySelector(".home-overlay") && !!document.querySelector(".workspace-host > canvas")`), "the new scene");
+    assert.equal(await first.eval<number>(DRAW_RECT), 1);
+    await until(async () => {
+      const list = await first.eval<Array<{ scene: { objects: unknown[] } | null }> | null>(STORED_SCENES);
+      return list?.length === 1 && list[0]!.scene?.objects.length === 1 && (await first.eval<string>("return window.__qs.app.saveState()")) === "saved";
+    }, "the drawn rectangle stored");
+    const closed = await first.close();
+    assert.equal(closed.code, 0, "closing the window ends the program with code 0");
+
+    const second = launch(p);
+    await second.ready();
+    await until(() => second.eval<boolean>("return window.__qs.engine.count() === 1"), "the stored rectangle loaded");
+    const after = await second.eval<{ home: boolean; objects: Array<{ type?: string }> }>(`
+      const list = await (async () => {${STORED_SCENES}})();
+      return { home: !!document.querySelector(".home-overlay"), objects: list[0].scene.objects };`);
+    assert.equal(after.home, false);
+    assert.equal(after.objects.length, 1);
+  });
+
+  test("started with a sketch file, the page is given its text once", async () => {
+    const p = profile();
+    const file = writeSketch(p, "docs/Plan.QuiloraSketch", "\uFEFF" + sketch("Plan"));
+    const program = launch(p, ["--unknown", file, writeSketch(p, "docs/other.quilorasketch", sketch("other"))]);
+    await program.ready();
+    await until(async () => (await handed(program)).length === 1, "the launch file handed to the page");
+    assert.deepEqual(await handed(program), [sketch("Plan")], "the text without its byte-order mark");
+    assert.equal(await program.eval("return await window.__quiloraShell.invoke('take_launch_file')"), null, "only once");
+
+    // Outside pages never open inside the window that carries the bridge.
+    assert.equal(await program.eval("return window.open('https://example.com/') === null"), true);
+    await program.eval(`location.href = "https://example.com/elsewhere"; return true`);
+    await sleep(500);
+    assert.equal(await program.eval("return location.href"), "quilora://app/index.html");
+  });
+
+  test("an empty launch file opens nothing", async () => {
+    const p = profile();
+    const program = launch(p, [writeSketch(p, "empty.quilorasketch", "")]);
+    await program.ready();
+    assert.deepEqual(await handed(program), []);
+    assert.equal(await program.eval("return await window.__quiloraShell.invoke('take_launch_file')"), null);
+  });
+
+  test("a later start from another folder hands its file over with a relative path and ends with code 0", async () => {
+    const p = profile();
+    const program = launch(p);
+    await program.ready();
+    writeSketch(p, "elsewhere/sub/two.quilorasketch", sketch("two"));
+    writeSketch(p, "sub/two.quilorasketch", sketch("wrong folder"));
+    const later = await startAndWait(p, ["sub/two.quilorasketch"], path.join(p.dir, "elsewhere"));
+    assert.equal(later.code, 0, later.stderr);
+    await until(async () => (await handed(program)).length === 1, "the forwarded file");
+    assert.deepEqual(await handed(program), [sketch("two")]);
+
+    // Nothing is sent for starts without a readable sketch file; each still ends with code 0.
+    for (const args of [[], ["notes.txt"], ["missing.quilorasketch"], [writeSketch(p, "latin1.quilorasketch", Buffer.from([0x63, 0x61, 0x66, 0xe9]))]]) {
+      assert.equal((await startAndWait(p, args, p.dir)).code, 0);
+    }
+    // A byte-order mark is dropped, an empty file arrives as the empty text.
+    assert.equal((await startAndWait(p, [writeSketch(p, "bom.quilorasketch", "\uFEFF" + sketch("bom"))])).code, 0);
+    assert.equal((await startAndWait(p, [writeSketch(p, "empty.quilorasketch", "")])).code, 0);
+    await until(async () => (await handed(program)).length === 3, "the two files");
+    assert.deepEqual(await handed(program), [sketch("two"), sketch("bom"), ""]);
+  });
+
+  test("a huge file: over the limit nothing is sent, a large one arrives whole", async () => {
+    const p = profile();
+    const program = launch(p);
+    await program.ready();
+    const tooBig = writeSketch(p, "huge.quilorasketch", "");
+    truncateSync(tooBig, 256 * 1024 * 1024 + 1);
+    assert.equal((await startAndWait(p, [tooBig])).code, 0);
+    const big = JSON.stringify({ scene: null, thumb: "x".repeat(24 * 1024 * 1024) + "é\u2028\"\\" });
+    assert.equal((await startAndWait(p, [writeSketch(p, "big.quilorasketch", big)])).code, 0);
+    await until(() => program.eval<boolean>("return window.__qs.sketchTexts.length === 1"), "the large file", 60_000);
+    const got = await program.eval<{ length: number; tail: string }>("const t = window.__qs.sketchTexts[0]; return { length: t.length, tail: t.slice(-8) }");
+    assert.deepEqual(got, { length: big.length, tail: big.slice(-8) });
+  });
+
+  test("a file handed over while the program starts waits until the page listens", async () => {
+    const p = profile();
+    const program = launch(p);
+    // The running instance exists (its probe is open) but its page is not loaded yet.
+    await until(async () => existsSync(p.socket), "the window");
+    assert.equal((await startAndWait(p, [writeSketch(p, "early.quilorasketch", sketch("early"))])).code, 0);
+    await program.ready();
+    await until(async () => (await handed(program)).length === 1, "the early file");
+    assert.deepEqual(await handed(program), [sketch("early")]);
+  });
+
+  test("a start that cannot run its shell ends with a message and code 101", async () => {
+    const p = profile();
+    const exit = await launch(p, [], undefined, { DISPLAY: "", WAYLAND_DISPLAY: "" }).exited;
+    assert.equal(exit.code, 101);
+    assert.match(exit.stderr, /error while running the shell application: cannot open the display/);
+  });
+
+  test("fifty starts at once: one runs, the others hand over, every file arrives exactly once", async () => {
+    const p = profile();
+    const texts = Array.from({ length: 50 }, (_, i) => sketch(`file ${i}`));
+    const files = texts.map((t, i) => writeSketch(p, `many/${i}.quilorasketch`, t));
+    const programs = files.map((f) => launch(p, [f]));
+    const exits = await until(async () => {
+      const done = await Promise.all(programs.map((pr) => Promise.race([pr.exited.then((e) => e), new Promise<null>((r) => setTimeout(() => r(null), 0))])));
+      const ended = done.filter((e) => e !== null);
+      return ended.length === 49 ? ended : null;
+    }, "49 starts handing over", 60_000);
+    assert.ok(exits.every((e) => e!.code === 0), JSON.stringify(exits.map((e) => [e!.code, e!.stderr.slice(0, 200)])));
+    const primary = programs.find((pr) => pr.child.exitCode === null)!;
+    await primary.ready();
+    await until(async () => (await handed(primary)).length >= 50, "all fifty files", 30_000);
+    await new Promise((r) => setTimeout(r, 300));
+    assert.deepEqual([...(await handed(primary))].sort(), [...texts].sort());
+  });
+});
