@@ -16,3 +16,6 @@ build/bench/engine/bench/shapes_bench
 build/bench/engine/bench/ink_bench
 # The nine handwriting fonts from their skeletons (the build's own report).
 build/bench/scripts/build_fonts/build_fonts scripts/build_fonts/skeletons build/bench/fonts --report | tail -n 1
+# Share links of the first 2,000 elements of the same scene (Node.js).
+npx esbuild tests/bench/share_link.bench.ts --bundle --platform=node --format=esm --target=node20 --packages=external --outfile=build/bench/share_link.bench.mjs --log-level=warning
+node build/bench/share_link.bench.mjs build/bench/scene10k.json

@@ -1,0 +1,272 @@
+// Share links: the page address with the fragment "#sketch=" and the
+// drawing inside it. The fragment is, in this order, the compact JSON of
+// a SharePayload, its UTF-8 bytes, one gzip member of those (DEFLATE
+// level 6; no file name, the time of writing, operating system 3),
+// standard base64 and percent-encoding as for a URI component (so "+",
+// "/" and "=" appear as "%2B", "%2F" and "%3D").
+//
+// Reading is strict and complete: a link is either read whole into a
+// scene the engine can load, or it is no link at all, so that nothing is
+// stored for a link that cannot be opened. What a link can cost is
+// bounded: a fragment longer than any link the workspace makes is not
+// read, and inflating stops as soon as the drawing passes 64 MiB.
+//
+// This module holds the codec; the session loads it on first use.
+import { Inflate, gzipSync } from "fflate";
+
+import { isLoadableScene, parseOutsideJson } from "./exchange_json";
+import { isRecordObject, type SceneRecord } from "./scene_storage";
+
+export const SHARE_LINK_MARK = "#sketch=";
+// Browsers carry addresses up to 2 MiB characters; a longer link would
+// not open, so none is made and none is read.
+export const MAX_SHARE_LINK_CHARS = 2 * 1024 * 1024;
+// The most UTF-8 bytes a link's drawing may inflate to.
+export const MAX_SHARED_SCENE_BYTES = 64 * 1024 * 1024;
+export const SHARE_GZIP_LEVEL = 6;
+
+export const SHARED_SKETCH_NAME = "Shared sketch";
+// Drawings with more elements than this warn that the link may be long.
+export const LARGE_SKETCH_ELEMENTS = 100;
+export const LARGE_SKETCH_WARNING = "Large sketch — the share link may be very long.";
+export const READ_ONLY_LINK_COPIED = "Read-only link copied.";
+export const EDITABLE_LINK_COPIED = "Editable link copied.";
+export const LINK_COPY_FAILED = "Could not copy the link.";
+export const LINK_TOO_LONG = "This sketch is too large for a share link — save a sketch file instead.";
+
+// The JSON object inside a link, keys in this order.
+export interface SharePayload {
+  v: 1;
+  scene: Record<string, unknown>;
+  readonly: boolean;
+}
+
+// What a link gives the session: a scene the engine can load.
+export interface SharedSketch {
+  scene: Record<string, unknown>;
+  readonly: boolean;
+}
+
+export type ShareLinkBuilt = { ok: true; link: string } | { ok: false; message: string };
+
+// --- base64 ---
+
+// Bytes go to text in slices, so that no call takes a large payload whole.
+const BASE64_SLICE = 32_768;
+
+export function bytesToBase64(bytes: Uint8Array): string {
+  const parts: string[] = [];
+  for (let at = 0; at < bytes.length; at += BASE64_SLICE) {
+    parts.push(String.fromCharCode.apply(null, bytes.subarray(at, at + BASE64_SLICE) as unknown as number[]));
+  }
+  return btoa(parts.join(""));
+}
+
+// The bytes of a standard base64 text; missing padding and white space
+// are accepted. Throws on any other text.
+export function base64ToBytes(text: string): Uint8Array {
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+// --- gzip ---
+
+export function gzipBytes(bytes: Uint8Array, now: number): Uint8Array {
+  return gzipSync(bytes, { level: SHARE_GZIP_LEVEL, mtime: now });
+}
+
+export class GzipError extends Error {
+  constructor(message: string) {
+    super(message);
+    this.name = "GzipError";
+  }
+}
+
+// Inflating stopped at the limit; `inflated` is how far it got.
+export class InflateLimitError extends GzipError {
+  constructor(readonly inflated: number) {
+    super(`the data inflates past the limit (stopped after ${inflated} bytes)`);
+    this.name = "InflateLimitError";
+  }
+}
+
+const CRC_TABLE = (() => {
+  const table = new Uint32Array(256);
+  for (let n = 0; n < 256; n++) {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    table[n] = c >>> 0;
+  }
+  return table;
+})();
+
+function crc32(crc: number, bytes: Uint8Array): number {
+  let c = ~crc;
+  for (let i = 0; i < bytes.length; i++) c = CRC_TABLE[(c ^ bytes[i]!) & 0xff]! ^ (c >>> 8);
+  return ~c >>> 0;
+}
+
+function word(bytes: Uint8Array, at: number): number {
+  return (bytes[at]! | (bytes[at + 1]! << 8) | (bytes[at + 2]! << 16) | (bytes[at + 3]! << 24)) >>> 0;
+}
+
+// Where the DEFLATE data of one gzip member (RFC 1952) begins.
+function gzipDataStart(bytes: Uint8Array): number {
+  const fail = () => new GzipError("not a gzip member");
+  if (bytes.length < 18 || bytes[0] !== 0x1f || bytes[1] !== 0x8b || bytes[2] !== 8) throw fail();
+  const flags = bytes[3]!;
+  if (flags & 0xe0) throw fail();
+  let at = 10;
+  if (flags & 4) at += 2 + (bytes[at]! | (bytes[at + 1]! << 8));
+  for (const flag of [8, 16]) {
+    if (!(flags & flag)) continue;
+    while (at < bytes.length && bytes[at] !== 0) at++;
+    at++;
+  }
+  if (flags & 2) {
+    if (at + 2 > bytes.length || ((bytes[at]! | (bytes[at + 1]! << 8)) !== (crc32(0, bytes.subarray(0, at)) & 0xffff))) throw fail();
+    at += 2;
+  }
+  if (at + 8 > bytes.length) throw fail();
+  return at;
+}
+
+// Compressed input is fed in slices: DEFLATE expands a byte to at most
+// 1032, so no step makes much more than 16 MiB before the limit is seen.
+const INFLATE_SLICE = 16_384;
+
+// The content of one gzip member, checked against its length and CRC;
+// stops inflating as soon as the content passes `maxBytes`.
+export function gunzipLimited(bytes: Uint8Array, maxBytes: number = MAX_SHARED_SCENE_BYTES): Uint8Array {
+  const start = gzipDataStart(bytes);
+  const end = bytes.length - 8;
+  const chunks: Uint8Array[] = [];
+  let total = 0;
+  let crc = 0;
+  const inflater = new Inflate((chunk) => {
+    total += chunk.length;
+    if (total > maxBytes) throw new InflateLimitError(total);
+    crc = crc32(crc, chunk);
+    chunks.push(chunk);
+  });
+  try {
+    for (let at = start; at < end; at += INFLATE_SLICE) inflater.push(bytes.subarray(at, Math.min(end, at + INFLATE_SLICE)), false);
+    inflater.push(new Uint8Array(0), true);
+  } catch (e) {
+    if (e instanceof GzipError) throw e;
+    throw new GzipError(`the DEFLATE data is damaged: ${e instanceof Error ? e.message : String(e)}`);
+  }
+  if (word(bytes, end) !== crc || word(bytes, end + 4) !== total % 0x1_0000_0000) throw new GzipError("the content does not match the member's length and CRC");
+  const out = new Uint8Array(total);
+  let at = 0;
+  for (const chunk of chunks) {
+    out.set(chunk, at);
+    at += chunk.length;
+  }
+  return out;
+}
+
+// --- the payload ---
+
+// The text after "#sketch=" for a drawing.
+export function encodeSharePayload(scene: Record<string, unknown>, readonly: boolean, now: number = Date.now()): string {
+  const payload: SharePayload = { v: 1, scene, readonly };
+  const bytes = new TextEncoder().encode(JSON.stringify(payload));
+  return encodeURIComponent(bytesToBase64(gzipBytes(bytes, now)));
+}
+
+// A `readonly` of false, 0, "", null or none makes an editable link;
+// any other value a read-only one.
+function readOnlyFlag(value: unknown): boolean {
+  return !(value === false || value === 0 || value === "" || value === null || value === undefined);
+}
+
+// The drawing of the text after "#sketch=", or null when it is no link:
+// too long, not percent-encoded base64 (the URL-safe alphabet is read as
+// well), no gzip member, damaged, inflating past the limit, not UTF-8, not
+// JSON, or no scene the engine can load. Never throws.
+export function decodeSharePayload(encoded: string): SharedSketch | null {
+  if (encoded.length === 0 || encoded.length > MAX_SHARE_LINK_CHARS) return null;
+  let value: unknown;
+  try {
+    const base64 = decodeURIComponent(encoded).replace(/-/g, "+").replace(/_/g, "/");
+    const bytes = gunzipLimited(base64ToBytes(base64));
+    value = parseOutsideJson(new TextDecoder("utf-8", { fatal: true }).decode(bytes));
+  } catch {
+    return null;
+  }
+  let sketch: { scene: unknown; readonly: boolean };
+  if (isRecordObject(value) && Object.hasOwn(value, "v") && Object.hasOwn(value, "scene")) sketch = { scene: value.scene, readonly: readOnlyFlag(value.readonly) };
+  else sketch = { scene: value, readonly: false };
+  return isLoadableScene(sketch.scene) ? { scene: sketch.scene, readonly: sketch.readonly } : null;
+}
+
+// --- the address ---
+
+// The encoded text of a link in a fragment: the characters after
+// "#sketch=" up to the first "&" or the end; null when there are none, or
+// more than any link can carry.
+export function shareLinkText(hash: string): string | null {
+  const at = hash.startsWith("#") ? hash.indexOf(SHARE_LINK_MARK) : -1;
+  if (at < 0) return null;
+  const from = at + SHARE_LINK_MARK.length;
+  const amp = hash.indexOf("&", from);
+  const text = hash.slice(from, amp < 0 ? hash.length : amp);
+  return text.length > 0 && text.length <= MAX_SHARE_LINK_CHARS ? text : null;
+}
+
+// The drawing of the link in a page address, or null when it holds none
+// or the link cannot be read. Never throws.
+export function readShareLink(address: { hash: string }): SharedSketch | null {
+  const text = shareLinkText(address.hash);
+  return text === null ? null : decodeSharePayload(text);
+}
+
+// The page's address without query text and fragment, where a link's
+// fragment goes.
+export function shareLinkBase(href: string): string {
+  const url = new URL(href);
+  url.search = "";
+  url.hash = "";
+  return url.href;
+}
+
+// The share link of a drawing for the page at `href`, or the message to
+// show when the link would be too long to open.
+export function buildShareLink(scene: Record<string, unknown>, readonly = false, href: string = location.href, now: number = Date.now()): ShareLinkBuilt {
+  const link = shareLinkBase(href) + SHARE_LINK_MARK + encodeSharePayload(scene, readonly, now);
+  return link.length > MAX_SHARE_LINK_CHARS ? { ok: false, message: LINK_TOO_LONG } : { ok: true, link };
+}
+
+// The address a page keeps once it has opened its link: the path alone.
+export function addressWithoutLink(address: { pathname: string }): string {
+  return address.pathname;
+}
+
+// Replaces the page address by its path alone, without a history entry.
+export function dropShareLinkFromAddress(win: Pick<Window, "history" | "location"> = window): void {
+  win.history.replaceState(win.history.state, "", addressWithoutLink(win.location));
+}
+
+// The record an editable link is stored as, on the receiver's grid and
+// paper.
+export function sharedSketchRecord(
+  scene: Record<string, unknown>,
+  paper: { gridMode: string; gridSize: number; background: string },
+  id: string,
+  now: number = Date.now(),
+): SceneRecord {
+  return {
+    id,
+    name: SHARED_SKETCH_NAME,
+    created: now,
+    modified: now,
+    scene,
+    gridMode: paper.gridMode,
+    gridSize: paper.gridSize,
+    background: paper.background,
+    scale: null,
+  };
+}
