@@ -655,7 +655,14 @@ class SvgBuilder {
       images_.emplace(handle, std::string());
       return {};
     }
-    std::string id = "i" + std::to_string(images_.size());
+    // The same picture shown by several elements is defined once.
+    const std::string key = pic->second.url + '#' + numberText(pic->second.width) + 'x' + numberText(pic->second.height);
+    if (auto same = imagesByUrl_.find(key); same != imagesByUrl_.end()) {
+      images_.emplace(handle, same->second);
+      return same->second;
+    }
+    std::string id = "i" + std::to_string(imagesByUrl_.size());
+    imagesByUrl_.emplace(key, id);
     defs_ += "<image id=\"" + id + "\"";
     attrNum(defs_, "width", pic->second.width);
     attrNum(defs_, "height", pic->second.height);
@@ -723,6 +730,7 @@ class SvgBuilder {
   Matrix pathCtm_;
   Pending pending_;
   std::unordered_map<int, std::string> images_;
+  std::unordered_map<std::string, std::string> imagesByUrl_;
   size_t patterns_ = 0;
   std::string defs_;
   std::string body_;

@@ -92,3 +92,36 @@ void appendRounded(std::string& out, double x, int decimals) {
 }
 
 }  // namespace qs
+
+namespace qs {
+
+void appendOneLine(std::string& out, std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto u = static_cast<unsigned char>(text[i]);
+    if (u < 0x80) {
+      out += (u < 0x20 || u == 0x7F) ? ' ' : text[i];
+      ++i;
+      continue;
+    }
+    const size_t n = validSequence(text, i);
+    if (n == 0) {
+      out += kReplacement;
+      ++i;
+    } else if (n == 2 && u == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+      out += ' ';
+      i += n;
+    } else {
+      // U+2028 and U+2029 end lines too.
+      if (n == 3 && u == 0xE2 && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+          (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+        out += ' ';
+      } else {
+        out.append(text.substr(i, n));
+      }
+      i += n;
+    }
+  }
+}
+
+}  // namespace qs

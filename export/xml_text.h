@@ -25,3 +25,12 @@ inline std::string xmlEscaped(std::string_view text, bool attribute = true) {
 void appendRounded(std::string& out, double x, int decimals);
 
 }  // namespace qs
+
+namespace qs {
+
+// Appends `text` as one line of plain text: line breaks and other control
+// characters become blanks, bytes that are no UTF-8 (and encoded
+// surrogates) become U+FFFD.
+void appendOneLine(std::string& out, std::string_view text);
+
+}  // namespace qs
