@@ -15,6 +15,11 @@ packages=(
   libpolyclipping-dev                # the font builder's polygon union
   fonttools opentype-sanitizer       # judges of the built fonts: fontTools, ots-sanitize
   freetype2-demos libharfbuzz-bin    # and FreeType (ftlint), HarfBuzz (hb-shape)
+  zlib1g-dev                         # the export tests' compressed fixtures
+  pngcheck qpdf poppler-utils        # judges of the exports: PNG, PDF (qpdf, pdfinfo, pdftoppm)
+  librsvg2-bin libxml2-utils         # SVG (rsvg-convert, xmllint), the frames' pictures
+  libreoffice-impress python3-ezdxf  # presentations, DXF
+  unzip                              # archives (unzip, zipinfo)
 )
 
 missing=()
