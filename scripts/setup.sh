@@ -18,6 +18,11 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev # the desktop program
   libbrotli-dev                      # its compressed table of the page's files
   xvfb xauth dbus                    # the desktop program's tests (display, session bus)
+  zlib1g-dev                         # the export tests' compressed fixtures
+  pngcheck qpdf poppler-utils        # judges of the exports: PNG, PDF (qpdf, pdfinfo, pdftoppm)
+  librsvg2-bin libxml2-utils         # SVG (rsvg-convert, xmllint), the frames' pictures
+  libreoffice-impress python3-ezdxf  # presentations, DXF
+  unzip                              # archives (unzip, zipinfo)
 )
 
 missing=()

@@ -58,6 +58,9 @@ step typecheck 0 npm run --silent typecheck
 step web-build 0 npm run --silent build
 step unit-tests 9 npm run --silent test:unit
 
+echo "== exports judged (pngcheck, xmllint, rsvg-convert, qpdf, poppler, unzip, LibreOffice Impress, ezdxf)"
+step export-judges 1 export/judge/judge_exports.sh
+
 echo "== end-to-end tests in Chromium"
 step e2e-tests 9 npm run --silent test:e2e
 

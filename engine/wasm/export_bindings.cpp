@@ -1,0 +1,311 @@
+// The exports' writers as the page reaches them: the paper geometry, the
+// PNG resolution chunk, the SVG and DXF of a drawing, the frames with their
+// archive names, the PDF of page pictures and the parts of a presentation.
+// The page rasterises, fetches fonts, compresses and downloads.
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "canvas/canvas.h"
+#include "document/scene_json.h"
+#include "export/colour.h"
+#include "export/dxf_writer.h"
+#include "export/export_names.h"
+#include "export/paper.h"
+#include "export/pdf_writer.h"
+#include "export/png_resolution.h"
+#include "export/pptx_writer.h"
+#include "export/svg_writer.h"
+#include "wasm/wasm_platform.h"
+
+namespace qs {
+
+namespace {
+
+using emscripten::val;
+
+// The bytes of a Uint8Array, copied in one step.
+std::string bytesFrom(const val& array) {
+  const unsigned n = array["length"].as<unsigned>();
+  std::string out(n, '\0');
+  if (n) val(emscripten::typed_memory_view(n, reinterpret_cast<uint8_t*>(out.data()))).call<void>("set", array);
+  return out;
+}
+
+// A new Uint8Array holding the bytes.
+val bytesTo(const std::string& bytes) {
+  return val::global("Uint8Array")
+      .new_(val(emscripten::typed_memory_view(bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()))));
+}
+
+val boxVal(const Box& b) {
+  val out = val::object();
+  out.set("left", b.left);
+  out.set("top", b.top);
+  out.set("width", b.width);
+  out.set("height", b.height);
+  return out;
+}
+
+Box boxFrom(const val& v) {
+  return {v["left"].as<double>(), v["top"].as<double>(), v["width"].as<double>(), v["height"].as<double>()};
+}
+
+PrintSettings settingsFrom(const val& v) {
+  PrintSettings s;
+  if (v.isUndefined() || v.isNull()) return s;
+  auto text = [&](const char* key, std::string& out) {
+    if (v[key].typeOf().as<std::string>() == "string") out = v[key].as<std::string>();
+  };
+  auto number = [&](const char* key, double& out) {
+    if (v[key].typeOf().as<std::string>() == "number") out = v[key].as<double>();
+  };
+  text("size", s.size);
+  text("orientation", s.orientation);
+  number("margin", s.margin);
+  number("dpi", s.dpi);
+  text("background", s.background);
+  return s;
+}
+
+val stringArray(const std::vector<std::string>& items) {
+  val out = val::array();
+  for (const auto& s : items) out.call<void>("push", s);
+  return out;
+}
+
+// --- paper ---
+
+val paperSizeList() {
+  val out = val::array();
+  for (const PaperSize& p : paperSizes) {
+    val row = val::object();
+    row.set("id", std::string(p.id));
+    row.set("name", std::string(p.name));
+    row.set("width", p.width);
+    row.set("height", p.height);
+    out.call<void>("push", row);
+  }
+  return out;
+}
+
+val pageGeometryOf(val settings) {
+  const PageGeometry g = pageGeometry(settingsFrom(settings));
+  val out = val::object();
+  out.set("width", g.width);
+  out.set("height", g.height);
+  out.set("margin", g.margin);
+  out.set("innerWidth", g.innerWidth);
+  out.set("innerHeight", g.innerHeight);
+  return out;
+}
+
+double printableAspectOf(val settings) { return printableAspect(settingsFrom(settings)); }
+
+val pagePixelBudgetOf(val settings) {
+  const PixelBudget b = pagePixelBudget(settingsFrom(settings));
+  val out = val::object();
+  out.set("width", b.width);
+  out.set("height", b.height);
+  out.set("dpi", b.dpi);
+  out.set("limited", b.limited);
+  return out;
+}
+
+val containFitOf(val rect, double boxWidth, double boxHeight) {
+  const FitResult f = containFit(boxFrom(rect), boxWidth, boxHeight);
+  val out = val::object();
+  out.set("x", f.x);
+  out.set("y", f.y);
+  out.set("width", f.width);
+  out.set("height", f.height);
+  return out;
+}
+
+val aspectLockedRectOf(val start, val current, double aspect) {
+  return boxVal(aspectLockedRect({start["x"].as<double>(), start["y"].as<double>()},
+                                 {current["x"].as<double>(), current["y"].as<double>()}, aspect));
+}
+
+val mapCanvasRectOf(val rect, val viewport, val clientBox, val canvasSize, bool toScreen) {
+  const Matrix m{viewport[0].as<double>(), viewport[1].as<double>(), viewport[2].as<double>(),
+                 viewport[3].as<double>(), viewport[4].as<double>(), viewport[5].as<double>()};
+  return boxVal(mapCanvasRect(boxFrom(rect), m, boxFrom(clientBox), canvasSize["width"].as<double>(),
+                              canvasSize["height"].as<double>(), toScreen));
+}
+
+// --- pictures and files ---
+
+// The PNG with the pHYs chunk of `dpi`, or null for bytes that are no PNG.
+val setPngDpiOf(val png, double dpi) {
+  const auto out = setPngDpi(bytesFrom(png), dpi);
+  return out ? bytesTo(*out) : val::null();
+}
+
+// pages: [{width, height, image: {width, height, components, colour,
+// alpha (or null), deflated}}] -> {bytes (Uint8Array or null), error}.
+val imagePdf(val pages, double nowMs) {
+  std::vector<PdfPage> list;
+  const unsigned n = pages["length"].as<unsigned>();
+  for (unsigned i = 0; i < n; ++i) {
+    const val p = pages[i];
+    const val im = p["image"];
+    PdfPage page;
+    page.width = p["width"].as<double>();
+    page.height = p["height"].as<double>();
+    page.image.width = im["width"].as<int>();
+    page.image.height = im["height"].as<int>();
+    page.image.components = im["components"].isUndefined() ? 3 : im["components"].as<int>();
+    page.image.colour = bytesFrom(im["colour"]);
+    if (!im["alpha"].isNull() && !im["alpha"].isUndefined()) page.image.alpha = bytesFrom(im["alpha"]);
+    page.image.deflated = im["deflated"].isUndefined() ? true : im["deflated"].as<bool>();
+    list.push_back(std::move(page));
+  }
+  PdfResult r = buildImagePdf(list, nowMs);
+  val out = val::object();
+  out.set("bytes", r.error.empty() ? bytesTo(r.bytes) : val::null());
+  out.set("error", r.error);
+  return out;
+}
+
+// slides: [{frameWidth, frameHeight, name}] -> [{path, text}].
+val presentationParts(val slides, const std::string& background, double nowMs) {
+  std::vector<PptxSlide> list;
+  const unsigned n = slides["length"].as<unsigned>();
+  for (unsigned i = 0; i < n; ++i) {
+    const val s = slides[i];
+    list.push_back({s["frameWidth"].as<double>(), s["frameHeight"].as<double>(), s["name"].as<std::string>()});
+  }
+  val out = val::array();
+  for (const PptxPart& p : pptxParts(list, background, nowMs)) {
+    val part = val::object();
+    part.set("path", p.path);
+    part.set("text", p.text);
+    out.call<void>("push", part);
+  }
+  return out;
+}
+
+std::string mediaPath(unsigned index) { return pptxMediaPath(index); }
+
+val uniqueNamesOf(val names) {
+  std::vector<std::string> list;
+  const unsigned n = names["length"].as<unsigned>();
+  for (unsigned i = 0; i < n; ++i) list.push_back(names[i].as<std::string>());
+  return stringArray(uniqueNames(list));
+}
+
+std::string frameFileNameOf(const std::string& base, const std::string& frame) { return frameFileName(base, frame); }
+std::string safeComponentOf(const std::string& text, const std::string& fallback) { return safeFileComponent(text, fallback); }
+std::string printableColourOf(const std::string& text) { return printableColour(text); }
+std::string fontFileNameOf(const std::string& family) { return fontFileName(family); }
+
+val fontFamiliesOf(const std::string& svg) { return stringArray(svgFontFamilies(svg)); }
+
+// A drawing read for export: the page hands it the SceneJSON of the active
+// scene (pictures are decoded through the page's platform) and asks for
+// the files.
+class ExportScene {
+ public:
+  explicit ExportScene(val platform) : platform_(std::make_shared<WasmPlatform>(std::move(platform))) {}
+
+  // `done` gets the empty text once read, else the reason.
+  void load(const std::string& text, val done) {
+    auto self = alive_;
+    reviveSceneText(text, platform_.get(), [this, self, done](ReviveResult r) {
+      if (*self && r.ok) objects_ = std::move(r.objects);
+      done(r.ok ? std::string() : r.error);
+    });
+  }
+
+  ~ExportScene() { *alive_ = false; }
+
+  val drawingBoundsOf(double canvasWidth, double canvasHeight) const {
+    return boxVal(drawingBounds(objects_, canvasWidth, canvasHeight));
+  }
+
+  // {text, fontInsertAt, fontFamilies, error}
+  val svg(val rect, const std::string& paperColour, double scale, bool withoutFrames) const {
+    SvgOptions options{boxFrom(rect), paperColour, scale, withoutFrames};
+    SvgResult r = sceneSvg(objects_, options);
+    val out = val::object();
+    out.set("text", r.text);
+    out.set("fontInsertAt", static_cast<double>(r.fontInsertAt));
+    out.set("fontFamilies", stringArray(r.fontFamilies));
+    out.set("error", r.error);
+    return out;
+  }
+
+  // {text, exported, skipped, error}
+  val dxf() const {
+    DxfResult r = buildDxf(objects_);
+    val out = val::object();
+    out.set("text", r.text);
+    out.set("exported", r.exported);
+    out.set("skipped", r.skipped);
+    out.set("error", r.error);
+    return out;
+  }
+
+  // [{name, index, left, top, width, height, entryName}] in slide order;
+  // entryName is the frame's unique name in the frames archive.
+  val frames(const std::string& baseName) const {
+    const auto list = listFrames(objects_);
+    std::vector<std::string> names;
+    for (const auto& f : list) names.push_back(frameFileName(baseName, f.name));
+    names = uniqueNames(names);
+    val out = val::array();
+    for (size_t i = 0; i < list.size(); ++i) {
+      val f = boxVal(list[i].bounds);
+      f.set("name", list[i].name);
+      f.set("index", list[i].index);
+      f.set("entryName", names[i]);
+      out.call<void>("push", f);
+    }
+    return out;
+  }
+
+  int count() const { return static_cast<int>(objects_.size()); }
+
+ private:
+  std::shared_ptr<WasmPlatform> platform_;
+  std::vector<ObjectPtr> objects_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace
+
+}  // namespace qs
+
+EMSCRIPTEN_BINDINGS(qsexport) {
+  using namespace emscripten;
+  function("exportPaperSizes", &qs::paperSizeList);
+  function("exportPageGeometry", &qs::pageGeometryOf);
+  function("exportPrintableAspect", &qs::printableAspectOf);
+  function("exportPagePixelBudget", &qs::pagePixelBudgetOf);
+  function("exportContainFit", &qs::containFitOf);
+  function("exportAspectLockedRect", &qs::aspectLockedRectOf);
+  function("exportMapCanvasRect", &qs::mapCanvasRectOf);
+  function("exportSetPngDpi", &qs::setPngDpiOf);
+  function("exportImagePdf", &qs::imagePdf);
+  function("exportPptxParts", &qs::presentationParts);
+  function("exportPptxMediaPath", &qs::mediaPath);
+  function("exportFrameFileName", &qs::frameFileNameOf);
+  function("exportSafeFileComponent", &qs::safeComponentOf);
+  function("exportUniqueNames", &qs::uniqueNamesOf);
+  function("exportRasterSizeProblem", &qs::rasterSizeProblem);
+  function("exportPrintableColour", &qs::printableColourOf);
+  function("exportSvgFontFamilies", &qs::fontFamiliesOf);
+  function("exportFontFileName", &qs::fontFileNameOf);
+  class_<qs::ExportScene>("ExportScene")
+      .constructor<emscripten::val>()
+      .function("load", &qs::ExportScene::load)
+      .function("drawingBounds", &qs::ExportScene::drawingBoundsOf)
+      .function("svg", &qs::ExportScene::svg)
+      .function("dxf", &qs::ExportScene::dxf)
+      .function("frames", &qs::ExportScene::frames)
+      .function("count", &qs::ExportScene::count);
+}
