@@ -53,7 +53,10 @@ class NumberReader {
   // Reads the next number of the current command. Anything between numbers
   // that can start no number (spaces, commas, stray characters, a lone 'e',
   // a sign or point with no digits after it) is passed over. Stops without
-  // consuming it at a command letter, which ends the command's numbers.
+  // consuming it at a command letter, which ends the command's numbers. A
+  // number too large for a double ("1e999") is no number either: it is
+  // passed over and ends the command's numbers, so the command is dropped
+  // like one whose numbers run out.
   bool number(double& value) {
     while (pos_ < text_.size()) {
       const char c = text_[pos_];
@@ -66,13 +69,14 @@ class NumberReader {
       // The grammar allows a leading '+', the decimal reader does not.
       const std::size_t from = c == '+' ? pos_ + 1 : pos_;
       const auto result = fast_float::from_chars(text_.data() + from, text_.data() + end, value);
-      if (result.ec != std::errc() || result.ptr != text_.data() + end) {
+      if ((result.ec != std::errc() && result.ec != std::errc::result_out_of_range) ||
+          result.ptr != text_.data() + end) {
         // Cannot happen for text that passed numberEnd; skip it defensively.
         pos_ = end;
         continue;
       }
       pos_ = end;
-      return true;
+      return std::isfinite(value);
     }
     return false;
   }
@@ -338,6 +342,9 @@ PathCommands makePathSimpler(const PathCommands& raw) {
       }
     }
     const auto& v = cmd.args;
+    // A relative command can carry the pen beyond what a double holds; such a
+    // command cannot be drawn either, and the pen stays where it was.
+    if (!std::all_of(v.begin(), v.begin() + arity, [](double n) { return std::isfinite(n); })) continue;
 
     switch (op) {
       case 'M':

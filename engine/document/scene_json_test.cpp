@@ -223,6 +223,17 @@ TEST(Reading, PathTextIsTurnedIntoCommands) {
             std::string::npos);
 }
 
+TEST(Reading, PathTextWithNumbersTooLargeForADoubleKeepsItsSizeThroughSaveAndReload) {
+  const ReviveResult first = read(scene(R"({"type":"Path","path":"M0 -1e999 m0 1e999 l0 0 L 40 10"})"));
+  ASSERT_TRUE(first.ok);
+  const std::string written = sceneText(first.objects);
+  EXPECT_NE(written.find(R"("width":40,"height":10)"), std::string::npos) << written;
+  EXPECT_NE(written.find(R"("path":[["L",0,0],["L",40,10]])"), std::string::npos) << written;
+  const ReviveResult second = read(written);
+  ASSERT_TRUE(second.ok);
+  EXPECT_EQ(sceneText(second.objects), written);
+}
+
 TEST(Reading, PathCommandsWithoutAllTheirNumbersAreLeftOut) {
   const ReviveResult r = read(scene(
       R"({"type":"Path","path":[["M",0,0],["L",5],["L",10,"x"],["C",1,2,3,4,5,6],["Q"],["W",1,2],7,["L",8,9]]})"));
