@@ -381,15 +381,15 @@ bool readCommonKey(CanvasObject& o, std::string_view key, const Json& v, ReviveC
   return false;
 }
 
-// A zero scale reads as 0.0001; a negative one as its magnitude with the
-// matching flip toggled.
+// A negative scale reads as its magnitude with the matching flip toggled; a
+// scale that is zero once rounded as it is written reads as 0.0001, so that
+// what is read writes, reads and writes again the same.
 void settleScale(double& scale, bool& flip) {
-  if (scale == 0) {
-    scale = 0.0001;
-  } else if (scale < 0) {
+  if (scale < 0) {
     scale = -scale;
     flip = !flip;
   }
+  if (roundTo4(scale) == 0) scale = 0.0001;
 }
 
 std::optional<std::vector<ObjectPtr>> reviveList(Json& records, ReviveContext& ctx, std::string* error);

@@ -210,6 +210,19 @@ TEST(Reading, ZeroAndNegativeScales) {
   EXPECT_FALSE(r.objects[1]->flipY);  // toggled back
 }
 
+TEST(Reading, ScalesThatRoundToZeroWriteReadAndWriteTheSame) {
+  for (const char* scales : {R"("scaleX":0.00004,"scaleY":-0.00004)", R"("scaleX":0.00005,"scaleY":-0.00005)",
+                             R"("scaleX":4e-300,"scaleY":-0.00001)"}) {
+    const ReviveResult first = read(scene(std::string(R"({"type":"Rect","width":10,"height":10,)") + scales + "}"));
+    ASSERT_TRUE(first.ok) << scales;
+    const std::string written = sceneText(first.objects);
+    const ReviveResult second = read(written);
+    ASSERT_TRUE(second.ok) << scales;
+    EXPECT_EQ(sceneText(second.objects), written) << scales;
+    EXPECT_NE(written.find(R"("scaleX":0.0001,"scaleY":0.0001)"), std::string::npos) << written;
+  }
+}
+
 TEST(Reading, PathSizeComesFromThePathBox) {
   const ReviveResult r = read(scene(R"({"type":"Path","width":999,"height":999,"path":[["M",0,0],["Q",10,10,20,0]]})"));
   EXPECT_EQ(r.objects[0]->width, 20);
