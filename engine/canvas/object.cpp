@@ -1,5 +1,6 @@
 #include "canvas/object.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -198,6 +199,11 @@ void CanvasObject::paintPath(DisplayList& out) const {
 
 // ---------------------------------------------------------------------------
 // Reading helpers
+
+double CanvasObject::writtenStrokeWidth() const {
+  if (storedStrokeWidth && strokeWidth == std::clamp(*storedStrokeWidth, 0.0, kMaxStrokeWidth)) return *storedStrokeWidth;
+  return strokeWidth;
+}
 
 bool ReviveContext::number(std::string_view key, const Json& v, double& out) {
   if (v.isNumber() && std::isfinite(v.asNumber())) {

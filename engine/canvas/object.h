@@ -128,7 +128,14 @@ class CanvasObject : public std::enable_shared_from_this<CanvasObject> {
   double height = 0;
   Paint fill = Paint::colour("rgb(0,0,0)");
   Paint stroke = Paint::null();
+  // The width the outline is placed, drawn and hit with. A record's width
+  // outside 0 to kMaxStrokeWidth is taken within that range here, and the
+  // record's own value is kept in storedStrokeWidth to be written back for
+  // as long as the width is the one it was read as.
   double strokeWidth = 1;
+  std::optional<double> storedStrokeWidth;
+  // The width written in `strokeWidth` of the record.
+  double writtenStrokeWidth() const;
   std::optional<std::vector<double>> strokeDashArray;
   LineCap strokeLineCap = LineCap::Butt;
   double strokeDashOffset = 0;

@@ -1,5 +1,6 @@
 #include "document/scene_json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -84,7 +85,7 @@ void writeElementRecord(JsonWriter& w, const CanvasObject& o) {
   writeRounded(w, "height", o.height);
   writePaint(w, "fill", o.fill);
   writePaint(w, "stroke", o.stroke);
-  writeRounded(w, "strokeWidth", o.strokeWidth);
+  writeRounded(w, "strokeWidth", o.writtenStrokeWidth());
   if (o.strokeDashArray) {
     w.key("strokeDashArray");
     w.beginArray();
@@ -329,7 +330,14 @@ bool readCommonKey(CanvasObject& o, std::string_view key, const Json& v, ReviveC
       break;
     case 's':
       if (key == "stroke") return readPaint(o, key, v, ctx, o.stroke, false), true;
-      if (key == "strokeWidth") return ctx.number(key, v, o.strokeWidth), true;
+      if (key == "strokeWidth") {
+        o.storedStrokeWidth.reset();
+        if (ctx.number(key, v, o.strokeWidth) && !(o.strokeWidth >= 0 && o.strokeWidth <= kMaxStrokeWidth)) {
+          o.storedStrokeWidth = o.strokeWidth;
+          o.strokeWidth = std::clamp(o.strokeWidth, 0.0, kMaxStrokeWidth);
+        }
+        return true;
+      }
       if (key == "strokeDashArray") {
         o.strokeDashArray.reset();
         if (v.isArray()) {

@@ -210,6 +210,33 @@ TEST(Reading, ZeroAndNegativeScales) {
   EXPECT_FALSE(r.objects[1]->flipY);  // toggled back
 }
 
+TEST(Reading, StrokeWidthsBeyondWhatTheToolsMakeAreDrawnWithinRangeAndWrittenAsStored) {
+  struct Case {
+    const char* stored;
+    double drawn;
+  };
+  for (const Case& c : {Case{"1e+308", 10}, Case{"250", 10}, Case{"-5", 0}, Case{"10", 10}, Case{"0", 0}}) {
+    const std::string record = std::string(R"({"type":"Rect","originX":"left","originY":"top","left":10,"top":20,)") +
+                               R"("width":100,"height":50,"stroke":"#000000","strokeWidth":)" + c.stored + "}";
+    const ReviveResult first = read(scene(record));
+    ASSERT_TRUE(first.ok) << c.stored;
+    const CanvasObject& o = *first.objects[0];
+    EXPECT_EQ(o.strokeWidth, c.drawn) << c.stored;
+    const Box box = o.boundingBox();
+    EXPECT_EQ(box.left, 10) << c.stored;
+    EXPECT_EQ(box.width, 100 + c.drawn) << c.stored;
+    const std::string written = sceneText(first.objects);
+    EXPECT_NE(written.find(std::string("\"strokeWidth\":") + c.stored + ","), std::string::npos) << written;
+    EXPECT_EQ(sceneText(read(written).objects), written) << c.stored;
+  }
+}
+
+TEST(Reading, AStrokeWidthChangedAfterReadingIsWrittenAsChanged) {
+  const ReviveResult r = read(scene(R"({"type":"Rect","strokeWidth":1e308})"));
+  r.objects[0]->strokeWidth = 6;
+  EXPECT_NE(elementRecordText(*r.objects[0]).find(R"("strokeWidth":6,)"), std::string::npos);
+}
+
 TEST(Reading, ScalesThatRoundToZeroWriteReadAndWriteTheSame) {
   for (const char* scales : {R"("scaleX":0.00004,"scaleY":-0.00004)", R"("scaleX":0.00005,"scaleY":-0.00005)",
                              R"("scaleX":4e-300,"scaleY":-0.00001)"}) {
