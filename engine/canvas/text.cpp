@@ -110,8 +110,8 @@ void Text::layout(Platform* platform) {
         for (const auto& [key, style] : line->asObject()) {
           const auto idx = parseNumberText(key);
           if (!idx || *idx < 0 || *idx != std::floor(*idx) || !style.isObject()) continue;
+          if (!(*idx < static_cast<double>(lineGraphemes[li].size()))) continue;
           const auto gi = static_cast<size_t>(*idx);
-          if (gi >= lineGraphemes[li].size()) continue;
           styles.push_back({offset + gi, offset + gi + 1, style});
         }
       }

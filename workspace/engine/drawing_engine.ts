@@ -440,6 +440,21 @@ export class DrawingEngine {
     this.stats.reset(this.layer.renders);
   }
 
+  // The engine module aborted: nothing calls into it again. The drawing
+  // area keeps its last picture and takes no more input; every read gives
+  // the value of a closed drawing area.
+  abandon(): void {
+    if (this.disposed) return;
+    this.disposed = true;
+    this.controller.abort();
+    this.resizeObserver?.disconnect();
+    if (this.frameRequest) cancelAnimationFrame(this.frameRequest);
+    this.frameRequest = 0;
+    this.listeners.clear();
+    this.engine = null;
+    this.platform.onRenderRequest(() => {});
+  }
+
   // Removes the drawing area's elements and listeners and frees the engine.
   // The grid canvas belongs to the caller and stays.
   dispose(): void {

@@ -301,6 +301,9 @@ export interface EngineModule {
 export interface EngineModuleOptions {
   wasmBinary?: ArrayBuffer | Uint8Array;
   locateFile?: (path: string, scriptDirectory: string) => string;
+  // Called when the module aborts (out of memory, a failed check): from
+  // then on it must not be called again.
+  onAbort?: (what: unknown) => void;
 }
 
 export type EngineModuleFactory = (options?: EngineModuleOptions) => Promise<EngineModule>;

@@ -1,0 +1,86 @@
+// Scene loads of drawings the tools never make: coordinates far beyond any
+// view, and what the engine does with them afterwards.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/drawing_engine.h"
+#include "core/test_engine.h"
+
+namespace qs {
+namespace {
+
+using testing_support::EngineFixture;
+
+std::string scene(const std::string& records) {
+  return R"({"version":"7.4.0","objects":[)" + records + R"(],"background":"transparent"})";
+}
+
+std::string load(EngineFixture& f, const std::string& text) {
+  std::string error = "not run";
+  f.engine->loadSceneJSON(text, [&](const std::string& e) { error = e; });
+  return error;
+}
+
+TEST(HugeCoordinates, AScenePastEveryViewLoadsDrawsHitsAndWritesAsStored) {
+  EngineFixture f;
+  const std::string huge =
+      R"({"qsId":"hugeAAAA","qsKind":"rect","type":"Rect","originX":"left","originY":"top","left":-1e+22,"top":-1e+22,)"
+      R"("width":2e+22,"height":2e+22,"fill":"transparent","stroke":"#f0f0f4","strokeWidth":3})";
+  const std::string half =
+      R"({"qsId":"halfAAAA","qsKind":"rect","type":"Rect","originX":"left","originY":"top","left":-1e+22,"top":-1e+22,)"
+      R"("width":1e+22,"height":1e+22,"fill":"#ff0000","stroke":"#f0f0f4","strokeWidth":3})";
+  const std::string small =
+      R"({"qsId":"smallAAA","qsKind":"rect","type":"Rect","originX":"left","originY":"top","left":100,"top":100,)"
+      R"("width":50,"height":50,"fill":"#00ff00","stroke":"#f0f0f4","strokeWidth":3})";
+  ASSERT_EQ(load(f, scene(huge + "," + half + "," + small)), "");
+  ASSERT_EQ(f.engine->count(), 3);
+
+  // Drawn: every one of them in a view of the origin.
+  DisplayList view;
+  f.engine->renderScene(view, {0, 0, 1000, 800}, 1);
+  EXPECT_GT(view.ops().size(), 3 * 10u);
+
+  // Hit where they are, and only there.
+  const CanvasObject* halfObject = f.engine->canvas.objects()[1].get();
+  const CanvasObject* smallObject = f.engine->canvas.objects()[2].get();
+  EXPECT_EQ(f.engine->findHit({125, 125}), smallObject);
+  EXPECT_EQ(f.engine->findHit({-10, -10}), halfObject);
+  EXPECT_EQ(f.engine->findHit({300, 300}), nullptr);
+
+  // Moved with the select tool, committed and undone.
+  f.engine->setTool("select");
+  f.drag({125, 125}, {225, 125});
+  EXPECT_EQ(smallObject->left, 200);
+  f.engine->undo();
+  EXPECT_EQ(f.engine->canvas.objects()[2]->left, 100);
+
+  // Fitting all zooms out as far as the zoom goes.
+  f.engine->fitAll();
+  EXPECT_EQ(f.engine->getZoom(), 0.05);
+  DisplayList fitted;
+  f.engine->renderScene(fitted, {0, 0, 1000, 800}, 1);
+
+  // Written as stored.
+  const std::string written = f.engine->serialize();
+  for (const char* numbers : {R"("left":-1e+22,"top":-1e+22,"width":2e+22,"height":2e+22)",
+                              R"("left":-1e+22,"top":-1e+22,"width":1e+22,"height":1e+22)"}) {
+    EXPECT_NE(written.find(numbers), std::string::npos) << numbers;
+  }
+  const std::string png = f.engine->renderRegionPng({-1e22, -1e22, 2e22, 2e22}, 240 / 2e22);
+  EXPECT_NE(png.find("240x240"), std::string::npos) << png;
+}
+
+TEST(HugeCoordinates, PicturesOfHugeRegionsStayWithinThePixelRange) {
+  EngineFixture f;
+  ASSERT_EQ(load(f, scene(R"({"type":"Rect","left":0,"top":0,"width":10,"height":10})")), "");
+  for (double multiplier : {1e300, -1.0, std::nan("")}) {
+    f.engine->renderRegionPng({0, 0, 1e10, 1e10}, multiplier);
+    ASSERT_FALSE(f.platform->rasters.empty());
+    EXPECT_GE(f.platform->rasters.back().width, 0) << multiplier;
+    EXPECT_GE(f.platform->rasters.back().height, 0) << multiplier;
+  }
+}
+
+}  // namespace
+}  // namespace qs

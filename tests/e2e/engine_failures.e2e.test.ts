@@ -1,0 +1,133 @@
+// Stored drawings the tools never make, and an engine that stops: the
+// workspace starts, switches scenes and keeps what is stored.
+import assert from "node:assert/strict";
+import { after, before, describe, test } from "node:test";
+
+import { startHarness, type Harness } from "./harness";
+import {
+  drawRect,
+  fixtureDrawing,
+  openWorkspace,
+  records,
+  sceneWrites,
+  seedStoredScenes,
+  storedActiveId,
+  storedScene,
+  storedScenes,
+  toastTexts,
+  untilSaved,
+  untilToast,
+  watchSceneWrites,
+  type StoredScene,
+} from "./workspace";
+
+const ENGINE_STOPPED = "The drawing engine stopped. Reload the page to go on; your stored scenes are kept.";
+const STROKES = fixtureDrawing("strokes.json");
+
+// A rectangle from -1e22 to 1e22 on both axes and a small one beside the
+// origin.
+const HUGE = {
+  version: "7.4.0",
+  objects: [
+    { qsId: "hugeAAAA", qsKind: "rect", type: "Rect", originX: "left", originY: "top", left: -1e22, top: -1e22, width: 2e22, height: 2e22, fill: "transparent", stroke: "#f0f0f4", strokeWidth: 3 },
+    { qsId: "smallAAA", qsKind: "rect", type: "Rect", originX: "left", originY: "top", left: 100, top: 100, width: 60, height: 40, fill: "#ff0000", stroke: "#f0f0f4", strokeWidth: 3 },
+  ],
+  background: "transparent",
+} as unknown as StoredScene["scene"];
+
+const count = (h: Harness) => h.page.evaluate(() => window.__qs.engine!.count());
+
+async function switchTo(h: Harness, id: string): Promise<void> {
+  const panel = h.page.locator(".scene-panel");
+  if (!(await panel.isVisible())) await h.page.getByRole("button", { name: "Scenes", exact: true }).click();
+  await h.page.locator(`.scene-row[data-scene-id="${id}"]`).locator(".scene-thumb").click();
+}
+
+describe("a stored scene with coordinates far beyond any view", () => {
+  let h: Harness;
+  before(async () => {
+    h = await startHarness({ width: 1200, height: 800 });
+  });
+  after(async () => {
+    await h?.close();
+  });
+
+  test("as the active scene, the workspace starts on it, switches away and back, and keeps it", async () => {
+    const now = Date.now();
+    await seedStoredScenes(h, {
+      entry: [storedScene("huge", "Huge", { modified: now - 1000, scene: HUGE }), storedScene("strokes", "Strokes", { modified: now - 2000, scene: STROKES })],
+      strings: { "quilorasketch:activeScene": "huge" },
+    });
+    const started = Date.now();
+    assert.equal(await openWorkspace(h, undefined, { keepScenes: true }), "");
+    assert.ok(Date.now() - started < 15_000, `started in ${Date.now() - started} ms`);
+    assert.equal(await count(h), 2);
+    assert.deepEqual(
+      (await records(h.page)).map((r) => [r.left, r.top, r.width, r.height]),
+      [
+        [-1e22, -1e22, 2e22, 2e22],
+        [100, 100, 60, 40],
+      ],
+    );
+
+    await switchTo(h, "strokes");
+    await h.page.waitForFunction(() => window.__qs.engine!.count() === 4);
+    assert.equal(await storedActiveId(h.page), "strokes");
+    await switchTo(h, "huge");
+    await h.page.waitForFunction(() => window.__qs.engine!.count() === 2);
+
+    // Drawing on it stores it with its numbers as they were.
+    await drawRect(h.page, [400, 300], [500, 360]);
+    await untilSaved(h.page);
+    const stored = (await storedScenes(h.page)).find((r) => r.id === "huge")!;
+    assert.deepEqual(
+      stored.scene!.objects!.map((o) => [o.left, o.top, o.width, o.height]),
+      [
+        [-1e22, -1e22, 2e22, 2e22],
+        [100, 100, 60, 40],
+        [400, 300, 100, 60],
+      ],
+    );
+    assert.ok(typeof stored.thumb === "string" && stored.thumb.startsWith("data:image/png"), "the thumbnail is drawn");
+  });
+});
+
+describe("an engine that aborts", () => {
+  let h: Harness;
+  before(async () => {
+    h = await startHarness({ width: 1200, height: 800 });
+    await watchSceneWrites(h);
+  });
+  after(async () => {
+    await h?.close();
+  });
+
+  test("is reported on the page, is no longer used, and what is stored stays", async () => {
+    await seedStoredScenes(h, { entry: [storedScene("strokes", "Strokes", { scene: STROKES })], strings: { "quilorasketch:activeScene": "strokes" } });
+    assert.equal(await openWorkspace(h, undefined, { keepScenes: true }), "");
+    const before = await storedScenes(h.page);
+    const writes = await sceneWrites(h.page);
+    // A buffer larger than the module's memory can ever grow to: the
+    // allocation fails and the module aborts.
+    const threw = await h.page.evaluate(() => {
+      try {
+        window.__qs.engine!.wasm!.inputBuffer(0x7fffffff);
+        return false;
+      } catch {
+        return true;
+      }
+    });
+    assert.ok(threw, "the call into the module fails");
+    await untilToast(h.page, ENGINE_STOPPED);
+    assert.match(await h.page.evaluate(() => window.__qs.lastError), /^The drawing engine stopped: /);
+    assert.equal(await h.page.evaluate(() => window.__qs.engine!.wasm), null);
+    // Input and the save timers reach nothing: no write replaces what is
+    // stored.
+    await drawRect(h.page, [300, 250], [420, 330]);
+    await h.page.evaluate(() => window.dispatchEvent(new Event("pagehide")));
+    await new Promise((resolve) => setTimeout(resolve, 1200));
+    assert.equal(await sceneWrites(h.page), writes);
+    assert.deepEqual(await storedScenes(h.page), before);
+    assert.ok((await toastTexts(h.page)).includes(ENGINE_STOPPED));
+  });
+});
