@@ -61,6 +61,7 @@ import {
   STARTUP_LOAD_DELAY_MS,
   TOAST_LIFETIME_MS,
   initialRootRefs,
+  unshownElementsText,
   type ContextMenuTarget,
   type HoverLabel,
   type RootRefs,
@@ -305,6 +306,7 @@ export function AppRoot({ module }: AppRootProps) {
     };
     engine.onHoverDims = (label, x, y) => setHoverLabel(label ? { label, x, y } : null);
     engine.onColorUsed = (colour) => rememberColour(colour);
+    engine.onUnshown = (n) => showToast(unshownElementsText(n));
 
     // 6. The start-up load, 50 ms from now.
     let cancelled = false;

@@ -195,6 +195,7 @@ std::vector<Polyline2> flattenOutline(const CanvasObject& o, const Matrix& m) {
       addBox(out, m, -o.width / 2, -o.height / 2, o.width, o.height);
       break;
     case ObjectType::Group:
+    case ObjectType::Kept:
       break;
   }
   return out;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "canvas/hit.h"
+#include "canvas/kept_record.h"
 #include "common/numbers.h"
 
 namespace qs {
@@ -282,6 +283,11 @@ void InteractiveCanvas::ensureIndex() const {
   index_.boxes.reserve(objects_.size());
   index_.widestStroke = 0;
   for (size_t i = 0; i < objects_.size(); ++i) {
+    // A kept record has no place in the scene: no search ever finds it.
+    if (isKeptRecord(*objects_[i])) {
+      index_.boxes.push_back({std::nan(""), std::nan(""), 0, 0});
+      continue;
+    }
     index_.widestStroke = std::max(index_.widestStroke, objects_[i]->strokeWidth);
     const Box box = objects_[i]->boundingBox();
     index_.boxes.push_back(box);

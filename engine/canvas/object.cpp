@@ -34,7 +34,10 @@ constexpr std::array<TypeNameEntry, 12> kTypeNames = {{
 
 }  // namespace
 
-std::string_view typeName(ObjectType t) { return kTypeNames[static_cast<size_t>(t)].name; }
+std::string_view typeName(ObjectType t) {
+  const auto i = static_cast<size_t>(t);
+  return i < kTypeNames.size() ? kTypeNames[i].name : std::string_view();
+}
 
 std::optional<ObjectType> typeFromName(std::string_view name) {
   for (const auto& e : kTypeNames) {

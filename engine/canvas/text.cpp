@@ -286,11 +286,11 @@ bool Text::readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) {
         }
         const auto start = static_cast<size_t>(std::min(s->asNumber(), 1e15));
         const auto end = static_cast<size_t>(std::min(e->asNumber(), 1e15));
-        styles.push_back({start, end, std::move(*st)});
+        styles.push_back({start, end, *st});
       }
       if (skipped) ctx.note("styles: " + std::to_string(skipped) + " runs are malformed and were left out");
     } else if (value.isObject()) {
-      pendingLineStyles_ = std::move(value);
+      pendingLineStyles_ = value;
     } else if (!value.isNull()) {
       ctx.note("styles is neither a list of runs nor a map of lines");
     }

@@ -8,6 +8,7 @@
 #include "canvas/ellipse.h"
 #include "canvas/group.h"
 #include "canvas/image.h"
+#include "canvas/kept_record.h"
 #include "canvas/line.h"
 #include "canvas/path.h"
 #include "canvas/rect.h"
@@ -282,31 +283,47 @@ TEST(Reading, PathCommandsWithoutAllTheirNumbersAreLeftOut) {
   EXPECT_FALSE(r.problems.empty());
 }
 
-TEST(Reading, AnUnknownTypeFailsTheWholeListButOnlyItsGroupInsideAGroup) {
-  const ReviveResult whole = read(scene(R"({"type":"Rect"},{"type":"Hexagon"})"));
-  EXPECT_FALSE(whole.ok);
-  EXPECT_NE(whole.error.find("Hexagon"), std::string::npos);
-  const ReviveResult missing = read(scene(R"({"type":"Rect"},{"left":3})"));
-  EXPECT_FALSE(missing.ok);
-  EXPECT_NE(missing.error.find("no type"), std::string::npos);
-  const ReviveResult inner = read(scene(R"({"type":"Rect","qsId":"a"},{"type":"Group","objects":[{"type":"Hexagon"}]},)"
-                                        R"({"type":"Group","objects":[{"type":"Rect"}]},{"type":"Rect","qsId":"b"})"));
+// A record of a type this version does not know (or of none, or no record
+// at all) is kept as it was, at its place, at any depth; the rest reads.
+TEST(Reading, RecordsOfUnknownTypesAreKeptAsTheyWereAtTheirPlace) {
+  const std::string hexagon = R"({"type":"Hexagon","qsId":"hexAAAAA","sides":6,"left":1.23456789,"note":"é\ud800"})";
+  const ReviveResult whole = read(scene(R"({"type":"Rect"},)" + hexagon + R"(,{"left":3},7)"));
+  ASSERT_TRUE(whole.ok);
+  ASSERT_EQ(whole.objects.size(), 4u);
+  EXPECT_EQ(whole.objects[0]->type(), ObjectType::Rect);
+  for (size_t i : {1u, 2u, 3u}) EXPECT_TRUE(isKeptRecord(*whole.objects[i])) << i;
+  EXPECT_FALSE(whole.problems.empty());
+  const std::string written = sceneText(whole.objects);
+  EXPECT_NE(written.find("}," + hexagon + R"(,{"left":3},7])"), std::string::npos) << written;
+  EXPECT_EQ(sceneText(read(written).objects), written);
+
+  const ReviveResult inner = read(scene(R"({"type":"Rect","qsId":"a"},{"type":"Group","objects":[{"type":"Hexagon"},{"type":"Rect"}]},)"
+                                        R"({"type":"Rect","qsId":"b"})"));
   ASSERT_TRUE(inner.ok);
   ASSERT_EQ(inner.objects.size(), 3u);
   EXPECT_EQ(inner.objects[0]->props.text(SceneProp::qsId), "a");
-  EXPECT_EQ(inner.objects[1]->type(), ObjectType::Group);
+  ASSERT_EQ(inner.objects[1]->type(), ObjectType::Group);
+  const auto& members = static_cast<const Group&>(*inner.objects[1]).objects();
+  ASSERT_EQ(members.size(), 2u);
+  EXPECT_TRUE(isKeptRecord(*members[0]));
+  EXPECT_EQ(members[1]->type(), ObjectType::Rect);
+  EXPECT_NE(sceneText(inner.objects).find(R"("objects":[{"type":"Hexagon"},{"rx":0)"), std::string::npos);
   EXPECT_EQ(inner.objects[2]->props.text(SceneProp::qsId), "b");
+  EXPECT_EQ(keptRecordCount(inner.objects), 1u);
 }
 
-TEST(Reading, GroupsWithAnUnknownStrategyFailAlone) {
+TEST(Reading, GroupsWithAnUnknownStrategyAreKeptAsTheyWere) {
+  const char* grid = R"({"type":"Group","layoutManager":{"type":"layoutManager","strategy":"grid"},"objects":[{"type":"Rect"}]})";
   const ReviveResult r = read(scene(
-      R"({"type":"Group","layoutManager":{"type":"layoutManager","strategy":"grid"}},)"
+      std::string(grid) + "," +
       R"({"type":"Group","layoutManager":{"type":"layoutManager","strategy":"clip-path"}},)"
       R"({"type":"Group","layoutManager":{"type":"layoutManager","strategy":"fixed"}})"));
-  ASSERT_EQ(r.objects.size(), 2u);
-  EXPECT_EQ(static_cast<const Group&>(*r.objects[0]).strategy, LayoutStrategy::FitContent);
-  EXPECT_EQ(static_cast<const Group&>(*r.objects[1]).strategy, LayoutStrategy::Fixed);
-  EXPECT_NE(elementRecordText(*r.objects[0]).find(R"("strategy":"fit-content")"), std::string::npos);
+  ASSERT_EQ(r.objects.size(), 3u);
+  EXPECT_TRUE(isKeptRecord(*r.objects[0]));
+  EXPECT_EQ(elementRecordText(*r.objects[0]), grid);
+  EXPECT_EQ(static_cast<const Group&>(*r.objects[1]).strategy, LayoutStrategy::FitContent);
+  EXPECT_EQ(static_cast<const Group&>(*r.objects[2]).strategy, LayoutStrategy::Fixed);
+  EXPECT_NE(elementRecordText(*r.objects[1]).find(R"("strategy":"fit-content")"), std::string::npos);
 }
 
 TEST(Reading, SceneShapes) {
@@ -318,8 +335,10 @@ TEST(Reading, SceneShapes) {
     EXPECT_FALSE(r.ok) << bad;
     EXPECT_FALSE(r.error.empty()) << bad;
   }
+  // A list item that is no record is kept as it was.
   const ReviveResult list = read(R"({"objects":[1]})");
-  EXPECT_FALSE(list.ok);
+  ASSERT_TRUE(list.ok);
+  EXPECT_EQ(sceneText(list.objects), R"({"version":"7.4.0","objects":[1],"background":"transparent"})");
 }
 
 TEST(Reading, TruncatedTextNeverReadsAndNeverCrashes) {
@@ -365,8 +384,11 @@ TEST(Reading, WrongTypesForEveryKeyFallBackToTheDefaults) {
   EXPECT_TRUE(r.objects[0]->fill.isNull());
   EXPECT_EQ(r.objects[0]->originX, OriginX::Center);
   EXPECT_EQ(r.problems.size(), 4u);
-  // A text without its text is no text.
-  EXPECT_TRUE(read(scene(R"({"type":"IText","text":5})")).objects.empty());
+  // A text without its text is no text: it is kept as it was.
+  const ReviveResult noText = read(scene(R"({"type":"IText","text":5})"));
+  ASSERT_EQ(noText.objects.size(), 1u);
+  EXPECT_TRUE(isKeptRecord(*noText.objects[0]));
+  EXPECT_EQ(elementRecordText(*noText.objects[0]), R"({"type":"IText","text":5})");
 }
 
 TEST(Reading, DeeplyNestedGroupsStayWithinBoundedStack) {
@@ -432,20 +454,28 @@ TEST(Reading, ApplicationPropertiesComeBackAsWritten) {
   EXPECT_EQ(text.substr(0, 88), R"({"rx":0,"ry":0,"qsPoly":[1,{"a":null}],"qsOrigin":{"type":"rect","w":120,"h":80,"r":14},)");
 }
 
-TEST(Reading, PicturesThatCannotBeDecodedAreLeftOutInOrder) {
-  const ReviveResult r = read(scene(std::string(R"({"type":"Rect","qsId":"a"},)") +
-                                    R"({"type":"Image","src":"data:image/png;base64,bm90IGEgcGljdHVyZQ=="},)" +
+TEST(Reading, PicturesThatCannotBeDecodedAreKeptAsTheyWereInOrder) {
+  const std::string bad = R"({"type":"Image","src":"data:image/png;base64,bm90IGEgcGljdHVyZQ==","width":40})";
+  const std::string badMember = R"({"type":"Image","src":"data:image/gif;base64,AAAA"})";
+  const ReviveResult r = read(scene(std::string(R"({"type":"Rect","qsId":"a"},)") + bad + "," +
                                     R"({"type":"Image","qsId":"b","src":")" + kPng + R"("},)" +
-                                    R"({"type":"Group","qsId":"c","objects":[{"type":"Image","src":"data:image/gif;base64,AAAA"},{"type":"Rect"}]},)" +
+                                    R"({"type":"Group","qsId":"c","objects":[)" + badMember + R"(,{"type":"Rect"}]},)" +
                                     R"({"type":"Rect","qsId":"d"})"));
   ASSERT_TRUE(r.ok);
-  ASSERT_EQ(r.objects.size(), 4u);
+  ASSERT_EQ(r.objects.size(), 5u);
   EXPECT_EQ(r.objects[0]->props.text(SceneProp::qsId), "a");
-  EXPECT_EQ(r.objects[1]->props.text(SceneProp::qsId), "b");
-  EXPECT_EQ(r.objects[2]->props.text(SceneProp::qsId), "c");
-  EXPECT_EQ(static_cast<const Group&>(*r.objects[2]).objects().size(), 1u);
-  EXPECT_EQ(r.objects[3]->props.text(SceneProp::qsId), "d");
-  EXPECT_TRUE(static_cast<const Image&>(*r.objects[1]).picture);
+  EXPECT_TRUE(isKeptRecord(*r.objects[1]));
+  EXPECT_EQ(elementRecordText(*r.objects[1]), bad);
+  EXPECT_EQ(r.objects[2]->props.text(SceneProp::qsId), "b");
+  EXPECT_EQ(r.objects[3]->props.text(SceneProp::qsId), "c");
+  const auto& members = static_cast<const Group&>(*r.objects[3]).objects();
+  ASSERT_EQ(members.size(), 2u);
+  EXPECT_TRUE(isKeptRecord(*members[0]));
+  EXPECT_EQ(members[0]->group(), r.objects[3].get());
+  EXPECT_NE(elementRecordText(*r.objects[3]).find(R"("objects":[)" + badMember + ","), std::string::npos);
+  EXPECT_EQ(r.objects[4]->props.text(SceneProp::qsId), "d");
+  EXPECT_TRUE(static_cast<const Image&>(*r.objects[2]).picture);
+  EXPECT_EQ(keptRecordCount(r.objects), 2u);
 }
 
 TEST(Reading, OnlyPictureDataIsEverDecoded) {

@@ -1,5 +1,6 @@
-// Stored drawings the tools never make, and an engine that stops: the
-// workspace starts, switches scenes and keeps what is stored.
+// Stored drawings the tools never make (coordinates far beyond any view,
+// records the engine cannot build), and an engine that stops: the workspace
+// starts, switches scenes and keeps what is stored.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
@@ -89,6 +90,47 @@ describe("a stored scene with coordinates far beyond any view", () => {
       ],
     );
     assert.ok(typeof stored.thumb === "string" && stored.thumb.startsWith("data:image/png"), "the thumbnail is drawn");
+  });
+});
+
+describe("records the engine cannot build", () => {
+  let h: Harness;
+  before(async () => {
+    h = await startHarness({ width: 1200, height: 800 });
+  });
+  after(async () => {
+    await h?.close();
+  });
+
+  // A record of a newer version's type and a text without its text, around
+  // a rectangle.
+  const newer = { type: "Hexagon", qsId: "hexAAAAA", qsKind: "hexagon", left: 40, top: 40, width: 200, height: 200, sides: 6, corner: { r: 4.5, style: "soft" }, label: "Über ✓" };
+  const broken = { type: "IText", qsId: "textAAAA", left: 10, top: 300, text: null };
+  const rect = { qsId: "rectAAAA", qsKind: "rect", type: "Rect", originX: "left", originY: "top", left: 100, top: 100, width: 60, height: 40, fill: "#ff0000", stroke: "#f0f0f4", strokeWidth: 3 };
+  const KEPT = "2 elements could not be shown. They are kept in the scene.";
+
+  test("are told after the load, and autosave writes them back unchanged at their places", async () => {
+    const scene = { version: "7.4.0", objects: [newer, rect, broken], background: "transparent" } as unknown as StoredScene["scene"];
+    await seedStoredScenes(h, { entry: [storedScene("kept", "Kept", { scene })], strings: { "quilorasketch:activeScene": "kept" } });
+    assert.equal(await openWorkspace(h, undefined, { keepScenes: true }), "");
+    await untilToast(h.page, KEPT);
+    assert.equal(await count(h), 1);
+
+    await drawRect(h.page, [400, 300], [500, 360]);
+    await untilSaved(h.page);
+    const objects = (await storedScenes(h.page)).find((r) => r.id === "kept")!.scene!.objects!;
+    assert.equal(objects.length, 4);
+    assert.equal(JSON.stringify(objects[0]), JSON.stringify(newer));
+    assert.equal(objects[1]!.qsId, "rectAAAA");
+    assert.equal(JSON.stringify(objects[2]), JSON.stringify(broken));
+    assert.equal(objects[3]!.type, "Rect");
+
+    // And once more after a reload.
+    assert.equal(await openWorkspace(h, undefined, { keepScenes: true }), "");
+    await untilToast(h.page, KEPT);
+    const texts = await h.page.evaluate(() => (window.__qs.engine!.toSceneJSON().objects as unknown[]).map((o) => JSON.stringify(o)));
+    assert.equal(texts[0], JSON.stringify(newer));
+    assert.equal(texts[2], JSON.stringify(broken));
   });
 });
 

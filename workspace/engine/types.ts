@@ -202,6 +202,8 @@ export interface Engine {
   // The viewport transform [a, b, c, d, e, f]: canvas pixels from scene units.
   viewport(): number[];
   count(): number;
+  // Records of the scene that could not be built: kept, not shown.
+  unshownCount(): number;
   historyLength(): number;
   // Changes whenever the scene's content changes; a pan or zoom leaves it.
   sceneVersion(): number;
