@@ -550,6 +550,51 @@ TEST(Reading, TextsAreMeasuredWithThePlatformsMetrics) {
   EXPECT_EQ(static_cast<const Text&>(*r.objects[2]).lines().size(), 2u);
 }
 
+TEST(Reading, ATextIsSplitAndMeasuredInOneCallEachAndMeasuresAreKept) {
+  TestPlatform platform;
+  // Line breaks of both kinds, a carriage return alone and a combining mark.
+  const ReviveResult first = read(scene(R"({"type":"IText","text":"ab\r\ncd\re\u0301\n\nf","fontSize":20})"), platform);
+  ASSERT_EQ(first.objects.size(), 1u);
+  const auto& text = static_cast<const Text&>(*first.objects[0]);
+  ASSERT_EQ(text.lines().size(), 4u);
+  const double widths[] = {20, 40, 0, 10};
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(text.lines()[i].width, widths[i]) << i;
+  EXPECT_EQ(text.width, 40);
+  EXPECT_EQ(text.graphemeCount(), 7u);
+  EXPECT_EQ(text.glyphText(text.glyphs()[5]), "e\u0301");
+  EXPECT_EQ(platform.graphemeLengthCalls, 1);
+  EXPECT_EQ(platform.measureCalls, 1);
+  // A long text of the graphemes measured already asks for no measure.
+  std::string longText;
+  for (int i = 0; i < 20000; ++i) longText += "abcdf\\n";
+  const ReviveResult second = read(scene(R"({"type":"Textbox","fontSize":20,"width":30,"text":")" + longText + R"("})"), platform);
+  ASSERT_EQ(second.objects.size(), 1u);
+  EXPECT_EQ(platform.graphemeLengthCalls, 2);
+  EXPECT_EQ(platform.measureCalls, 1);
+  EXPECT_EQ(static_cast<const Text&>(*second.objects[0]).graphemeCount(), 100000u);
+  // Another font measures again, once.
+  read(scene(R"({"type":"IText","text":"abc","fontSize":30})"), platform);
+  EXPECT_EQ(platform.measureCalls, 2);
+}
+
+TEST(Reading, StyleRunsThatOverlapGiveEachGraphemeTheLastRunThatCoversIt) {
+  TestPlatform platform;
+  const ReviveResult r = read(
+      scene(R"({"type":"IText","text":"abcdefgh","fontSize":10,"styles":[)"
+            R"({"start":0,"end":8,"style":{"fontSize":20}},{"start":2,"end":6,"style":{"fontSize":30}},)"
+            R"({"start":3,"end":4,"style":{"fontSize":20}},{"start":7,"end":100,"style":{"fontSize":40}}]})"),
+      platform);
+  ASSERT_EQ(r.objects.size(), 1u);
+  // 0.5 x (20 + 20 + 30 + 20 + 30 + 30 + 20 + 40)
+  EXPECT_EQ(r.objects[0]->width, 105);
+  EXPECT_NE(elementRecordText(*r.objects[0]).find(
+                R"("styles":[{"start":0,"end":2,"style":{"fontSize":20}},{"start":2,"end":3,"style":{"fontSize":30}},)"
+                R"({"start":3,"end":4,"style":{"fontSize":20}},{"start":4,"end":6,"style":{"fontSize":30}},)"
+                R"({"start":6,"end":7,"style":{"fontSize":20}},{"start":7,"end":8,"style":{"fontSize":40}}])"),
+            std::string::npos)
+      << elementRecordText(*r.objects[0]);
+}
+
 TEST(Placement, TheOutlineCornerRecordSitsOnThePressPoint) {
   const ReviveResult r = read(scene(R"({"type":"Rect","left":10,"top":10,"originX":"left","originY":"top",)"
                                     R"("width":100,"height":50,"strokeWidth":3})"));

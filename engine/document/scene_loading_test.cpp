@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "canvas/text.h"
 #include "core/drawing_engine.h"
 #include "core/test_engine.h"
 
@@ -160,6 +161,19 @@ TEST(KeptRecords, APictureThatDoesNotDecodeIsKeptAndTheLoadWaitsForIt) {
   EXPECT_EQ(error, "");
   EXPECT_EQ(f.engine->unshownCount(), 1);
   EXPECT_EQ(f.engine->serialize(), scene(picture));
+}
+
+TEST(LargeTexts, ATextBeyondTheLimitIsKeptAsItWasAndTheRestLoads) {
+  EngineFixture f;
+  const std::string huge(kMaxTextBytes + 1, 'x');
+  const std::string within(1 << 20, 'y');
+  const std::string records = R"({"type":"IText","qsId":"hugeText","text":")" + huge + R"("},)" +
+                              R"({"type":"IText","qsId":"fineText","text":")" + within + R"("})";
+  ASSERT_EQ(load(f, scene(records)), "");
+  EXPECT_EQ(f.engine->count(), 1);
+  EXPECT_EQ(f.engine->unshownCount(), 1);
+  EXPECT_EQ(f.engine->canvas.objects()[1]->width, (1 << 20) * 0.5 * 40);
+  EXPECT_EQ(f.engine->serialize().substr(0, 30 + records.size() / 2), scene(records).substr(0, 30 + records.size() / 2));
 }
 
 }  // namespace

@@ -134,6 +134,38 @@ describe("records the engine cannot build", () => {
   });
 });
 
+describe("large texts", () => {
+  let h: Harness;
+  before(async () => {
+    h = await startHarness({ width: 1200, height: 800 });
+  });
+  after(async () => {
+    await h?.close();
+  });
+
+  test("a text of a megabyte loads; one beyond the limit loads as an element that could not be shown", async () => {
+    assert.equal(await openWorkspace(h), "");
+    const result = await h.page.evaluate(async () => {
+      const line = "The quick brown fox jumps over the lazy dog, über die Brücke 👍🏽.\n";
+      const scene = (text: string) =>
+        JSON.stringify({ version: "7.4.0", objects: [{ type: "IText", qsId: "bigText1", fontSize: 20, fill: "#f0f0f4", text }], background: "transparent" });
+      const engine = window.__qs.engine!;
+      const megabyte = line.repeat(Math.ceil(1e6 / line.length));
+      await engine.loadSceneJSON(scene(megabyte));
+      const one = { count: engine.count(), width: engine.toSceneJSON().objects[0]!.width as number };
+      const tooLong = line.repeat(Math.ceil(5e6 / line.length));
+      await engine.loadSceneJSON(scene(tooLong));
+      const kept = engine.toSceneJSON().objects[0]!.text === tooLong;
+      return { one, count: engine.count(), kept };
+    });
+    assert.equal(result.one.count, 1);
+    assert.ok(result.one.width > 100, `the text is laid out: ${result.one.width}`);
+    assert.equal(result.count, 0);
+    assert.ok(result.kept, "the text too long to show is kept in the scene");
+    await untilToast(h.page, "1 element could not be shown. It is kept in the scene.");
+  });
+});
+
 describe("an engine that aborts", () => {
   let h: Harness;
   before(async () => {
