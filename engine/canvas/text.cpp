@@ -37,6 +37,15 @@ std::string weightText(const Json& w) {
 
 bool isSpace(std::string_view g) { return g == " " || g == "\t"; }
 
+// The smallest number of 4 decimals (as the writer rounds) that is not
+// below x: a box that grows to its widest word takes this width, so that
+// the width written breaks the lines as they were broken.
+double atLeastIn4Decimals(double x) {
+  double r = roundTo4(x);
+  if (r < x) r = roundTo4(r + 0.0001);
+  return r < x ? x : r;
+}
+
 }  // namespace
 
 bool sameTextStyle(const Json& a, const Json& b) {
@@ -214,10 +223,12 @@ void Text::layout(Platform* platform) {
   }
   graphemeCount_ = count;
 
+  // A text box breaks its lines at the width it is written with, and grows
+  // to its widest word: so the lines read back are the lines laid out.
+  if (wraps()) width = roundTo4(width);
   const double widestWord = breakLines(hardEnds, width, sizeOfRun);
-  // A text box grows to its widest word and the lines are broken again.
   if (wraps() && widestWord > width) {
-    width = widestWord;
+    width = atLeastIn4Decimals(widestWord);
     breakLines(hardEnds, width, sizeOfRun);
   }
   double total = 0;

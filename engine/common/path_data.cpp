@@ -208,6 +208,9 @@ void arcToCurves(Point from, double rx, double ry, double rotationDegrees, bool 
     return Point{cosPhi * ex - sinPhi * ey + cx, sinPhi * ex + cosPhi * ey + cy};
   };
 
+  // Curves of radii near the largest doubles may not be placeable in
+  // finite numbers: then the arc gives no curve at all either.
+  const size_t first = out.size();
   double a = theta1;
   for (int i = 0; i < parts; ++i) {
     const double b = theta1 + delta * (i + 1);
@@ -221,6 +224,10 @@ void arcToCurves(Point from, double rx, double ry, double rotationDegrees, bool 
     out.push_back(PathCommand{'C', {c1.x, c1.y, c2.x, c2.y, end.x, end.y}});
     a = b;
   }
+  const bool finite = std::all_of(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(), [](const PathCommand& c) {
+    return std::all_of(c.args.begin(), c.args.begin() + c.argc, [](double v) { return std::isfinite(v); });
+  });
+  if (!finite) out.resize(first);
 }
 
 // Takes the exact box of the cubic curve p0..p3 into `bounds`.
@@ -375,6 +382,8 @@ PathCommands makePathSimpler(const PathCommands& raw) {
         break;
       case 'S': {
         const Point c1 = lastLetter == 'C' ? reflect(lastControl, current) : current;
+        // A reflection beyond what a double holds cannot be drawn.
+        if (!std::isfinite(c1.x) || !std::isfinite(c1.y)) continue;
         out.push_back(PathCommand{'C', {c1.x, c1.y, v[0], v[1], v[2], v[3]}});
         lastControl = {v[0], v[1]};
         current = {v[2], v[3]};
@@ -389,6 +398,7 @@ PathCommands makePathSimpler(const PathCommands& raw) {
         break;
       case 'T': {
         const Point c = lastLetter == 'Q' ? reflect(lastControl, current) : current;
+        if (!std::isfinite(c.x) || !std::isfinite(c.y)) continue;
         out.push_back(PathCommand{'Q', {c.x, c.y, v[0], v[1]}});
         lastControl = c;
         current = {v[0], v[1]};

@@ -244,12 +244,25 @@ TEST(MakePathSimpler, SkipsRelativeCommandsThatCarryThePenBeyondADouble) {
   EXPECT_EQ(simple, (PathCommands{{'M', {1e308, 0}}, {'L', {5, 5}}, {'L', {6, 6}}}));
 }
 
+TEST(MakePathSimpler, SkipsSmoothCurvesWhoseReflectedControlIsBeyondADouble) {
+  const PathCommands simple = makePathSimpler(parsePath("M -1e308 0 C 1e308 0 1e308 0 -1e308 0 S 1 1 2 2 T 3 3 L 4 4"));
+  EXPECT_EQ(simple, (PathCommands{{'M', {-1e308, 0}}, {'C', {1e308, 0, 1e308, 0, -1e308, 0}}, {'Q', {-1e308, 0, 3, 3}}, {'L', {4, 4}}}));
+}
+
 TEST(PathBox, IsFiniteForTextWithNumbersTooLargeForADouble) {
   const Box box = pathBox(makePathSimpler(parsePath("M0 -1e999 m0 1e999 l0 0 L 10 5")));
   EXPECT_EQ(box.left, 0);
   EXPECT_EQ(box.top, 0);
   EXPECT_EQ(box.width, 10);
   EXPECT_EQ(box.height, 5);
+}
+
+TEST(ArcToCurves, AnArcWhoseCurvesCannotBePlacedInFiniteNumbersGivesNone) {
+  const PathCommands simple = makePathSimpler(parsePath("M 10 10 A 1e308 1e308 45 0 0 -1e308 1e308 L 5 5"));
+  for (const PathCommand& c : simple) {
+    for (int i = 0; i < c.argc; ++i) EXPECT_TRUE(std::isfinite(c.args[static_cast<size_t>(i)])) << c.op;
+  }
+  EXPECT_EQ(simple.back(), (PathCommand{'L', {5, 5}}));
 }
 
 TEST(MakePathSimpler, LeavesASimplifiedListAsItIs) {

@@ -577,6 +577,37 @@ TEST(Reading, ATextIsSplitAndMeasuredInOneCallEachAndMeasuresAreKept) {
   EXPECT_EQ(platform.measureCalls, 2);
 }
 
+// A text box breaks its lines at the width it is written with: the width of
+// 4 decimals it grows to, or the stored width as it is rounded. So the lines
+// read back are the lines that were written.
+TEST(Reading, TextBoxesWriteReadAndWriteTheSameWhateverTheirWidths) {
+  TestPlatform platform;
+  int cases = 0;
+  for (const char* size : {"10.1", "13.37", "20.2", "7.77", "0.3"}) {
+    for (const char* width : {"1", "30.00004", "12.345678", "99.99996", "141.44999"}) {
+      for (const char* words : {"aaaaaaa bb ccccc", "aaaa bbb cc d ee f", "x y z xyzzy xyz xy"}) {
+        const std::string record = std::string(R"({"type":"Textbox","fontSize":)") + size + R"(,"width":)" + width +
+                                   R"(,"text":")" + words + R"("})";
+        const ReviveResult first = read(scene(record), platform);
+        ASSERT_EQ(first.objects.size(), 1u) << record;
+        const std::string written = sceneText(first.objects);
+        EXPECT_EQ(sceneText(read(written, platform).objects), written) << record;
+        ++cases;
+      }
+    }
+  }
+  EXPECT_EQ(cases, 75);
+  // A box grown to a widest word whose width has no 4-decimal form, and a
+  // second line that just fits it, summed in another order.
+  for (int k = 1; k < 77; ++k) {
+    const std::string words = std::string(77, 'a') + " " + std::string(static_cast<size_t>(k), 'c') + " " +
+                              std::string(static_cast<size_t>(76 - k), 'd');
+    const std::string record = R"({"type":"Textbox","fontSize":49.6,"width":1,"text":")" + words + R"("})";
+    const std::string written = sceneText(read(scene(record), platform).objects);
+    EXPECT_EQ(sceneText(read(written, platform).objects), written) << k;
+  }
+}
+
 TEST(Reading, StyleRunsThatOverlapGiveEachGraphemeTheLastRunThatCoversIt) {
   TestPlatform platform;
   const ReviveResult r = read(
