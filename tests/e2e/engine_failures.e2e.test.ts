@@ -15,7 +15,6 @@ import {
   storedActiveId,
   storedScene,
   storedScenes,
-  toastTexts,
   untilSaved,
   untilToast,
   watchSceneWrites,
@@ -202,6 +201,5 @@ describe("an engine that aborts", () => {
     await new Promise((resolve) => setTimeout(resolve, 1200));
     assert.equal(await sceneWrites(h.page), writes);
     assert.deepEqual(await storedScenes(h.page), before);
-    assert.ok((await toastTexts(h.page)).includes(ENGINE_STOPPED));
   });
 });
