@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sets up and runs every test: the C++ tests natively and under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets for a
-# short fixed time, the WebAssembly build, the TypeScript checks and unit
-# tests, the end-to-end tests in Chromium, and the desktop program's tests
-# under Xvfb.
+# short fixed time each (the engine library is built with their coverage),
+# the WebAssembly build, the TypeScript checks and unit tests, the
+# end-to-end tests in Chromium, and the desktop program's tests under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -39,13 +39,18 @@ step asan-tests 3 ctest --test-dir build/asan --output-on-failure -j"$jobs"
 
 echo "== fuzzing (${fuzz_seconds}s per target)"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQS_FUZZ=ON -DQS_SANITIZE=ON -DQS_BENCH=OFF >/dev/null
-step fuzz-build 0 cmake --build build/fuzz --target scene_reader_fuzz path_parser_fuzz -j"$jobs"
-for target in scene_reader_fuzz:scene path_parser_fuzz:path; do
+step fuzz-build 0 cmake --build build/fuzz --target scene_reader_fuzz scene_pipeline_fuzz path_parser_fuzz -j"$jobs"
+# Each target grows a corpus of its own from the seeds kept in the
+# repository; the scene targets take the tokens of scene records.
+for target in scene_reader_fuzz:scene scene_pipeline_fuzz:scene path_parser_fuzz:path; do
   name=${target%%:*}
-  corpus=build/fuzz/corpus/${target##*:}
+  seeds=${target##*:}
+  corpus=build/fuzz/corpus/$name
   mkdir -p "$corpus"
+  dict=()
+  [ "$seeds" = scene ] && dict=(-dict=engine/fuzz/scene.dict)
   build/fuzz/engine/fuzz/"$name" -max_total_time="$fuzz_seconds" -max_len=65536 -timeout=10 -rss_limit_mb=4096 \
-    -artifact_prefix=build/fuzz/ "$corpus" engine/fuzz/corpus/"${target##*:}" 2>build/fuzz/"$name".log \
+    "${dict[@]}" -artifact_prefix=build/fuzz/ "$corpus" engine/fuzz/corpus/"$seeds" 2>build/fuzz/"$name".log \
     || { tail -n 40 build/fuzz/"$name".log; exit 1; }
   grep -E '^Done [0-9]+ runs' build/fuzz/"$name".log | sed "s/^/$name: /"
 done

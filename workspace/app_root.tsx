@@ -54,7 +54,7 @@ import { DrawingEngine } from "./engine/drawing_engine";
 import { knownPaper, lightPapers, type PaperColourId } from "./engine/paper";
 import type { ElementRef, EngineModule } from "./engine/types";
 import { ReadOnlyBanner, StartupSplash, ToastStack, WelcomeOverlay } from "./overlays";
-import { page, reportError, settleReady, type RootHandlers } from "./page_hook";
+import { ENGINE_STOPPED, onEngineAbort, page, reportError, settleReady, type RootHandlers } from "./page_hook";
 import { randomId } from "./random_id";
 import {
   FLUSH_INTERVAL_MS,
@@ -62,6 +62,7 @@ import {
   STARTUP_LOAD_DELAY_MS,
   TOAST_LIFETIME_MS,
   initialRootRefs,
+  unshownElementsText,
   type ContextMenuTarget,
   type HoverLabel,
   type RootRefs,
@@ -306,6 +307,7 @@ export function AppRoot({ module }: AppRootProps) {
     };
     engine.onHoverDims = (label, x, y) => setHoverLabel(label ? { label, x, y } : null);
     engine.onColorUsed = (colour) => rememberColour(colour);
+    engine.onUnshown = (n) => showToast(unshownElementsText(n));
 
     // 6. The start-up load, 50 ms from now.
     let cancelled = false;
@@ -352,6 +354,15 @@ export function AppRoot({ module }: AppRootProps) {
     // 8. Geometry in motion only moves the tick.
     engine.onGeom = () => setTick((t) => t + 1);
 
+    // An engine that aborted is never called again, and nothing of it is
+    // saved: what is stored stays as it was.
+    const stopAbortWatch = onEngineAbort(() => {
+      cancelAutosave(store);
+      engine.abandon();
+      if (engineRef.current === engine) engineRef.current = null;
+      showToast(ENGINE_STOPPED);
+    });
+
     // 9. Ready: the splash fades from now and goes 1900 ms later.
     setEngineReady(true);
     const splashTimer = setTimeout(() => setSplashRemoved(true), SPLASH_REMOVAL_MS);
@@ -383,6 +394,7 @@ export function AppRoot({ module }: AppRootProps) {
       clearTimeout(startupTimer);
       cancelAutosave(store);
       stopListening();
+      stopAbortWatch();
       engine.dispose();
       engineRef.current = null;
       page.engine = null;

@@ -11,7 +11,7 @@ import { render } from "preact";
 import { AppRoot } from "./app_root";
 import { loadEngineModule } from "./engine/module";
 import { preloadFonts, styleSheetsSettled } from "./fonts";
-import { page, reportError, settleReady } from "./page_hook";
+import { engineAborted, page, reportError, settleReady } from "./page_hook";
 import { armServiceWorker } from "./service_worker";
 import { applyStoredTheme } from "./theme";
 
@@ -26,7 +26,7 @@ const fontsSettled = styleSheetsSettled().then(() => preloadFonts(document.fonts
 // 3.
 armServiceWorker();
 
-const moduleReady = loadEngineModule().then((module) => {
+const moduleReady = loadEngineModule({ onAbort: engineAborted }).then((module) => {
   page.module = module;
   return module;
 });

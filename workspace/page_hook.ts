@@ -69,3 +69,24 @@ export function settleReady(): void {
 export function reportError(error: unknown): void {
   page.lastError = error instanceof Error ? error.message : String(error);
 }
+
+// What the workspace shows once the engine module has aborted.
+export const ENGINE_STOPPED = "The drawing engine stopped. Reload the page to go on; your stored scenes are kept.";
+
+const abortListeners = new Set<() => void>();
+
+// The engine module aborted (its onAbort): the start, or the page's state
+// after it, is a failure from now on, and whoever listens stops using the
+// engine.
+export function engineAborted(what: unknown): void {
+  const reason = what === undefined || what === null || what === "" ? "Aborted()" : String(what);
+  page.lastError = `The drawing engine stopped: ${reason}`;
+  for (const listener of [...abortListeners]) listener();
+}
+
+// Calls `listener` when the engine module aborts; gives the function that
+// stops it.
+export function onEngineAbort(listener: () => void): () => void {
+  abortListeners.add(listener);
+  return () => abortListeners.delete(listener);
+}

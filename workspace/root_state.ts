@@ -31,6 +31,13 @@ export interface RootRefs {
   lastTPress: number;
 }
 
+// The toast after a load whose scene holds records that could not be shown.
+export function unshownElementsText(count: number): string {
+  return count === 1
+    ? "1 element could not be shown. It is kept in the scene."
+    : `${count} elements could not be shown. They are kept in the scene.`;
+}
+
 // A toast: a random id of 6 characters and the text shown.
 export interface Toast {
   id: string;

@@ -1,4 +1,5 @@
-// Writing and reading the SceneJSON of a generated 10,000-element scene.
+// Writing and reading the SceneJSON of a generated 10,000-element scene, and
+// reading scenes of one large text.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -49,6 +50,34 @@ void ReadSceneJSON(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(ReadSceneJSON)->Unit(benchmark::kMillisecond);
+
+// A scene of one text of about `megabytes` MB: lines of prose of about 70
+// characters, some with letters beyond ASCII.
+std::string largeTextScene(int megabytes) {
+  const std::string line = "The quick brown fox jumps over the lazy dog, \u00fcber die Br\u00fccke. ";
+  std::string text;
+  const size_t bytes = static_cast<size_t>(megabytes) * 1000000;
+  while (text.size() < bytes) text += line + line.substr(0, 20) + "\\n";
+  return R"({"version":"7.4.0","objects":[{"type":"IText","fontSize":20,"fontFamily":"Quilora Field","text":")" + text +
+         R"("}],"background":"transparent"})";
+}
+
+void ReadLargeText(benchmark::State& state) {
+  const std::string text = largeTextScene(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    // A platform of its own each time: nothing measured before.
+    qs::TestPlatform platform;
+    qs::ReviveResult result;
+    qs::reviveSceneText(text, &platform, [&](qs::ReviveResult r) { result = std::move(r); });
+    if (result.objects.size() != 1 || result.objects[0]->type() != qs::ObjectType::IText) state.SkipWithError("the text was not read");
+    benchmark::DoNotOptimize(result.objects.data());
+    state.PauseTiming();
+    result = {};
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(ReadLargeText)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

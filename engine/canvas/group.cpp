@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "canvas/display_list.h"
+#include "canvas/kept_record.h"
 
 namespace qs {
 
@@ -21,9 +22,19 @@ void Group::removeMember(const CanvasObject* member) {
   objects_.erase(it);
 }
 
+void Group::replaceMember(const CanvasObject* member, ObjectPtr replacement) {
+  auto it = std::find_if(objects_.begin(), objects_.end(), [&](const ObjectPtr& o) { return o.get() == member; });
+  if (it == objects_.end() || !replacement) return;
+  (*it)->group_ = nullptr;
+  replacement->group_ = this;
+  *it = std::move(replacement);
+}
+
 void Group::fitToMembers() {
   BoundsBuilder b;
   for (const auto& m : objects_) {
+    // A kept record has no geometry of its own.
+    if (isKeptRecord(*m)) continue;
     const Matrix mm = m->ownMatrix();
     const double grow = m->strokeUniform ? 0 : m->strokeWidth;
     const double w = m->width + grow;
@@ -98,7 +109,7 @@ bool Group::readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) {
     if (!ctx.reviveMembers) return true;
     auto members = ctx.reviveMembers(value, ctx);
     if (!members) {
-      ctx.failRecord("a member of the group has a missing or unknown type");
+      ctx.failRecord("a member of the group could not be read");
       return true;
     }
     addMembers(std::move(*members));

@@ -28,6 +28,8 @@ class Group : public CanvasObject {
   // group's plane) without changing the group's box.
   void addMembers(std::vector<ObjectPtr> members);
   void removeMember(const CanvasObject* member);
+  // Puts `replacement` in the place of `member`.
+  void replaceMember(const CanvasObject* member, ObjectPtr replacement);
   // Sets the box to the members' extent and moves them so that the group's
   // centre lies at the extent's centre; the scene look is unchanged.
   void fitToMembers();

@@ -54,7 +54,7 @@ void addArc(std::vector<Polyline2>& out, const Matrix& m, double rx, double ry, 
   // As a 2-D context draws arcs: a sweep of a whole turn or more is a full
   // ellipse; otherwise the angle is brought into one turn.
   const double turn = 2 * M_PI;
-  if (std::fabs(sweep) >= turn) {
+  if (!(std::fabs(sweep) < turn)) {
     sweep = turn;
   } else {
     sweep = std::fmod(sweep, turn);
@@ -195,6 +195,7 @@ std::vector<Polyline2> flattenOutline(const CanvasObject& o, const Matrix& m) {
       addBox(out, m, -o.width / 2, -o.height / 2, o.width, o.height);
       break;
     case ObjectType::Group:
+    case ObjectType::Kept:
       break;
   }
   return out;

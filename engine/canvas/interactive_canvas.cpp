@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "canvas/hit.h"
+#include "canvas/kept_record.h"
+#include "common/numbers.h"
 
 namespace qs {
 
@@ -245,6 +247,33 @@ std::array<Point, 4> InteractiveCanvas::frameCornersLocal() const {
 // ---------------------------------------------------------------------------
 // Finding objects
 
+namespace {
+
+// The grid covers this many scene units either side of the origin; an
+// element whose box reaches beyond it, or covers many cells, goes into the
+// one overflow list that every search looks through.
+constexpr double kIndexExtent = 1e9;
+constexpr double kIndexCell = 256;
+constexpr int64_t kMostCellsPerElement = 64;
+// A search over more cells than this looks at every element instead.
+constexpr double kMostCellsPerSearch = 4096;
+
+struct CellRange {
+  int64_t x0, y0, x1, y1;
+};
+
+// The cells a box within the grid's extent covers; nothing for a box that
+// is not finite or reaches beyond the extent.
+std::optional<CellRange> cellsOf(const Box& box) {
+  const double l = box.left, t = box.top, r = box.right(), b = box.bottom();
+  const auto within = [](double v) { return v >= -kIndexExtent && v <= kIndexExtent; };
+  if (!within(l) || !within(t) || !within(r) || !within(b) || r < l || b < t) return std::nullopt;
+  return CellRange{clampedCast<int64_t>(std::floor(l / kIndexCell)), clampedCast<int64_t>(std::floor(t / kIndexCell)),
+                   clampedCast<int64_t>(std::floor(r / kIndexCell)), clampedCast<int64_t>(std::floor(b / kIndexCell))};
+}
+
+}  // namespace
+
 void InteractiveCanvas::ensureIndex() const {
   if (index_.version == sceneVersion_) return;
   index_.version = sceneVersion_;
@@ -254,24 +283,21 @@ void InteractiveCanvas::ensureIndex() const {
   index_.boxes.reserve(objects_.size());
   index_.widestStroke = 0;
   for (size_t i = 0; i < objects_.size(); ++i) {
+    // A kept record has no place in the scene: no search ever finds it.
+    if (isKeptRecord(*objects_[i])) {
+      index_.boxes.push_back({std::nan(""), std::nan(""), 0, 0});
+      continue;
+    }
     index_.widestStroke = std::max(index_.widestStroke, objects_[i]->strokeWidth);
     const Box box = objects_[i]->boundingBox();
     index_.boxes.push_back(box);
-    if (!std::isfinite(box.left) || !std::isfinite(box.top) || !std::isfinite(box.width) || !std::isfinite(box.height)) {
+    const std::optional<CellRange> cells = cellsOf(box);
+    if (!cells || (cells->x1 - cells->x0 + 1) * (cells->y1 - cells->y0 + 1) > kMostCellsPerElement) {
       index_.large.push_back(static_cast<int>(i));
       continue;
     }
-    const double cell = index_.cell;
-    const auto x0 = static_cast<int64_t>(std::floor(box.left / cell));
-    const auto x1 = static_cast<int64_t>(std::floor(box.right() / cell));
-    const auto y0 = static_cast<int64_t>(std::floor(box.top / cell));
-    const auto y1 = static_cast<int64_t>(std::floor(box.bottom() / cell));
-    if ((x1 - x0 + 1) * (y1 - y0 + 1) > 64) {
-      index_.large.push_back(static_cast<int>(i));
-      continue;
-    }
-    for (int64_t cx = x0; cx <= x1; ++cx) {
-      for (int64_t cy = y0; cy <= y1; ++cy) index_.cells[cellKey(cx, cy)].push_back(static_cast<int>(i));
+    for (int64_t cx = cells->x0; cx <= cells->x1; ++cx) {
+      for (int64_t cy = cells->y0; cy <= cells->y1; ++cy) index_.cells[cellKey(cx, cy)].push_back(static_cast<int>(i));
     }
   }
 }
@@ -279,24 +305,26 @@ void InteractiveCanvas::ensureIndex() const {
 std::vector<CanvasObject*> InteractiveCanvas::objectsTouching(const Box& box) const {
   ensureIndex();
   std::vector<int> hits;
-  const double cell = index_.cell;
-  const double cellsAcross = std::floor(box.right() / cell) - std::floor(box.left / cell) + 1;
-  const double cellsDown = std::floor(box.bottom() / cell) - std::floor(box.top / cell) + 1;
-  if (!(cellsAcross * cellsDown <= 4096)) {
+  // The part of the search inside the grid's extent, in cells.
+  const Box inside{std::max(box.left, -kIndexExtent), std::max(box.top, -kIndexExtent), 0, 0};
+  const Box clipped{inside.left, inside.top, std::min(box.right(), kIndexExtent) - inside.left,
+                    std::min(box.bottom(), kIndexExtent) - inside.top};
+  const std::optional<CellRange> cells = cellsOf(clipped);
+  const double cellCount =
+      cells ? (static_cast<double>(cells->x1 - cells->x0) + 1) * (static_cast<double>(cells->y1 - cells->y0) + 1) : 0;
+  if (!(box.left <= box.right() && box.top <= box.bottom()) || cellCount > kMostCellsPerSearch) {
     for (size_t i = 0; i < objects_.size(); ++i) {
       if (boxesTouch(index_.boxes[i], box)) hits.push_back(static_cast<int>(i));
     }
   } else {
-    const auto x0 = static_cast<int64_t>(std::floor(box.left / cell));
-    const auto x1 = static_cast<int64_t>(std::floor(box.right() / cell));
-    const auto y0 = static_cast<int64_t>(std::floor(box.top / cell));
-    const auto y1 = static_cast<int64_t>(std::floor(box.bottom() / cell));
-    for (int64_t cx = x0; cx <= x1; ++cx) {
-      for (int64_t cy = y0; cy <= y1; ++cy) {
-        auto it = index_.cells.find(cellKey(cx, cy));
-        if (it == index_.cells.end()) continue;
-        for (int i : it->second) {
-          if (boxesTouch(index_.boxes[static_cast<size_t>(i)], box)) hits.push_back(i);
+    if (cells) {
+      for (int64_t cx = cells->x0; cx <= cells->x1; ++cx) {
+        for (int64_t cy = cells->y0; cy <= cells->y1; ++cy) {
+          auto it = index_.cells.find(cellKey(cx, cy));
+          if (it == index_.cells.end()) continue;
+          for (int i : it->second) {
+            if (boxesTouch(index_.boxes[static_cast<size_t>(i)], box)) hits.push_back(i);
+          }
         }
       }
     }

@@ -237,7 +237,6 @@ class InteractiveCanvas {
   // rebuilt when the scene version moves on.
   struct Index {
     uint64_t version = 0;
-    double cell = 256;
     std::unordered_map<int64_t, std::vector<int>> cells;
     std::vector<int> large;  // objects too large for the grid
     std::vector<Box> boxes;

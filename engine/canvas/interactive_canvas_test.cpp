@@ -248,5 +248,39 @@ TEST(Drawing, CullingLeavesOutWhatTheRegionMisses) {
   EXPECT_GT(f.canvas.sceneVersion(), version);
 }
 
+TEST(Index, ElementsOfAnySizeAndPlaceAreFoundWhereTheirBoxesLie) {
+  CanvasFixture f;
+  struct Case {
+    const char* what;
+    Box box;
+    Point inside;
+    Point outside;
+  };
+  const Case cases[] = {
+      {"a small rectangle", {10, 10, 100, 50}, {60, 35}, {300, 300}},
+      {"across the whole plane", {-1e22, -1e22, 2e22, 2e22}, {0, 0}, {3e22, 0}},
+      {"from far out to the origin", {-1e22, -1e22, 1e22, 1e22}, {-5e21, -1}, {1, 1}},
+      {"beyond the grid", {-5e9, 7e9, 10, 10}, {-5e9 + 5, 7e9 + 5}, {-5e9 + 20, 7e9 + 5}},
+      {"at the largest doubles", {1e308, 1e308, 1e307, 1e307}, {1.05e308, 1.05e308}, {9e307, 1.05e308}},
+      {"across the grid's edge", {9.9999e8, 0, 2e4, 10}, {1e9 + 100, 5}, {9.9999e8 - 10, 5}},
+  };
+  std::vector<std::shared_ptr<Rect>> rects;
+  for (const Case& c : cases) rects.push_back(f.rect(c.box.left, c.box.top, c.box.width, c.box.height));
+  auto found = [&](const std::vector<CanvasObject*>& list, const Rect* r) {
+    return std::find(list.begin(), list.end(), r) != list.end();
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    EXPECT_TRUE(found(f.canvas.candidatesAt(c.inside), rects[i].get())) << c.what;
+    EXPECT_FALSE(found(f.canvas.candidatesAt(c.outside), rects[i].get())) << c.what;
+    EXPECT_TRUE(found(f.canvas.objectsTouching({c.inside.x - 1, c.inside.y - 1, 2, 2}), rects[i].get())) << c.what;
+    // A search over a huge box finds all but the rectangle out at 1e308.
+    EXPECT_EQ(found(f.canvas.objectsTouching({-1e300, -1e300, 2e300, 2e300}), rects[i].get()), c.box.left < 1e300) << c.what;
+    EXPECT_TRUE(found(f.canvas.objectsTouching(c.box), rects[i].get())) << c.what;
+  }
+  EXPECT_EQ(f.canvas.objectsTouching({std::nan(""), 0, 1, 1}).size(), 0u);
+  EXPECT_EQ(f.canvas.objectsTouching({4e22, 4e22, 1, 1}).size(), 0u);
+}
+
 }  // namespace
 }  // namespace qs

@@ -1,5 +1,6 @@
 #include "canvas/object.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -33,7 +34,10 @@ constexpr std::array<TypeNameEntry, 12> kTypeNames = {{
 
 }  // namespace
 
-std::string_view typeName(ObjectType t) { return kTypeNames[static_cast<size_t>(t)].name; }
+std::string_view typeName(ObjectType t) {
+  const auto i = static_cast<size_t>(t);
+  return i < kTypeNames.size() ? kTypeNames[i].name : std::string_view();
+}
 
 std::optional<ObjectType> typeFromName(std::string_view name) {
   for (const auto& e : kTypeNames) {
@@ -198,6 +202,11 @@ void CanvasObject::paintPath(DisplayList& out) const {
 
 // ---------------------------------------------------------------------------
 // Reading helpers
+
+double CanvasObject::writtenStrokeWidth() const {
+  if (storedStrokeWidth && strokeWidth == std::clamp(*storedStrokeWidth, 0.0, kMaxStrokeWidth)) return *storedStrokeWidth;
+  return strokeWidth;
+}
 
 bool ReviveContext::number(std::string_view key, const Json& v, double& out) {
   if (v.isNumber() && std::isfinite(v.asNumber())) {

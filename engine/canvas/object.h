@@ -36,9 +36,11 @@ class DisplayList;
 class JsonWriter;
 class Group;
 
-enum class ObjectType : uint8_t { Rect, Ellipse, Circle, Triangle, Line, Polyline, Polygon, Path, IText, Textbox, Group, Image };
+// Kept is no record type: it holds a record that could not be built
+// (canvas/kept_record.h).
+enum class ObjectType : uint8_t { Rect, Ellipse, Circle, Triangle, Line, Polyline, Polygon, Path, IText, Textbox, Group, Image, Kept };
 
-// The record type name written for each object type.
+// The record type name written for each object type ("" for Kept).
 std::string_view typeName(ObjectType t);
 // Reads a record type name: the written names, each in lower case, "i-text"
 // for IText and "Text" (read as IText).
@@ -128,7 +130,14 @@ class CanvasObject : public std::enable_shared_from_this<CanvasObject> {
   double height = 0;
   Paint fill = Paint::colour("rgb(0,0,0)");
   Paint stroke = Paint::null();
+  // The width the outline is placed, drawn and hit with. A record's width
+  // outside 0 to kMaxStrokeWidth is taken within that range here, and the
+  // record's own value is kept in storedStrokeWidth to be written back for
+  // as long as the width is the one it was read as.
   double strokeWidth = 1;
+  std::optional<double> storedStrokeWidth;
+  // The width written in `strokeWidth` of the record.
+  double writtenStrokeWidth() const;
   std::optional<std::vector<double>> strokeDashArray;
   LineCap strokeLineCap = LineCap::Butt;
   double strokeDashOffset = 0;
@@ -246,6 +255,10 @@ class ReviveContext {
   // Revives the member records of a group; set by the scene reader.
   // Gives nothing when the list fails as a whole.
   std::function<std::optional<std::vector<ObjectPtr>>(Json& records, ReviveContext& ctx)> reviveMembers;
+
+  // The records the pictures read so far were made from, to keep a picture
+  // whose data does not decode as the record it was.
+  std::vector<std::pair<std::weak_ptr<const CanvasObject>, Json*>> pictureRecords;
 
   // Pictures to decode before the reading completes.
   struct PendingPicture {

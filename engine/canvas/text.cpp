@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 
 #include "canvas/display_list.h"
 #include "common/numbers.h"
@@ -14,34 +16,17 @@ namespace {
 constexpr double kLineBoxFactor = 1.13;
 
 // Code points, for when no platform splits graphemes.
-std::vector<std::string> splitCodePoints(std::string_view s) {
-  std::vector<std::string> out;
+std::vector<uint32_t> codePointLengths(std::string_view s) {
+  std::vector<uint32_t> out;
   size_t i = 0;
   while (i < s.size()) {
     const auto c = static_cast<unsigned char>(s[i]);
     size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
     n = std::min(n, s.size() - i);
-    out.emplace_back(s.substr(i, n));
+    out.push_back(static_cast<uint32_t>(n));
     i += n;
   }
   return out;
-}
-
-std::vector<std::string_view> splitLines(std::string_view s) {
-  std::vector<std::string_view> lines;
-  size_t start = 0;
-  for (;;) {
-    const size_t nl = s.find('\n', start);
-    if (nl == std::string_view::npos) {
-      lines.push_back(s.substr(start));
-      break;
-    }
-    size_t end = nl;
-    if (end > start && s[end - 1] == '\r') --end;
-    lines.push_back(s.substr(start, end - start));
-    start = nl + 1;
-  }
-  return lines;
 }
 
 std::string weightText(const Json& w) {
@@ -50,7 +35,16 @@ std::string weightText(const Json& w) {
   return "normal";
 }
 
-bool isSpace(const std::string& g) { return g == " " || g == "\t"; }
+bool isSpace(std::string_view g) { return g == " " || g == "\t"; }
+
+// The smallest number of 4 decimals (as the writer rounds) that is not
+// below x: a box that grows to its widest word takes this width, so that
+// the width written breaks the lines as they were broken.
+double atLeastIn4Decimals(double x) {
+  double r = roundTo4(x);
+  if (r < x) r = roundTo4(r + 0.0001);
+  return r < x ? x : r;
+}
 
 }  // namespace
 
@@ -70,12 +64,31 @@ bool sameTextStyle(const Json& a, const Json& b) {
   return true;
 }
 
-const Json* Text::styleAt(size_t i) const {
-  const Json* found = nullptr;
-  for (const auto& run : styles) {
-    if (i >= run.start && i < run.end) found = &run.style;
+std::vector<int32_t> Text::styleIndices(size_t count) const {
+  std::vector<int32_t> out(count, -1);
+  if (styles.empty() || count == 0) return out;
+  // The runs from the last to the first, each taking the graphemes no
+  // later run took; `next` skips over the ones taken (with path halving),
+  // so every grapheme is visited a bounded number of times however the
+  // runs overlap.
+  std::vector<size_t> next(count + 1);
+  for (size_t i = 0; i <= count; ++i) next[i] = i;
+  auto free = [&](size_t i) {
+    while (next[i] != i) {
+      next[i] = next[next[i]];
+      i = next[i];
+    }
+    return i;
+  };
+  for (size_t r = styles.size(); r-- > 0;) {
+    const size_t from = std::min(styles[r].start, count);
+    const size_t to = std::min(styles[r].end, count);
+    for (size_t i = free(from); i < to; i = free(i)) {
+      out[i] = static_cast<int32_t>(std::min<size_t>(r, INT32_MAX));
+      next[i] = i + 1;
+    }
   }
-  return found;
+  return out;
 }
 
 FontSpec Text::fontFor(const Json* style) const {
@@ -93,124 +106,212 @@ FontSpec Text::fontFor(const Json* style) const {
   return f;
 }
 
+std::string_view Text::glyphText(const Glyph& g) const {
+  if (static_cast<size_t>(g.start) + g.length > text.size()) return {};
+  return std::string_view(text).substr(g.start, g.length);
+}
+
 void Text::layout(Platform* platform) {
-  auto graphemesOf = [&](std::string_view s) {
-    return platform ? platform->graphemes(s) : splitCodePoints(s);
-  };
-  const std::vector<std::string_view> hardLines = splitLines(text);
+  const std::string_view all = text;
+  // The whole text in one piece; line breaks ("\n", "\r\n") are taken out
+  // and their places noted as the ends of hard lines.
+  const std::vector<uint32_t> lengths = platform ? platform->graphemeLengths(all) : codePointLengths(all);
+  glyphs_.clear();
+  glyphs_.reserve(lengths.size());
+  std::vector<size_t> hardEnds;
+  size_t at = 0;
+  const char* const bytes = all.data();
+  for (size_t k = 0; k < lengths.size() && at < all.size(); ++k) {
+    const size_t n = std::min<size_t>(lengths[k], all.size() - at);
+    const char first = bytes[at];
+    if ((n == 1 && first == '\n') || (n == 2 && first == '\r' && bytes[at + 1] == '\n')) {
+      hardEnds.push_back(glyphs_.size());
+    } else if (n == 1 && first == '\r' && at + 1 < all.size() && bytes[at + 1] == '\n' && k + 1 < lengths.size() && lengths[k + 1] == 1) {
+      // A carriage return before a line feed goes with the line break.
+    } else if (n > 0) {
+      glyphs_.push_back({static_cast<uint32_t>(at), static_cast<uint32_t>(n), 0, -1});
+    }
+    at += n;
+  }
+  hardEnds.push_back(glyphs_.size());
+  const size_t count = glyphs_.size();
 
   // Styles given line by line become runs now that the graphemes are known.
-  std::vector<std::vector<std::string>> lineGraphemes;
-  lineGraphemes.reserve(hardLines.size());
-  for (std::string_view line : hardLines) lineGraphemes.push_back(graphemesOf(line));
   if (pendingLineStyles_.isObject()) {
-    size_t offset = 0;
-    for (size_t li = 0; li < lineGraphemes.size(); ++li) {
+    size_t lineStart = 0;
+    for (size_t li = 0; li < hardEnds.size(); ++li) {
+      const size_t lineCount = hardEnds[li] - lineStart;
       if (const Json* line = pendingLineStyles_.find(std::to_string(li)); line && line->isObject()) {
         for (const auto& [key, style] : line->asObject()) {
           const auto idx = parseNumberText(key);
           if (!idx || *idx < 0 || *idx != std::floor(*idx) || !style.isObject()) continue;
+          if (!(*idx < static_cast<double>(lineCount))) continue;
           const auto gi = static_cast<size_t>(*idx);
-          if (gi >= lineGraphemes[li].size()) continue;
-          styles.push_back({offset + gi, offset + gi + 1, style});
+          styles.push_back({lineStart + gi, lineStart + gi + 1, style});
         }
       }
-      offset += lineGraphemes[li].size();
+      lineStart = hardEnds[li];
     }
     pendingLineStyles_ = Json();
   }
 
-  lines_.clear();
-  size_t index = 0;
-  double widest = 0;
-  double widestWord = 0;
-  const double boxWidth = width;
-  for (const auto& graphemes : lineGraphemes) {
-    std::vector<Glyph> glyphs;
-    glyphs.reserve(graphemes.size());
-    for (const auto& g : graphemes) {
-      const Json* style = styleAt(index);
-      const FontSpec font = fontFor(style);
-      Glyph glyph;
-      glyph.text = g;
-      glyph.fontSize = font.size;
-      glyph.index = index++;
-      glyph.advance = (platform ? platform->measureText(font, g) : font.size * 0.5) + charSpacing / 1000 * font.size;
-      glyphs.push_back(std::move(glyph));
-    }
-    // Break the hard line into laid lines.
-    std::vector<std::vector<Glyph>> pieces;
-    if (!wraps()) {
-      pieces.push_back(std::move(glyphs));
-    } else {
-      // Words: runs of non-space graphemes with the spaces after them.
-      std::vector<std::vector<Glyph>> words;
-      for (auto& glyph : glyphs) {
-        const bool space = isSpace(glyph.text);
-        if (words.empty() || splitsByGrapheme() || (!space && !words.back().empty() && isSpace(words.back().back().text))) {
-          words.emplace_back();
-        }
-        words.back().push_back(std::move(glyph));
-      }
-      std::vector<Glyph> current;
-      double currentWidth = 0;
-      for (auto& word : words) {
-        double wordWidth = 0;
-        double inkWidth = 0;  // without trailing spaces
-        for (const auto& g : word) {
-          wordWidth += g.advance;
-          if (!isSpace(g.text)) inkWidth = wordWidth;
-        }
-        widestWord = std::max(widestWord, inkWidth);
-        if (!current.empty() && currentWidth + inkWidth > boxWidth) {
-          pieces.push_back(std::move(current));
-          current.clear();
-          currentWidth = 0;
-        }
-        currentWidth += wordWidth;
-        for (auto& g : word) current.push_back(std::move(g));
-      }
-      pieces.push_back(std::move(current));
-    }
-    for (auto& piece : pieces) {
-      LaidLine line;
-      double largest = 0;
-      for (const auto& g : piece) {
-        line.width += g.advance;
-        largest = std::max(largest, g.fontSize);
-      }
-      // Trailing spaces of a wrapped line take no room.
-      if (wraps()) {
-        for (auto it = piece.rbegin(); it != piece.rend() && isSpace(it->text); ++it) line.width -= it->advance;
-      }
-      if (piece.empty()) largest = fontSize;
-      line.height = kLineBoxFactor * largest;
-      line.glyphs = std::move(piece);
-      widest = std::max(widest, line.width);
-      lines_.push_back(std::move(line));
+  // The font of each run that is used, then the advances font by font:
+  // the graphemes a font has not measured before in one call, then each
+  // glyph's advance from what the font has measured.
+  if (!styles.empty()) {
+    const std::vector<int32_t> runOf = styleIndices(count);
+    for (size_t i = 0; i < count; ++i) glyphs_[i].style = runOf[i];
+  }
+  struct RunFont {
+    FontSpec font;
+    std::string css;
+  };
+  std::vector<RunFont> fonts;
+  // The font of each run, by run index + 1 (0 for no run).
+  std::vector<int32_t> fontOfRun(styles.size() + 1, -1);
+  {
+    std::unordered_map<std::string, int32_t> byCss;
+    for (size_t i = 0; i < count; ++i) {
+      int32_t& f = fontOfRun[static_cast<size_t>(glyphs_[i].style + 1)];
+      if (f >= 0) continue;
+      FontSpec font = fontFor(styleOf(glyphs_[i].style));
+      std::string css = font.css();
+      auto [it, added] = byCss.emplace(css, static_cast<int32_t>(fonts.size()));
+      if (added) fonts.push_back({std::move(font), std::move(css)});
+      f = it->second;
     }
   }
-  graphemeCount_ = index;
+  auto fontIndex = [&](const Glyph& g) { return static_cast<size_t>(fontOfRun[static_cast<size_t>(g.style + 1)]); };
+  // The glyphs in the order of their fonts (a counting sort), unless there
+  // is only the one.
+  std::vector<uint32_t> byFont;
+  std::vector<size_t> fontStart(fonts.size() + 1, 0);
+  if (fonts.size() > 1) {
+    for (const Glyph& g : glyphs_) ++fontStart[fontIndex(g) + 1];
+    for (size_t fi = 0; fi < fonts.size(); ++fi) fontStart[fi + 1] += fontStart[fi];
+    byFont.resize(count);
+    std::vector<size_t> slot(fontStart.begin(), fontStart.end() - 1);
+    for (size_t i = 0; i < count; ++i) byFont[slot[fontIndex(glyphs_[i])]++] = static_cast<uint32_t>(i);
+  } else if (!fonts.empty()) {
+    fontStart[1] = count;
+  }
+  auto glyphAt = [&](size_t k) -> Glyph& { return byFont.empty() ? glyphs_[k] : glyphs_[byFont[k]]; };
+  for (size_t fi = 0; fi < fonts.size(); ++fi) {
+    const RunFont& f = fonts[fi];
+    const double spacing = charSpacing / 1000 * f.font.size;
+    if (!platform) {
+      for (size_t k = fontStart[fi]; k < fontStart[fi + 1]; ++k) glyphAt(k).advance = f.font.size * 0.5 + spacing;
+      continue;
+    }
+    Platform::GraphemeAdvances& table = platform->advancesOf(f.css);
+    std::vector<std::string_view> asked;
+    for (size_t k = fontStart[fi]; k < fontStart[fi + 1]; ++k) {
+      const Glyph& g = glyphAt(k);
+      const std::string_view piece = all.substr(g.start, g.length);
+      if (table.ask(piece)) asked.push_back(piece);
+    }
+    platform->measureAsked(f.font, table, asked);
+    for (size_t k = fontStart[fi]; k < fontStart[fi + 1]; ++k) {
+      Glyph& g = glyphAt(k);
+      g.advance = std::max(0.0, table.find(all.substr(g.start, g.length))) + spacing;
+    }
+  }
+  // The font size of each run, by run index + 1.
+  std::vector<double> sizeOfRun(fontOfRun.size(), fontSize);
+  for (size_t r = 0; r < fontOfRun.size(); ++r) {
+    if (fontOfRun[r] >= 0) sizeOfRun[r] = fonts[static_cast<size_t>(fontOfRun[r])].font.size;
+  }
+  graphemeCount_ = count;
 
+  // A text box breaks its lines at the width it is written with, and grows
+  // to its widest word: so the lines read back are the lines laid out.
+  if (wraps()) width = roundTo4(width);
+  const double widestWord = breakLines(hardEnds, width, sizeOfRun);
+  if (wraps() && widestWord > width) {
+    width = atLeastIn4Decimals(widestWord);
+    breakLines(hardEnds, width, sizeOfRun);
+  }
   double total = 0;
+  double widest = 0;
   for (size_t i = 0; i < lines_.size(); ++i) {
     total += i + 1 < lines_.size() ? lines_[i].height * lineHeight : lines_[i].height;
+    widest = std::max(widest, lines_[i].width);
   }
   height = total;
-  if (!wraps()) {
-    width = widest;
-  } else if (widestWord > width) {
-    // The box grows to its widest word and the lines are broken again.
-    width = widestWord;
-    layout(platform);
+  if (!wraps()) width = widest;
+}
+
+double Text::breakLines(const std::vector<size_t>& hardEnds, double boxWidth, const std::vector<double>& sizeOfRun) {
+  lines_.clear();
+  double widestWord = 0;
+  auto space = [&](size_t i) { return isSpace(std::string_view(text).substr(glyphs_[i].start, glyphs_[i].length)); };
+  auto addLine = [&](size_t begin, size_t end) {
+    LaidLine line;
+    line.begin = begin;
+    line.end = end;
+    double largest = 0;
+    for (size_t i = begin; i < end; ++i) {
+      line.width += glyphs_[i].advance;
+      largest = std::max(largest, sizeOfRun[static_cast<size_t>(glyphs_[i].style + 1)]);
+    }
+    // Trailing spaces of a wrapped line take no room.
+    if (wraps()) {
+      for (size_t i = end; i > begin && space(i - 1); --i) line.width -= glyphs_[i - 1].advance;
+    }
+    if (begin == end) largest = fontSize;
+    line.height = kLineBoxFactor * largest;
+    lines_.push_back(line);
+  };
+  size_t lineStart = 0;
+  for (const size_t hardEnd : hardEnds) {
+    if (!wraps()) {
+      addLine(lineStart, hardEnd);
+      lineStart = hardEnd;
+      continue;
+    }
+    // Words: runs of non-space graphemes with the spaces after them (each
+    // grapheme alone with splitByGrapheme).
+    size_t current = lineStart;
+    double currentWidth = 0;
+    size_t word = lineStart;
+    while (word < hardEnd) {
+      size_t wordEnd = word + 1;
+      if (!splitsByGrapheme()) {
+        bool seenSpace = space(word);
+        while (wordEnd < hardEnd) {
+          const bool s = space(wordEnd);
+          if (!s && seenSpace) break;
+          seenSpace = seenSpace || s;
+          ++wordEnd;
+        }
+      }
+      double wordWidth = 0;
+      double inkWidth = 0;  // without trailing spaces
+      for (size_t i = word; i < wordEnd; ++i) {
+        wordWidth += glyphs_[i].advance;
+        if (!space(i)) inkWidth = wordWidth;
+      }
+      widestWord = std::max(widestWord, inkWidth);
+      if (word > current && currentWidth + inkWidth > boxWidth) {
+        addLine(current, word);
+        current = word;
+        currentWidth = 0;
+      }
+      currentWidth += wordWidth;
+      word = wordEnd;
+    }
+    addLine(current, hardEnd);
+    lineStart = hardEnd;
   }
+  return widestWord;
 }
 
 std::vector<TextStyleRun> Text::normalizedStyles() const {
   std::vector<TextStyleRun> out;
   if (styles.empty()) return out;
+  const std::vector<int32_t> runOf = styleIndices(graphemeCount_);
   for (size_t i = 0; i < graphemeCount_; ++i) {
-    const Json* s = styleAt(i);
+    const Json* s = styleOf(runOf[i]);
     if (!s) continue;
     if (!out.empty() && out.back().end == i && sameTextStyle(out.back().style, *s)) {
       out.back().end = i + 1;
@@ -265,6 +366,11 @@ bool Text::readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) {
   if (key == "fontStyle") return ctx.text(key, value, fontStyle), true;
   if (key == "lineHeight") return ctx.number(key, value, lineHeight), true;
   if (key == "text") {
+    // Too long a text is not laid out at all: the record is kept as it was.
+    if (value.isString() && value.asString().size() > kMaxTextBytes) {
+      ctx.failRecord("its text is longer than " + std::to_string(kMaxTextBytes / (1024 * 1024)) + " MiB");
+      return true;
+    }
     hadText_ = ctx.text(key, value, text);
     return true;
   }
@@ -286,11 +392,11 @@ bool Text::readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) {
         }
         const auto start = static_cast<size_t>(std::min(s->asNumber(), 1e15));
         const auto end = static_cast<size_t>(std::min(e->asNumber(), 1e15));
-        styles.push_back({start, end, std::move(*st)});
+        styles.push_back({start, end, *st});
       }
       if (skipped) ctx.note("styles: " + std::to_string(skipped) + " runs are malformed and were left out");
     } else if (value.isObject()) {
-      pendingLineStyles_ = std::move(value);
+      pendingLineStyles_ = value;
     } else if (!value.isNull()) {
       ctx.note("styles is neither a list of runs nor a map of lines");
     }
@@ -324,8 +430,10 @@ void Text::renderOwn(DisplayList& out) const {
   const FontSpec base = fontFor(nullptr);
   const std::string baseFont = base.css();
   double y = -height / 2;
+  std::string joined;
   for (size_t li = 0; li < lines_.size(); ++li) {
     const LaidLine& line = lines_[li];
+    const size_t end = std::min(line.end, glyphs_.size());
     double x = -width / 2;
     if (textAlign == "center") x = -line.width / 2;
     if (textAlign == "right") x = width / 2 - line.width;
@@ -333,20 +441,22 @@ void Text::renderOwn(DisplayList& out) const {
     const double baseline = y + line.height * 0.8;
     if (ink) {
       if (styles.empty()) {
-        std::string joined;
-        for (const auto& g : line.glyphs) joined += g.text;
+        joined.clear();
+        for (size_t i = line.begin; i < end; ++i) joined += glyphText(glyphs_[i]);
         if (!joined.empty()) out.fillText(joined, baseFont, x, baseline, colour, 0);
       } else {
         double gx = x;
-        for (const auto& g : line.glyphs) {
-          const Json* style = styleAt(g.index);
+        for (size_t i = line.begin; i < end; ++i) {
+          const Glyph& g = glyphs_[i];
+          const Json* style = styleOf(g.style);
           std::string_view glyphColour = colour;
           double dy = 0;
           if (style) {
             if (const Json* f = style->find("fill"); f && f->isString()) glyphColour = f->asString();
             if (const Json* d = style->find("deltaY"); d && d->isNumber() && std::isfinite(d->asNumber())) dy = d->asNumber();
           }
-          if (!isSpace(g.text)) out.fillText(g.text, fontFor(style).css(), gx, baseline + dy, glyphColour, 0);
+          const std::string_view piece = glyphText(g);
+          if (!piece.empty() && !isSpace(piece)) out.fillText(piece, style ? fontFor(style).css() : baseFont, gx, baseline + dy, glyphColour, 0);
           gx += g.advance;
         }
       }

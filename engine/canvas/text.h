@@ -5,15 +5,23 @@
 // Layout: a line is 1.13 times its largest font size tall; every line but
 // the last is further multiplied by lineHeight. A line's width is the sum
 // of its graphemes' advances, with charSpacing (thousandths of the font
-// size) between graphemes.
+// size) between graphemes. The whole text is split into graphemes in one
+// call to the platform, and measured in one call per font for the
+// graphemes the platform has not measured before.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "canvas/object.h"
 
 namespace qs {
+
+// The longest text a text element takes, in UTF-8 bytes (about a thousand
+// pages). A record with a longer text is not built: it is kept as it was
+// and counted among the elements that could not be shown.
+inline constexpr size_t kMaxTextBytes = 4 * 1024 * 1024;
 
 // One style run: graphemes [start, end) of the whole text (line breaks not
 // counted) take the style record `style`.
@@ -60,18 +68,25 @@ class Text : public CanvasObject {
   bool readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) override;
   void finishRevive(ReviveContext& ctx) override;
 
+  // One grapheme as laid out: where it lies in `text`, its advance and the
+  // style run it takes (-1 for none).
   struct Glyph {
-    std::string text;
+    uint32_t start = 0;
+    uint32_t length = 0;
     double advance = 0;
-    double fontSize = 0;
-    size_t index = 0;  // in the whole text
+    int32_t style = -1;
   };
+  // A laid line: glyphs [begin, end) of glyphs().
   struct LaidLine {
-    std::vector<Glyph> glyphs;
+    size_t begin = 0;
+    size_t end = 0;
     double width = 0;
     double height = 0;  // 1.13 x largest font size
   };
   const std::vector<LaidLine>& lines() const { return lines_; }
+  const std::vector<Glyph>& glyphs() const { return glyphs_; }
+  // The text of a glyph; empty when the text changed since the layout.
+  std::string_view glyphText(const Glyph& g) const;
 
  protected:
   void renderOwn(DisplayList& out) const override;
@@ -79,10 +94,20 @@ class Text : public CanvasObject {
   virtual bool splitsByGrapheme() const { return false; }
 
   FontSpec fontFor(const Json* style) const;
-  // The style record of grapheme i, or nullptr.
-  const Json* styleAt(size_t i) const;
+  // For each of the first `count` graphemes, the style run it takes: the
+  // last run in the list that covers it, or -1.
+  std::vector<int32_t> styleIndices(size_t count) const;
+  const Json* styleOf(int32_t run) const {
+    return run >= 0 && static_cast<size_t>(run) < styles.size() ? &styles[static_cast<size_t>(run)].style : nullptr;
+  }
 
  private:
+  // Breaks the hard lines (glyph index ends) into laid lines at `boxWidth`
+  // with the font size of each style run (by run index + 1); gives the
+  // widest word's ink.
+  double breakLines(const std::vector<size_t>& hardEnds, double boxWidth, const std::vector<double>& sizeOfRun);
+
+  std::vector<Glyph> glyphs_;
   std::vector<LaidLine> lines_;
   size_t graphemeCount_ = 0;
   bool hadText_ = false;

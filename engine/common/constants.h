@@ -25,6 +25,10 @@ struct DiagramOptions {
 
 inline const DiagramOptions defaultDiagramOptions{};
 
+// The widest outline the tools make: the heaviest weight the property editor
+// offers. Stroke widths read from records are drawn and hit within 0 to this.
+inline constexpr double kMaxStrokeWidth = 10;
+
 // The record every new element takes its look from. Nothing here is
 // clamped; the property editor and the tools keep the values in range.
 struct DrawingStyle {

@@ -8,6 +8,7 @@
 // these two rules.
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,23 @@ std::string fixedText(double x, int decimals);
 // back as the nearest double. Values that are not finite are returned as
 // they are (the writer turns them into null).
 double roundTo4(double x);
+
+// A double turned into an integer type without leaving the type's range:
+// a value beyond it gives the nearest end, a value that is no number gives
+// 0, and a fraction is cut off as a cast cuts it. Every conversion of a
+// computed double to an integer in the engine goes through this.
+template <typename Int>
+Int clampedCast(double v) {
+  static_assert(std::numeric_limits<Int>::is_integer);
+  // Both ends are exact doubles or round up to the power of two just past
+  // the top, so the comparisons below never let an out-of-range value by.
+  constexpr double lo = static_cast<double>(std::numeric_limits<Int>::min());
+  constexpr double hi = static_cast<double>(std::numeric_limits<Int>::max());
+  if (!(v == v)) return 0;
+  if (v <= lo) return std::numeric_limits<Int>::min();
+  if (v >= hi) return std::numeric_limits<Int>::max();
+  return static_cast<Int>(v);
+}
 
 // Reads number text exactly (correctly rounded). The whole text must be a
 // number in JSON/JavaScript decimal syntax (leading "+" and "." accepted);

@@ -53,7 +53,10 @@ class NumberReader {
   // Reads the next number of the current command. Anything between numbers
   // that can start no number (spaces, commas, stray characters, a lone 'e',
   // a sign or point with no digits after it) is passed over. Stops without
-  // consuming it at a command letter, which ends the command's numbers.
+  // consuming it at a command letter, which ends the command's numbers. A
+  // number too large for a double ("1e999") is no number either: it is
+  // passed over and ends the command's numbers, so the command is dropped
+  // like one whose numbers run out.
   bool number(double& value) {
     while (pos_ < text_.size()) {
       const char c = text_[pos_];
@@ -66,13 +69,14 @@ class NumberReader {
       // The grammar allows a leading '+', the decimal reader does not.
       const std::size_t from = c == '+' ? pos_ + 1 : pos_;
       const auto result = fast_float::from_chars(text_.data() + from, text_.data() + end, value);
-      if (result.ec != std::errc() || result.ptr != text_.data() + end) {
+      if ((result.ec != std::errc() && result.ec != std::errc::result_out_of_range) ||
+          result.ptr != text_.data() + end) {
         // Cannot happen for text that passed numberEnd; skip it defensively.
         pos_ = end;
         continue;
       }
       pos_ = end;
-      return true;
+      return std::isfinite(value);
     }
     return false;
   }
@@ -204,6 +208,9 @@ void arcToCurves(Point from, double rx, double ry, double rotationDegrees, bool 
     return Point{cosPhi * ex - sinPhi * ey + cx, sinPhi * ex + cosPhi * ey + cy};
   };
 
+  // Curves of radii near the largest doubles may not be placeable in
+  // finite numbers: then the arc gives no curve at all either.
+  const size_t first = out.size();
   double a = theta1;
   for (int i = 0; i < parts; ++i) {
     const double b = theta1 + delta * (i + 1);
@@ -217,6 +224,10 @@ void arcToCurves(Point from, double rx, double ry, double rotationDegrees, bool 
     out.push_back(PathCommand{'C', {c1.x, c1.y, c2.x, c2.y, end.x, end.y}});
     a = b;
   }
+  const bool finite = std::all_of(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(), [](const PathCommand& c) {
+    return std::all_of(c.args.begin(), c.args.begin() + c.argc, [](double v) { return std::isfinite(v); });
+  });
+  if (!finite) out.resize(first);
 }
 
 // Takes the exact box of the cubic curve p0..p3 into `bounds`.
@@ -338,6 +349,9 @@ PathCommands makePathSimpler(const PathCommands& raw) {
       }
     }
     const auto& v = cmd.args;
+    // A relative command can carry the pen beyond what a double holds; such a
+    // command cannot be drawn either, and the pen stays where it was.
+    if (!std::all_of(v.begin(), v.begin() + arity, [](double n) { return std::isfinite(n); })) continue;
 
     switch (op) {
       case 'M':
@@ -368,6 +382,8 @@ PathCommands makePathSimpler(const PathCommands& raw) {
         break;
       case 'S': {
         const Point c1 = lastLetter == 'C' ? reflect(lastControl, current) : current;
+        // A reflection beyond what a double holds cannot be drawn.
+        if (!std::isfinite(c1.x) || !std::isfinite(c1.y)) continue;
         out.push_back(PathCommand{'C', {c1.x, c1.y, v[0], v[1], v[2], v[3]}});
         lastControl = {v[0], v[1]};
         current = {v[2], v[3]};
@@ -382,6 +398,7 @@ PathCommands makePathSimpler(const PathCommands& raw) {
         break;
       case 'T': {
         const Point c = lastLetter == 'Q' ? reflect(lastControl, current) : current;
+        if (!std::isfinite(c.x) || !std::isfinite(c.y)) continue;
         out.push_back(PathCommand{'Q', {c.x, c.y, v[0], v[1]}});
         lastControl = c;
         current = {v[0], v[1]};

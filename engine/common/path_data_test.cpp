@@ -103,6 +103,12 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"StrayCharactersAreSkipped", "@# M 1 2 ! L 3 $ 4 ?", {{'M', {1, 2}}, {'L', {3, 4}}}},
         TextCase{"LoneSignsAndPointsAreSkipped", "M - 1 . 2 +", {{'M', {1, 2}}}},
         TextCase{"InfinityAndNanAreNotNumbers", "M inf 1 -inf 2", {{'M', {1, 2}}}},
+        // A number beyond what a double holds makes its command invalid, and
+        // the rest of its run with it, like a command short of numbers.
+        TextCase{"NumbersTooLargeForADoubleDropTheirCommands", "M0 -1e999 m0 1e999 l0 0", {{'l', {0, 0}}}},
+        TextCase{"NumberTooLargeDropsTheRestOfItsRun", "M 1 2 L 1e400 3 4 5 L 6 7",
+                 {{'M', {1, 2}}, {'L', {6, 7}}}},
+        TextCase{"NumberTooSmallForADoubleIsZero", "M 1e-999 -2", {{'M', {0, -2}}}},
         TextCase{"NonAsciiBytesAreSkipped", "M \xC3\xA9 1 \xFF 2", {{'M', {1, 2}}}}),
     caseName<TextCase>);
 
@@ -231,6 +237,32 @@ TEST(MakePathSimpler, SmoothCurvesAfterAnArcReflectNothing) {
 TEST(MakePathSimpler, SkipsCommandsThatCannotBeDrawn) {
   const PathCommands raw = {{'M', {1, 2}}, {'L', {3}}, {'X', {1, 2}}, {'L', {4, 5}}};
   EXPECT_EQ(makePathSimpler(raw), (PathCommands{{'M', {1, 2}}, {'L', {4, 5}}}));
+}
+
+TEST(MakePathSimpler, SkipsRelativeCommandsThatCarryThePenBeyondADouble) {
+  const PathCommands simple = makePathSimpler(parsePath("M 1e308 0 l 1e308 0 L 5 5 l 1 1"));
+  EXPECT_EQ(simple, (PathCommands{{'M', {1e308, 0}}, {'L', {5, 5}}, {'L', {6, 6}}}));
+}
+
+TEST(MakePathSimpler, SkipsSmoothCurvesWhoseReflectedControlIsBeyondADouble) {
+  const PathCommands simple = makePathSimpler(parsePath("M -1e308 0 C 1e308 0 1e308 0 -1e308 0 S 1 1 2 2 T 3 3 L 4 4"));
+  EXPECT_EQ(simple, (PathCommands{{'M', {-1e308, 0}}, {'C', {1e308, 0, 1e308, 0, -1e308, 0}}, {'Q', {-1e308, 0, 3, 3}}, {'L', {4, 4}}}));
+}
+
+TEST(PathBox, IsFiniteForTextWithNumbersTooLargeForADouble) {
+  const Box box = pathBox(makePathSimpler(parsePath("M0 -1e999 m0 1e999 l0 0 L 10 5")));
+  EXPECT_EQ(box.left, 0);
+  EXPECT_EQ(box.top, 0);
+  EXPECT_EQ(box.width, 10);
+  EXPECT_EQ(box.height, 5);
+}
+
+TEST(ArcToCurves, AnArcWhoseCurvesCannotBePlacedInFiniteNumbersGivesNone) {
+  const PathCommands simple = makePathSimpler(parsePath("M 10 10 A 1e308 1e308 45 0 0 -1e308 1e308 L 5 5"));
+  for (const PathCommand& c : simple) {
+    for (int i = 0; i < c.argc; ++i) EXPECT_TRUE(std::isfinite(c.args[static_cast<size_t>(i)])) << c.op;
+  }
+  EXPECT_EQ(simple.back(), (PathCommand{'L', {5, 5}}));
 }
 
 TEST(MakePathSimpler, LeavesASimplifiedListAsItIs) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "canvas/group.h"
+#include "canvas/kept_record.h"
 #include "canvas/text.h"
 #include "document/scene_json.h"
 
@@ -117,7 +118,7 @@ void DrawingEngine::applyElementFlags() {
   const bool selectable = !viewOnly && tool == "select";
   const bool evented = !viewOnly && (tool == "select" || tool == "eraser");
   for (const auto& o : canvas.objects()) {
-    if (isPaintRegion(*o)) {
+    if (isPaintRegion(*o) || isKeptRecord(*o)) {
       o->selectable = false;
       o->evented = false;
     } else {
@@ -234,8 +235,12 @@ std::vector<ObjectPtr> DrawingEngine::getSelection() const { return canvas.selec
 
 void DrawingEngine::selectObjects(const std::vector<ObjectPtr>& elements) {
   canvas.discardActiveObject();
-  if (elements.empty()) return;
-  canvas.setSelection(elements);
+  std::vector<ObjectPtr> shown;
+  for (const auto& e : elements) {
+    if (e && !isKeptRecord(*e)) shown.push_back(e);
+  }
+  if (shown.empty()) return;
+  canvas.setSelection(std::move(shown));
 }
 
 // ---------------------------------------------------------------------------

@@ -289,7 +289,13 @@ class DrawingEngine {
   // of the canvas content; the history then starts again from it.
   void loadSceneJSON(std::optional<std::string> text, TaskDone done = nullptr);
   void clearScene();
+  // Top-level elements, leaving out the records kept because they could not
+  // be built and the temporary callout text editor.
   int count() const;
+  // How many records of the scene could not be built and are kept as they
+  // were (members of groups included): the scene holds them, but they are
+  // not shown.
+  int unshownCount() const;
 
   // --- region rendering ---
   // The region (scene units; a width or height of 0 stands for the

@@ -35,6 +35,26 @@ TEST(FindHit, AnUnfilledShapeIsHitNearItsOutlineOnly) {
   EXPECT_FALSE(f.engine->findHit({6.9, 35}) == r.get());
 }
 
+TEST(FindHit, AStoredStrokeWidthBeyondTheToolsIsHitAsTheWidestTheToolsMake) {
+  EngineFixture f;
+  bool loaded = false;
+  f.engine->loadSceneJSON(
+      R"({"objects":[{"type":"Rect","qsId":"wideAAAA","qsKind":"rect","originX":"left","originY":"top","left":10,"top":10,)"
+      R"("width":100,"height":50,"fill":"transparent","stroke":"#000000","strokeWidth":1e308}]})",
+      [&](const std::string& error) { loaded = error.empty(); });
+  ASSERT_TRUE(loaded);
+  CanvasObject* wide = f.engine->canvas.objects().at(0).get();
+  // The outline runs 5 inside the outer corner (10, 10); tolerance 5 + 3.
+  for (Point far : {Point{-5000, -5000}, Point{60, 35}, Point{5000, 35}, Point{1e6, 1e6}}) {
+    EXPECT_EQ(f.engine->findHit(far), nullptr) << far.x << "," << far.y;
+    EXPECT_EQ(f.engine->canvas.findTarget(f.engine->canvas.localFromScene(far)), nullptr) << far.x << "," << far.y;
+  }
+  EXPECT_EQ(f.engine->findHit({15, 35}), wide);
+  EXPECT_EQ(f.engine->findHit({7.5, 35}), wide);
+  EXPECT_EQ(f.engine->findHit({1.5, 35}), nullptr);
+  EXPECT_NE(f.engine->serialize().find(R"("strokeWidth":1e+308,)"), std::string::npos);
+}
+
 TEST(FindHit, FilledShapesTextsPicturesAndGroupsAreHitInsideTheirBox) {
   EngineFixture f;
   auto filled = f.addRect(0, 0, 100, 100, "#ff0000");

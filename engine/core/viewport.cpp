@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "canvas/kept_record.h"
 #include "core/drawing_engine.h"
 
 namespace qs {
@@ -140,15 +141,16 @@ void DrawingEngine::resetZoom() {
 }
 
 void DrawingEngine::fitAll() {
-  if (canvas.objects().empty()) {
-    resetZoom();
-    return;
-  }
   BoundsBuilder b;
   for (const auto& o : canvas.objects()) {
+    if (isKeptRecord(*o)) continue;
     const Box box = o->boundingBox();
     b.add({box.left, box.top});
     b.add({box.right(), box.bottom()});
+  }
+  if (b.empty()) {
+    resetZoom();
+    return;
   }
   const Box all = b.box();
   const double wc = canvas.width(), hc = canvas.height();

@@ -58,6 +58,9 @@ void DrawingEngine::replaceObject(const CanvasObject* old, const ObjectPtr& repl
   for (SceneProp p : {SceneProp::qsFillColor, SceneProp::qsFillHatch}) {
     if (const Json* v = old->props.get(p)) replacement->props.set(p, *v);
   }
+  // A stored width taken within range stays the stored one while the
+  // rebuilt element keeps the width it was read as.
+  if (!replacement->storedStrokeWidth) replacement->storedStrokeWidth = old->storedStrokeWidth;
   const bool wasActive = canvas.activeObject() == old;
   const int index = canvas.indexOf(old);
   if (index < 0 || replacingObject) return;

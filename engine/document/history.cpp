@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "canvas/group.h"
+#include "canvas/kept_record.h"
 #include "core/drawing_engine.h"
 #include "document/element_sets.h"
 #include "document/scene_json.h"
@@ -106,8 +107,10 @@ void DrawingEngine::queueHistory(int step, TaskDone done) {
 
 namespace {
 
-// Revived elements are selectable and evented, members of groups too.
+// Revived elements are selectable and evented, members of groups too;
+// kept records never are.
 void markRevived(CanvasObject& o) {
+  if (isKeptRecord(o)) return;
   o.selectable = true;
   o.evented = true;
   if (o.type() == ObjectType::Group) {
@@ -195,13 +198,6 @@ void DrawingEngine::restore(const SceneSnapshot& snapshot, TaskDone done) {
   };
   state->remaining = state->records.size();
   if (state->remaining == 0) return finish();
-  // A record of no known type fails the whole step, as it fails a load.
-  for (const Json& record : state->records) {
-    const Json* type = record.find("type");
-    if (!type || !type->isString() || !typeFromName(type->asString())) {
-      return fail("A record of the history step has a missing or unknown type.");
-    }
-  }
   for (size_t k = 0; k < state->records.size(); ++k) {
     Json one = Json(Json::Array());
     one.asArray().push_back(std::move(state->records[k]));

@@ -189,7 +189,7 @@ TEST(Loading, AFailedLoadLeavesTheDrawingAndItsHistory) {
   f.engine->commit();
   const std::string before = f.engine->serialize();
   std::string error;
-  f.engine->loadSceneJSON(std::string(R"({"objects":[{"type":"Hexagon"}]})"), [&](const std::string& e) { error = e; });
+  f.engine->loadSceneJSON(std::string(R"({"objects":{"type":"Rect"}})"), [&](const std::string& e) { error = e; });
   EXPECT_NE(error, "");
   EXPECT_EQ(f.engine->serialize(), before);
   EXPECT_TRUE(f.engine->canUndo());

@@ -1,7 +1,9 @@
 // Drawing a region of the scene into a PNG picture at a chosen scale,
 // whatever the user's view.
+#include <algorithm>
 #include <cmath>
 
+#include "common/numbers.h"
 #include "core/drawing_engine.h"
 
 namespace qs {
@@ -11,8 +13,8 @@ std::string DrawingEngine::renderRegionPng(const Box& region, double multiplier,
   const double m = multiplier;
   const double w = region.width > 0 ? region.width : canvas.width();
   const double h = region.height > 0 ? region.height : canvas.height();
-  const int pixelsWide = static_cast<int>(std::floor(w * m));
-  const int pixelsHigh = static_cast<int>(std::floor(h * m));
+  const int pixelsWide = std::max(0, clampedCast<int>(std::floor(w * m)));
+  const int pixelsHigh = std::max(0, clampedCast<int>(std::floor(h * m)));
   DisplayList list;
   const std::string& paper = canvas.backgroundColor;
   if (!paper.empty() && paper != "transparent") list.fillRect(0, 0, pixelsWide, pixelsHigh, paper);

@@ -1,5 +1,6 @@
 #include "document/scene_json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -7,6 +8,7 @@
 #include "canvas/ellipse.h"
 #include "canvas/group.h"
 #include "canvas/image.h"
+#include "canvas/kept_record.h"
 #include "canvas/line.h"
 #include "canvas/path.h"
 #include "canvas/polyline.h"
@@ -68,6 +70,10 @@ bool isGuide(const CanvasObject& o) {
 }  // namespace
 
 void writeElementRecord(JsonWriter& w, const CanvasObject& o) {
+  if (isKeptRecord(o)) {
+    w.value(static_cast<const KeptRecord&>(o).record());
+    return;
+  }
   w.beginObject();
   o.writeLeadKeys(w);
   o.props.forEach([&](SceneProp p, const Json& v) {
@@ -84,7 +90,7 @@ void writeElementRecord(JsonWriter& w, const CanvasObject& o) {
   writeRounded(w, "height", o.height);
   writePaint(w, "fill", o.fill);
   writePaint(w, "stroke", o.stroke);
-  writeRounded(w, "strokeWidth", o.strokeWidth);
+  writeRounded(w, "strokeWidth", o.writtenStrokeWidth());
   if (o.strokeDashArray) {
     w.key("strokeDashArray");
     w.beginArray();
@@ -203,6 +209,7 @@ ObjectPtr createObject(ObjectType type) {
     case ObjectType::Textbox: return std::make_shared<Textbox>();
     case ObjectType::Group: return std::make_shared<Group>();
     case ObjectType::Image: return std::make_shared<Image>();
+    case ObjectType::Kept: return nullptr;
   }
   return nullptr;
 }
@@ -329,7 +336,14 @@ bool readCommonKey(CanvasObject& o, std::string_view key, const Json& v, ReviveC
       break;
     case 's':
       if (key == "stroke") return readPaint(o, key, v, ctx, o.stroke, false), true;
-      if (key == "strokeWidth") return ctx.number(key, v, o.strokeWidth), true;
+      if (key == "strokeWidth") {
+        o.storedStrokeWidth.reset();
+        if (ctx.number(key, v, o.strokeWidth) && !(o.strokeWidth >= 0 && o.strokeWidth <= kMaxStrokeWidth)) {
+          o.storedStrokeWidth = o.strokeWidth;
+          o.strokeWidth = std::clamp(o.strokeWidth, 0.0, kMaxStrokeWidth);
+        }
+        return true;
+      }
       if (key == "strokeDashArray") {
         o.strokeDashArray.reset();
         if (v.isArray()) {
@@ -381,45 +395,63 @@ bool readCommonKey(CanvasObject& o, std::string_view key, const Json& v, ReviveC
   return false;
 }
 
-// A zero scale reads as 0.0001; a negative one as its magnitude with the
-// matching flip toggled.
+// A negative scale reads as its magnitude with the matching flip toggled; a
+// scale that is zero once rounded as it is written reads as 0.0001, so that
+// what is read writes, reads and writes again the same.
 void settleScale(double& scale, bool& flip) {
-  if (scale == 0) {
-    scale = 0.0001;
-  } else if (scale < 0) {
+  if (scale < 0) {
     scale = -scale;
     flip = !flip;
   }
+  if (roundTo4(scale) == 0) scale = 0.0001;
 }
 
-std::optional<std::vector<ObjectPtr>> reviveList(Json& records, ReviveContext& ctx, std::string* error);
+std::vector<ObjectPtr> reviveList(Json& records, ReviveContext& ctx);
 
-// Revives one record whose type is known; nothing when it fails alone.
-ObjectPtr reviveOne(Json& record, ObjectType type, ReviveContext& ctx) {
+// A record that could not be built, kept as it was read. Records rarely
+// fail, so the copy costs nothing in the usual case, and the record tree
+// stays whole for a group around it that may fail in its turn.
+ObjectPtr keep(const Json& record, std::string reason, ReviveContext& ctx) {
+  ctx.note("a record is kept as it was: " + reason);
+  return std::make_shared<KeptRecord>(record, std::move(reason));
+}
+
+// Revives one record. Its values are copied, never moved, so that a record
+// that fails can be kept whole.
+ObjectPtr reviveOne(Json& record, ReviveContext& ctx) {
+  const Json* t = record.find("type");
+  const std::optional<ObjectType> type = t && t->isString() ? typeFromName(t->asString()) : std::nullopt;
+  if (!type) {
+    if (!record.isObject()) return keep(record, "it is not an object", ctx);
+    if (!t) return keep(record, "it has no type", ctx);
+    return keep(record, "its type " + toJsonText(*t) + " is not one this version knows", ctx);
+  }
+
   const bool savedFailed = ctx.recordFailed;
   const bool savedWidth = ctx.hadWidth;
   const bool savedHeight = ctx.hadHeight;
   ctx.recordFailed = false;
   ctx.hadWidth = false;
   ctx.hadHeight = false;
+  const size_t problemsBefore = ctx.problems().size();
 
-  ObjectPtr o = createObject(type);
-  if (type == ObjectType::Group && ctx.depth >= kMaxGroupDepth) {
+  ObjectPtr o = createObject(*type);
+  if (*type == ObjectType::Group && ctx.depth >= kMaxGroupDepth) {
     ctx.failRecord("groups are nested too deeply");
   } else {
     for (auto& [key, value] : record.asObject()) {
       if (key == "type") continue;
       if (readCommonKey(*o, key, value, ctx)) continue;
-      if (key == "objects" && type == ObjectType::Group) ++ctx.depth;
+      if (key == "objects" && *type == ObjectType::Group) ++ctx.depth;
       const bool own = o->readOwnKey(key, value, ctx);
-      if (key == "objects" && type == ObjectType::Group) --ctx.depth;
+      if (key == "objects" && *type == ObjectType::Group) --ctx.depth;
       if (own) continue;
       if (auto prop = scenePropFromName(key)) {
-        o->props.set(*prop, std::move(value));
+        o->props.set(*prop, value);
         continue;
       }
       // A key of no format: held while the object lives, never written.
-      o->inertKeys.emplace_back(key, std::move(value));
+      o->inertKeys.emplace_back(key, value);
     }
     settleScale(o->scaleX, o->flipX);
     settleScale(o->scaleY, o->flipY);
@@ -429,39 +461,21 @@ ObjectPtr reviveOne(Json& record, ObjectType type, ReviveContext& ctx) {
   ctx.recordFailed = savedFailed;
   ctx.hadWidth = savedWidth;
   ctx.hadHeight = savedHeight;
-  if (failed) return nullptr;
+  if (failed) {
+    const std::string reason = problemsBefore < ctx.problems().size() ? ctx.problems().back() : "it could not be built";
+    return keep(record, reason, ctx);
+  }
   o->selectable = true;
   o->evented = true;
+  if (*type == ObjectType::Image) ctx.pictureRecords.emplace_back(o, &record);
   return o;
 }
 
-std::optional<std::vector<ObjectPtr>> reviveList(Json& records, ReviveContext& ctx, std::string* error) {
+std::vector<ObjectPtr> reviveList(Json& records, ReviveContext& ctx) {
   auto& list = records.asArray();
-  std::vector<ObjectType> types;
-  types.reserve(list.size());
-  for (size_t i = 0; i < list.size(); ++i) {
-    const Json* t = list[i].find("type");
-    std::optional<ObjectType> type;
-    if (t && t->isString()) type = typeFromName(t->asString());
-    if (!type) {
-      if (error) {
-        if (!list[i].isObject()) {
-          *error = "Record " + std::to_string(i) + " is not an object.";
-        } else if (!t) {
-          *error = "Record " + std::to_string(i) + " has no type.";
-        } else {
-          *error = "Record " + std::to_string(i) + " has the unknown type " + toJsonText(*t) + ".";
-        }
-      }
-      return std::nullopt;
-    }
-    types.push_back(*type);
-  }
   std::vector<ObjectPtr> out;
   out.reserve(list.size());
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (ObjectPtr o = reviveOne(list[i], types[i], ctx)) out.push_back(std::move(o));
-  }
+  for (Json& record : list) out.push_back(reviveOne(record, ctx));
   return out;
 }
 
@@ -469,41 +483,63 @@ bool pictureFailed(const CanvasObject& o) {
   return o.type() == ObjectType::Image && static_cast<const Image&>(o).failed();
 }
 
-void dropFailedMembers(Group& g, std::vector<std::string>& problems) {
-  std::vector<const CanvasObject*> gone;
+using RecordOf = std::function<const Json*(const CanvasObject&)>;
+
+void keepFailedMembers(Group& g, const RecordOf& recordOf, std::vector<std::string>& problems) {
+  std::vector<std::pair<const CanvasObject*, ObjectPtr>> swaps;
   for (const auto& m : g.objects()) {
     if (pictureFailed(*m)) {
-      gone.push_back(m.get());
+      if (const Json* record = recordOf(*m)) swaps.emplace_back(m.get(), std::make_shared<KeptRecord>(*record, "its picture could not be decoded"));
     } else if (m->type() == ObjectType::Group) {
-      dropFailedMembers(static_cast<Group&>(*m), problems);
+      keepFailedMembers(static_cast<Group&>(*m), recordOf, problems);
     }
   }
-  for (const CanvasObject* f : gone) {
-    g.removeMember(f);
-    problems.push_back("a picture could not be decoded and was left out");
+  for (auto& [old, kept] : swaps) {
+    g.replaceMember(old, std::move(kept));
+    problems.push_back("a picture could not be decoded and is kept as it was");
   }
 }
 
-// Leaves out the pictures whose data could not be decoded, at any depth.
-void dropFailedPictures(std::vector<ObjectPtr>& list, std::vector<std::string>& problems) {
-  std::erase_if(list, [&](const ObjectPtr& o) {
-    if (!pictureFailed(*o)) return false;
-    problems.push_back("a picture could not be decoded and was left out");
-    return true;
-  });
+// The pictures whose data could not be decoded, at any depth, become the
+// records they were read from.
+void keepFailedPictures(std::vector<ObjectPtr>& list, const RecordOf& recordOf, std::vector<std::string>& problems) {
   for (auto& o : list) {
-    if (o->type() == ObjectType::Group) dropFailedMembers(static_cast<Group&>(*o), problems);
+    if (pictureFailed(*o)) {
+      if (const Json* record = recordOf(*o)) {
+        o = std::make_shared<KeptRecord>(*record, "its picture could not be decoded");
+        problems.push_back("a picture could not be decoded and is kept as it was");
+      }
+    } else if (o->type() == ObjectType::Group) {
+      keepFailedMembers(static_cast<Group&>(*o), recordOf, problems);
+    }
   }
 }
 
 struct PendingRevive {
+  // The records read: pictures that fail to decode are kept as these.
+  Json records;
+  std::vector<std::pair<std::weak_ptr<const CanvasObject>, Json*>> pictureRecords;
   ReviveResult result;
   std::vector<ReviveContext::PendingPicture> pictures;
   size_t remaining = 0;
   ReviveDone done;
 
   void finish() {
-    dropFailedPictures(result.objects, result.problems);
+    const auto failedPicture = [](const auto& entry) {
+      const auto object = entry.first.lock();
+      return object && pictureFailed(*object);
+    };
+    if (std::any_of(pictureRecords.begin(), pictureRecords.end(), failedPicture)) {
+      const RecordOf recordOf = [this](const CanvasObject& o) -> const Json* {
+        for (const auto& [object, record] : pictureRecords) {
+          if (object.lock().get() == &o) return record;
+        }
+        return nullptr;
+      };
+      keepFailedPictures(result.objects, recordOf, result.problems);
+    }
+    pictureRecords.clear();
+    records = Json();
     result.ok = true;
     done(std::move(result));
   }
@@ -519,17 +555,12 @@ void reviveRecords(Json records, Platform* platform, ReviveDone done) {
     return;
   }
   ReviveContext ctx(platform);
-  ctx.reviveMembers = [](Json& list, ReviveContext& c) { return reviveList(list, c, nullptr); };
-  std::string error;
-  auto objects = reviveList(records, ctx, &error);
-  if (!objects) {
-    ReviveResult r;
-    r.error = error;
-    done(std::move(r));
-    return;
-  }
+  ctx.reviveMembers = [](Json& list, ReviveContext& c) { return std::optional<std::vector<ObjectPtr>>(reviveList(list, c)); };
   auto pending = std::make_shared<PendingRevive>();
-  pending->result.objects = std::move(*objects);
+  pending->result.objects = reviveList(records, ctx);
+  // Moving the list keeps every record where it is.
+  pending->records = std::move(records);
+  pending->pictureRecords = std::move(ctx.pictureRecords);
   pending->result.problems = ctx.takeProblems();
   pending->pictures = std::move(ctx.pictures);
   pending->done = std::move(done);

@@ -63,17 +63,19 @@ ObjectPtr createObject(ObjectType type);
 
 struct ReviveResult {
   bool ok = false;
-  std::string error;                  // why the whole list failed
+  std::string error;                  // why the whole list failed (it is no list)
   std::vector<ObjectPtr> objects;     // revived, in record order
   std::vector<std::string> problems;  // what was set aside on the way
 };
 
 using ReviveDone = std::function<void(ReviveResult)>;
 
-// Turns element records back into objects. Fails as a whole when a record
-// has no type or one that is no record type; a record that fails alone is
-// left out. Pictures and pattern tiles are decoded through the platform
-// before `done` runs, which may be at once or later.
+// Turns element records back into objects, in record order. A record that
+// cannot be built (no type or one this version does not know, a field that
+// breaks it, a picture whose data does not decode) becomes a KeptRecord at
+// its place, at any depth, written back as it was read. Fails only when
+// `records` is not a list. Pictures and pattern tiles are decoded through
+// the platform before `done` runs, which may be at once or later.
 void reviveRecords(Json records, Platform* platform, ReviveDone done);
 
 // Reads SceneJSON text: the records of its `objects` (a scene without

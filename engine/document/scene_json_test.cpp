@@ -8,6 +8,7 @@
 #include "canvas/ellipse.h"
 #include "canvas/group.h"
 #include "canvas/image.h"
+#include "canvas/kept_record.h"
 #include "canvas/line.h"
 #include "canvas/path.h"
 #include "canvas/rect.h"
@@ -210,6 +211,46 @@ TEST(Reading, ZeroAndNegativeScales) {
   EXPECT_FALSE(r.objects[1]->flipY);  // toggled back
 }
 
+TEST(Reading, StrokeWidthsBeyondWhatTheToolsMakeAreDrawnWithinRangeAndWrittenAsStored) {
+  struct Case {
+    const char* stored;
+    double drawn;
+  };
+  for (const Case& c : {Case{"1e+308", 10}, Case{"250", 10}, Case{"-5", 0}, Case{"10", 10}, Case{"0", 0}}) {
+    const std::string record = std::string(R"({"type":"Rect","originX":"left","originY":"top","left":10,"top":20,)") +
+                               R"("width":100,"height":50,"stroke":"#000000","strokeWidth":)" + c.stored + "}";
+    const ReviveResult first = read(scene(record));
+    ASSERT_TRUE(first.ok) << c.stored;
+    const CanvasObject& o = *first.objects[0];
+    EXPECT_EQ(o.strokeWidth, c.drawn) << c.stored;
+    const Box box = o.boundingBox();
+    EXPECT_EQ(box.left, 10) << c.stored;
+    EXPECT_EQ(box.width, 100 + c.drawn) << c.stored;
+    const std::string written = sceneText(first.objects);
+    EXPECT_NE(written.find(std::string("\"strokeWidth\":") + c.stored + ","), std::string::npos) << written;
+    EXPECT_EQ(sceneText(read(written).objects), written) << c.stored;
+  }
+}
+
+TEST(Reading, AStrokeWidthChangedAfterReadingIsWrittenAsChanged) {
+  const ReviveResult r = read(scene(R"({"type":"Rect","strokeWidth":1e308})"));
+  r.objects[0]->strokeWidth = 6;
+  EXPECT_NE(elementRecordText(*r.objects[0]).find(R"("strokeWidth":6,)"), std::string::npos);
+}
+
+TEST(Reading, ScalesThatRoundToZeroWriteReadAndWriteTheSame) {
+  for (const char* scales : {R"("scaleX":0.00004,"scaleY":-0.00004)", R"("scaleX":0.00005,"scaleY":-0.00005)",
+                             R"("scaleX":4e-300,"scaleY":-0.00001)"}) {
+    const ReviveResult first = read(scene(std::string(R"({"type":"Rect","width":10,"height":10,)") + scales + "}"));
+    ASSERT_TRUE(first.ok) << scales;
+    const std::string written = sceneText(first.objects);
+    const ReviveResult second = read(written);
+    ASSERT_TRUE(second.ok) << scales;
+    EXPECT_EQ(sceneText(second.objects), written) << scales;
+    EXPECT_NE(written.find(R"("scaleX":0.0001,"scaleY":0.0001)"), std::string::npos) << written;
+  }
+}
+
 TEST(Reading, PathSizeComesFromThePathBox) {
   const ReviveResult r = read(scene(R"({"type":"Path","width":999,"height":999,"path":[["M",0,0],["Q",10,10,20,0]]})"));
   EXPECT_EQ(r.objects[0]->width, 20);
@@ -223,6 +264,17 @@ TEST(Reading, PathTextIsTurnedIntoCommands) {
             std::string::npos);
 }
 
+TEST(Reading, PathTextWithNumbersTooLargeForADoubleKeepsItsSizeThroughSaveAndReload) {
+  const ReviveResult first = read(scene(R"({"type":"Path","path":"M0 -1e999 m0 1e999 l0 0 L 40 10"})"));
+  ASSERT_TRUE(first.ok);
+  const std::string written = sceneText(first.objects);
+  EXPECT_NE(written.find(R"("width":40,"height":10)"), std::string::npos) << written;
+  EXPECT_NE(written.find(R"("path":[["L",0,0],["L",40,10]])"), std::string::npos) << written;
+  const ReviveResult second = read(written);
+  ASSERT_TRUE(second.ok);
+  EXPECT_EQ(sceneText(second.objects), written);
+}
+
 TEST(Reading, PathCommandsWithoutAllTheirNumbersAreLeftOut) {
   const ReviveResult r = read(scene(
       R"({"type":"Path","path":[["M",0,0],["L",5],["L",10,"x"],["C",1,2,3,4,5,6],["Q"],["W",1,2],7,["L",8,9]]})"));
@@ -231,31 +283,47 @@ TEST(Reading, PathCommandsWithoutAllTheirNumbersAreLeftOut) {
   EXPECT_FALSE(r.problems.empty());
 }
 
-TEST(Reading, AnUnknownTypeFailsTheWholeListButOnlyItsGroupInsideAGroup) {
-  const ReviveResult whole = read(scene(R"({"type":"Rect"},{"type":"Hexagon"})"));
-  EXPECT_FALSE(whole.ok);
-  EXPECT_NE(whole.error.find("Hexagon"), std::string::npos);
-  const ReviveResult missing = read(scene(R"({"type":"Rect"},{"left":3})"));
-  EXPECT_FALSE(missing.ok);
-  EXPECT_NE(missing.error.find("no type"), std::string::npos);
-  const ReviveResult inner = read(scene(R"({"type":"Rect","qsId":"a"},{"type":"Group","objects":[{"type":"Hexagon"}]},)"
-                                        R"({"type":"Group","objects":[{"type":"Rect"}]},{"type":"Rect","qsId":"b"})"));
+// A record of a type this version does not know (or of none, or no record
+// at all) is kept as it was, at its place, at any depth; the rest reads.
+TEST(Reading, RecordsOfUnknownTypesAreKeptAsTheyWereAtTheirPlace) {
+  const std::string hexagon = R"({"type":"Hexagon","qsId":"hexAAAAA","sides":6,"left":1.23456789,"note":"é\ud800"})";
+  const ReviveResult whole = read(scene(R"({"type":"Rect"},)" + hexagon + R"(,{"left":3},7)"));
+  ASSERT_TRUE(whole.ok);
+  ASSERT_EQ(whole.objects.size(), 4u);
+  EXPECT_EQ(whole.objects[0]->type(), ObjectType::Rect);
+  for (size_t i : {1u, 2u, 3u}) EXPECT_TRUE(isKeptRecord(*whole.objects[i])) << i;
+  EXPECT_FALSE(whole.problems.empty());
+  const std::string written = sceneText(whole.objects);
+  EXPECT_NE(written.find("}," + hexagon + R"(,{"left":3},7])"), std::string::npos) << written;
+  EXPECT_EQ(sceneText(read(written).objects), written);
+
+  const ReviveResult inner = read(scene(R"({"type":"Rect","qsId":"a"},{"type":"Group","objects":[{"type":"Hexagon"},{"type":"Rect"}]},)"
+                                        R"({"type":"Rect","qsId":"b"})"));
   ASSERT_TRUE(inner.ok);
   ASSERT_EQ(inner.objects.size(), 3u);
   EXPECT_EQ(inner.objects[0]->props.text(SceneProp::qsId), "a");
-  EXPECT_EQ(inner.objects[1]->type(), ObjectType::Group);
+  ASSERT_EQ(inner.objects[1]->type(), ObjectType::Group);
+  const auto& members = static_cast<const Group&>(*inner.objects[1]).objects();
+  ASSERT_EQ(members.size(), 2u);
+  EXPECT_TRUE(isKeptRecord(*members[0]));
+  EXPECT_EQ(members[1]->type(), ObjectType::Rect);
+  EXPECT_NE(sceneText(inner.objects).find(R"("objects":[{"type":"Hexagon"},{"rx":0)"), std::string::npos);
   EXPECT_EQ(inner.objects[2]->props.text(SceneProp::qsId), "b");
+  EXPECT_EQ(keptRecordCount(inner.objects), 1u);
 }
 
-TEST(Reading, GroupsWithAnUnknownStrategyFailAlone) {
+TEST(Reading, GroupsWithAnUnknownStrategyAreKeptAsTheyWere) {
+  const char* grid = R"({"type":"Group","layoutManager":{"type":"layoutManager","strategy":"grid"},"objects":[{"type":"Rect"}]})";
   const ReviveResult r = read(scene(
-      R"({"type":"Group","layoutManager":{"type":"layoutManager","strategy":"grid"}},)"
+      std::string(grid) + "," +
       R"({"type":"Group","layoutManager":{"type":"layoutManager","strategy":"clip-path"}},)"
       R"({"type":"Group","layoutManager":{"type":"layoutManager","strategy":"fixed"}})"));
-  ASSERT_EQ(r.objects.size(), 2u);
-  EXPECT_EQ(static_cast<const Group&>(*r.objects[0]).strategy, LayoutStrategy::FitContent);
-  EXPECT_EQ(static_cast<const Group&>(*r.objects[1]).strategy, LayoutStrategy::Fixed);
-  EXPECT_NE(elementRecordText(*r.objects[0]).find(R"("strategy":"fit-content")"), std::string::npos);
+  ASSERT_EQ(r.objects.size(), 3u);
+  EXPECT_TRUE(isKeptRecord(*r.objects[0]));
+  EXPECT_EQ(elementRecordText(*r.objects[0]), grid);
+  EXPECT_EQ(static_cast<const Group&>(*r.objects[1]).strategy, LayoutStrategy::FitContent);
+  EXPECT_EQ(static_cast<const Group&>(*r.objects[2]).strategy, LayoutStrategy::Fixed);
+  EXPECT_NE(elementRecordText(*r.objects[1]).find(R"("strategy":"fit-content")"), std::string::npos);
 }
 
 TEST(Reading, SceneShapes) {
@@ -267,8 +335,10 @@ TEST(Reading, SceneShapes) {
     EXPECT_FALSE(r.ok) << bad;
     EXPECT_FALSE(r.error.empty()) << bad;
   }
+  // A list item that is no record is kept as it was.
   const ReviveResult list = read(R"({"objects":[1]})");
-  EXPECT_FALSE(list.ok);
+  ASSERT_TRUE(list.ok);
+  EXPECT_EQ(sceneText(list.objects), R"({"version":"7.4.0","objects":[1],"background":"transparent"})");
 }
 
 TEST(Reading, TruncatedTextNeverReadsAndNeverCrashes) {
@@ -314,8 +384,11 @@ TEST(Reading, WrongTypesForEveryKeyFallBackToTheDefaults) {
   EXPECT_TRUE(r.objects[0]->fill.isNull());
   EXPECT_EQ(r.objects[0]->originX, OriginX::Center);
   EXPECT_EQ(r.problems.size(), 4u);
-  // A text without its text is no text.
-  EXPECT_TRUE(read(scene(R"({"type":"IText","text":5})")).objects.empty());
+  // A text without its text is no text: it is kept as it was.
+  const ReviveResult noText = read(scene(R"({"type":"IText","text":5})"));
+  ASSERT_EQ(noText.objects.size(), 1u);
+  EXPECT_TRUE(isKeptRecord(*noText.objects[0]));
+  EXPECT_EQ(elementRecordText(*noText.objects[0]), R"({"type":"IText","text":5})");
 }
 
 TEST(Reading, DeeplyNestedGroupsStayWithinBoundedStack) {
@@ -381,20 +454,28 @@ TEST(Reading, ApplicationPropertiesComeBackAsWritten) {
   EXPECT_EQ(text.substr(0, 88), R"({"rx":0,"ry":0,"qsPoly":[1,{"a":null}],"qsOrigin":{"type":"rect","w":120,"h":80,"r":14},)");
 }
 
-TEST(Reading, PicturesThatCannotBeDecodedAreLeftOutInOrder) {
-  const ReviveResult r = read(scene(std::string(R"({"type":"Rect","qsId":"a"},)") +
-                                    R"({"type":"Image","src":"data:image/png;base64,bm90IGEgcGljdHVyZQ=="},)" +
+TEST(Reading, PicturesThatCannotBeDecodedAreKeptAsTheyWereInOrder) {
+  const std::string bad = R"({"type":"Image","src":"data:image/png;base64,bm90IGEgcGljdHVyZQ==","width":40})";
+  const std::string badMember = R"({"type":"Image","src":"data:image/gif;base64,AAAA"})";
+  const ReviveResult r = read(scene(std::string(R"({"type":"Rect","qsId":"a"},)") + bad + "," +
                                     R"({"type":"Image","qsId":"b","src":")" + kPng + R"("},)" +
-                                    R"({"type":"Group","qsId":"c","objects":[{"type":"Image","src":"data:image/gif;base64,AAAA"},{"type":"Rect"}]},)" +
+                                    R"({"type":"Group","qsId":"c","objects":[)" + badMember + R"(,{"type":"Rect"}]},)" +
                                     R"({"type":"Rect","qsId":"d"})"));
   ASSERT_TRUE(r.ok);
-  ASSERT_EQ(r.objects.size(), 4u);
+  ASSERT_EQ(r.objects.size(), 5u);
   EXPECT_EQ(r.objects[0]->props.text(SceneProp::qsId), "a");
-  EXPECT_EQ(r.objects[1]->props.text(SceneProp::qsId), "b");
-  EXPECT_EQ(r.objects[2]->props.text(SceneProp::qsId), "c");
-  EXPECT_EQ(static_cast<const Group&>(*r.objects[2]).objects().size(), 1u);
-  EXPECT_EQ(r.objects[3]->props.text(SceneProp::qsId), "d");
-  EXPECT_TRUE(static_cast<const Image&>(*r.objects[1]).picture);
+  EXPECT_TRUE(isKeptRecord(*r.objects[1]));
+  EXPECT_EQ(elementRecordText(*r.objects[1]), bad);
+  EXPECT_EQ(r.objects[2]->props.text(SceneProp::qsId), "b");
+  EXPECT_EQ(r.objects[3]->props.text(SceneProp::qsId), "c");
+  const auto& members = static_cast<const Group&>(*r.objects[3]).objects();
+  ASSERT_EQ(members.size(), 2u);
+  EXPECT_TRUE(isKeptRecord(*members[0]));
+  EXPECT_EQ(members[0]->group(), r.objects[3].get());
+  EXPECT_NE(elementRecordText(*r.objects[3]).find(R"("objects":[)" + badMember + ","), std::string::npos);
+  EXPECT_EQ(r.objects[4]->props.text(SceneProp::qsId), "d");
+  EXPECT_TRUE(static_cast<const Image&>(*r.objects[2]).picture);
+  EXPECT_EQ(keptRecordCount(r.objects), 2u);
 }
 
 TEST(Reading, OnlyPictureDataIsEverDecoded) {
@@ -467,6 +548,82 @@ TEST(Reading, TextsAreMeasuredWithThePlatformsMetrics) {
   EXPECT_EQ(r.objects[2]->width, 30);  // one word is wider than the box
   // ... and the lines are broken at the wider box.
   EXPECT_EQ(static_cast<const Text&>(*r.objects[2]).lines().size(), 2u);
+}
+
+TEST(Reading, ATextIsSplitAndMeasuredInOneCallEachAndMeasuresAreKept) {
+  TestPlatform platform;
+  // Line breaks of both kinds, a carriage return alone and a combining mark.
+  const ReviveResult first = read(scene(R"({"type":"IText","text":"ab\r\ncd\re\u0301\n\nf","fontSize":20})"), platform);
+  ASSERT_EQ(first.objects.size(), 1u);
+  const auto& text = static_cast<const Text&>(*first.objects[0]);
+  ASSERT_EQ(text.lines().size(), 4u);
+  const double widths[] = {20, 40, 0, 10};
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(text.lines()[i].width, widths[i]) << i;
+  EXPECT_EQ(text.width, 40);
+  EXPECT_EQ(text.graphemeCount(), 7u);
+  EXPECT_EQ(text.glyphText(text.glyphs()[5]), "e\u0301");
+  EXPECT_EQ(platform.graphemeLengthCalls, 1);
+  EXPECT_EQ(platform.measureCalls, 1);
+  // A long text of the graphemes measured already asks for no measure.
+  std::string longText;
+  for (int i = 0; i < 20000; ++i) longText += "abcdf\\n";
+  const ReviveResult second = read(scene(R"({"type":"Textbox","fontSize":20,"width":30,"text":")" + longText + R"("})"), platform);
+  ASSERT_EQ(second.objects.size(), 1u);
+  EXPECT_EQ(platform.graphemeLengthCalls, 2);
+  EXPECT_EQ(platform.measureCalls, 1);
+  EXPECT_EQ(static_cast<const Text&>(*second.objects[0]).graphemeCount(), 100000u);
+  // Another font measures again, once.
+  read(scene(R"({"type":"IText","text":"abc","fontSize":30})"), platform);
+  EXPECT_EQ(platform.measureCalls, 2);
+}
+
+// A text box breaks its lines at the width it is written with: the width of
+// 4 decimals it grows to, or the stored width as it is rounded. So the lines
+// read back are the lines that were written.
+TEST(Reading, TextBoxesWriteReadAndWriteTheSameWhateverTheirWidths) {
+  TestPlatform platform;
+  int cases = 0;
+  for (const char* size : {"10.1", "13.37", "20.2", "7.77", "0.3"}) {
+    for (const char* width : {"1", "30.00004", "12.345678", "99.99996", "141.44999"}) {
+      for (const char* words : {"aaaaaaa bb ccccc", "aaaa bbb cc d ee f", "x y z xyzzy xyz xy"}) {
+        const std::string record = std::string(R"({"type":"Textbox","fontSize":)") + size + R"(,"width":)" + width +
+                                   R"(,"text":")" + words + R"("})";
+        const ReviveResult first = read(scene(record), platform);
+        ASSERT_EQ(first.objects.size(), 1u) << record;
+        const std::string written = sceneText(first.objects);
+        EXPECT_EQ(sceneText(read(written, platform).objects), written) << record;
+        ++cases;
+      }
+    }
+  }
+  EXPECT_EQ(cases, 75);
+  // A box grown to a widest word whose width has no 4-decimal form, and a
+  // second line that just fits it, summed in another order.
+  for (int k = 1; k < 77; ++k) {
+    const std::string words = std::string(77, 'a') + " " + std::string(static_cast<size_t>(k), 'c') + " " +
+                              std::string(static_cast<size_t>(76 - k), 'd');
+    const std::string record = R"({"type":"Textbox","fontSize":49.6,"width":1,"text":")" + words + R"("})";
+    const std::string written = sceneText(read(scene(record), platform).objects);
+    EXPECT_EQ(sceneText(read(written, platform).objects), written) << k;
+  }
+}
+
+TEST(Reading, StyleRunsThatOverlapGiveEachGraphemeTheLastRunThatCoversIt) {
+  TestPlatform platform;
+  const ReviveResult r = read(
+      scene(R"({"type":"IText","text":"abcdefgh","fontSize":10,"styles":[)"
+            R"({"start":0,"end":8,"style":{"fontSize":20}},{"start":2,"end":6,"style":{"fontSize":30}},)"
+            R"({"start":3,"end":4,"style":{"fontSize":20}},{"start":7,"end":100,"style":{"fontSize":40}}]})"),
+      platform);
+  ASSERT_EQ(r.objects.size(), 1u);
+  // 0.5 x (20 + 20 + 30 + 20 + 30 + 30 + 20 + 40)
+  EXPECT_EQ(r.objects[0]->width, 105);
+  EXPECT_NE(elementRecordText(*r.objects[0]).find(
+                R"("styles":[{"start":0,"end":2,"style":{"fontSize":20}},{"start":2,"end":3,"style":{"fontSize":30}},)"
+                R"({"start":3,"end":4,"style":{"fontSize":20}},{"start":4,"end":6,"style":{"fontSize":30}},)"
+                R"({"start":6,"end":7,"style":{"fontSize":20}},{"start":7,"end":8,"style":{"fontSize":40}}])"),
+            std::string::npos)
+      << elementRecordText(*r.objects[0]);
 }
 
 TEST(Placement, TheOutlineCornerRecordSitsOnThePressPoint) {

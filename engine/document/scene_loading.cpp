@@ -2,6 +2,7 @@
 // scene, and counting its elements.
 #include <algorithm>
 
+#include "canvas/kept_record.h"
 #include "core/drawing_engine.h"
 #include "document/element_sets.h"
 #include "document/scene_json.h"
@@ -85,8 +86,11 @@ void DrawingEngine::clearScene() {
 int DrawingEngine::count() const {
   const auto& all = canvas.objects();
   return static_cast<int>(std::count_if(all.begin(), all.end(), [](const ObjectPtr& o) {
+    if (isKeptRecord(*o)) return false;
     return !std::any_of(o->inertKeys.begin(), o->inertKeys.end(), [](const auto& k) { return k.first == "qsCalloutOwner"; });
   }));
 }
+
+int DrawingEngine::unshownCount() const { return static_cast<int>(keptRecordCount(canvas.objects())); }
 
 }  // namespace qs

@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 
@@ -16,6 +17,90 @@ std::string FontSpec::css() const {
   out += "px ";
   out += family;
   return out;
+}
+
+std::vector<uint32_t> Platform::graphemeLengths(std::string_view text) {
+  std::vector<uint32_t> out;
+  size_t total = 0;
+  for (const std::string& g : graphemes(text)) {
+    out.push_back(static_cast<uint32_t>(g.size()));
+    total += g.size();
+  }
+  // Pieces that do not add up to the text cannot be placed in it: one
+  // grapheme per byte sequence of a character instead.
+  if (total != text.size()) {
+    out.clear();
+    for (size_t i = 0; i < text.size();) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      const size_t n = std::min<size_t>(c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4, text.size() - i);
+      out.push_back(static_cast<uint32_t>(n));
+      i += n;
+    }
+  }
+  return out;
+}
+
+std::vector<double> Platform::measureGraphemes(const FontSpec& font, const std::vector<std::string_view>& graphemes) {
+  std::vector<double> out;
+  out.reserve(graphemes.size());
+  for (std::string_view g : graphemes) out.push_back(measureText(font, g));
+  return out;
+}
+
+namespace {
+
+bool isAsciiCharacter(std::string_view g) { return g.size() == 1 && static_cast<unsigned char>(g[0]) < 0x80; }
+
+}  // namespace
+
+double Platform::GraphemeAdvances::find(std::string_view g) const {
+  if (isAsciiCharacter(g)) return ascii_[static_cast<unsigned char>(g[0])];
+  const auto it = other_.find(std::string(g));
+  return it == other_.end() ? kUnknown : it->second;
+}
+
+bool Platform::GraphemeAdvances::ask(std::string_view g) {
+  if (isAsciiCharacter(g)) {
+    double& slot = ascii_[static_cast<unsigned char>(g[0])];
+    if (slot != kUnknown) return false;
+    slot = kAsked;
+    return true;
+  }
+  const auto it = other_.find(std::string(g));
+  if (it != other_.end()) return false;
+  other_.emplace(std::string(g), kAsked);
+  return true;
+}
+
+void Platform::GraphemeAdvances::set(std::string_view g, double advance) {
+  if (isAsciiCharacter(g)) {
+    ascii_[static_cast<unsigned char>(g[0])] = advance;
+  } else {
+    other_[std::string(g)] = advance;
+  }
+}
+
+Platform::GraphemeAdvances& Platform::advancesOf(const std::string& css) {
+  // A bound on what is kept: far more than the graphemes of any one
+  // drawing's fonts; beyond it the measures start afresh.
+  constexpr size_t kMostKept = 200000;
+  if (advanceCount_ > kMostKept) {
+    advances_.clear();
+    advanceCount_ = 0;
+  }
+  return advances_[css];
+}
+
+void Platform::measureAsked(const FontSpec& font, GraphemeAdvances& table, const std::vector<std::string_view>& asked) {
+  if (asked.empty()) return;
+  ++measureBatches_;
+  const std::vector<double> measured = measureGraphemes(font, asked);
+  for (size_t k = 0; k < asked.size(); ++k) {
+    // A measure that is no width counts as none.
+    const double w = k < measured.size() && measured[k] >= 0 && measured[k] < 1e300 ? measured[k] : 0;
+    table.set(asked[k], w);
+    ++advanceCount_;
+  }
 }
 
 bool isPictureDataUrl(std::string_view url) {

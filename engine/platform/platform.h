@@ -4,6 +4,7 @@
 // browser; tests use TestPlatform.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace qs {
@@ -56,6 +58,45 @@ class Platform {
   // The extended grapheme clusters of `text`, in order.
   virtual std::vector<std::string> graphemes(std::string_view text) = 0;
 
+  // Text layout asks for whole texts at once, each of these one call to
+  // the page however long the text: crossing into the page once per
+  // grapheme makes large texts load far too slowly.
+  //
+  // The UTF-8 byte lengths of the extended grapheme clusters of `text`, in
+  // order; they add up to the text's size. By default from graphemes().
+  virtual std::vector<uint32_t> graphemeLengths(std::string_view text);
+  // The advance of each grapheme set in `font`. By default measureText()
+  // of each.
+  virtual std::vector<double> measureGraphemes(const FontSpec& font, const std::vector<std::string_view>& graphemes);
+
+  // The advances of graphemes in one font as measured so far: each font
+  // and grapheme is measured once and kept.
+  class GraphemeAdvances {
+   public:
+    GraphemeAdvances() { ascii_.fill(kUnknown); }
+    // The advance of `g`, or a negative number when it is not measured.
+    double find(std::string_view g) const;
+    // Notes that `g` is to be measured; false when it is measured or noted
+    // already. One look-up either way.
+    bool ask(std::string_view g);
+
+   private:
+    friend class Platform;
+    static constexpr double kUnknown = -1;
+    static constexpr double kAsked = -2;
+    void set(std::string_view g, double advance);
+    std::array<double, 128> ascii_;  // single ASCII characters
+    std::unordered_map<std::string, double> other_;
+  };
+  // The table of the font whose CSS form is `css`. Valid until the next
+  // call.
+  GraphemeAdvances& advancesOf(const std::string& css);
+  // Measures the graphemes `asked` (from ask()) in one call to
+  // measureGraphemes() and keeps their advances in `table`.
+  void measureAsked(const FontSpec& font, GraphemeAdvances& table, const std::vector<std::string_view>& asked);
+  // How many calls measureAsked() made to measureGraphemes().
+  size_t measureBatches() const { return measureBatches_; }
+
   // Decodes a picture data URL. `done` runs once, possibly later, with the
   // picture or with nothing when the data is no picture. Only data URLs
   // that pass isPictureDataUrl are ever handed over.
@@ -93,6 +134,10 @@ class Platform {
 
  private:
   std::shared_ptr<Platform*> life_;
+  // Advances measured so far, by font.
+  std::unordered_map<std::string, GraphemeAdvances> advances_;
+  size_t advanceCount_ = 0;
+  size_t measureBatches_ = 0;
 };
 
 // True for the data URLs of the picture formats the system takes in (PNG,

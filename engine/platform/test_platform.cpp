@@ -13,25 +13,42 @@ void TestPlatform::randomBytes(uint8_t* out, size_t count) {
   }
 }
 
-std::vector<std::string> TestPlatform::graphemes(std::string_view text) {
-  std::vector<std::string> out;
+std::vector<uint32_t> TestPlatform::graphemeLengths(std::string_view text) {
+  ++graphemeLengthCalls;
+  std::vector<uint32_t> out;
+  out.reserve(text.size());
   size_t i = 0;
   while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
     size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
     if (n > text.size() - i) n = text.size() - i;
-    const std::string_view piece = text.substr(i, n);
     // Combining diacritical marks (U+0300 to U+036F) join the grapheme
     // before them.
     const bool combining = n == 2 && (c == 0xCC || (c == 0xCD && static_cast<unsigned char>(text[i + 1]) < 0xB0));
     if (combining && !out.empty()) {
-      out.back() += piece;
+      out.back() += static_cast<uint32_t>(n);
     } else {
-      out.emplace_back(piece);
+      out.push_back(static_cast<uint32_t>(n));
     }
     i += n;
   }
   return out;
+}
+
+std::vector<std::string> TestPlatform::graphemes(std::string_view text) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  for (uint32_t n : graphemeLengths(text)) {
+    out.emplace_back(text.substr(at, n));
+    at += n;
+  }
+  --graphemeLengthCalls;
+  return out;
+}
+
+std::vector<double> TestPlatform::measureGraphemes(const FontSpec& font, const std::vector<std::string_view>& graphemes) {
+  ++measureCalls;
+  return Platform::measureGraphemes(font, graphemes);
 }
 
 double TestPlatform::measureText(const FontSpec& font, std::string_view text) {

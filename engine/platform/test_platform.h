@@ -24,6 +24,12 @@ class TestPlatform : public Platform {
   // Each grapheme advances by advanceFactor x the font size.
   double measureText(const FontSpec& font, std::string_view text) override;
   std::vector<std::string> graphemes(std::string_view text) override;
+  // The same clusters as graphemes(), counted in one call.
+  std::vector<uint32_t> graphemeLengths(std::string_view text) override;
+  // How many times graphemeLengths() and measureGraphemes() were called.
+  int graphemeLengthCalls = 0;
+  int measureCalls = 0;
+  std::vector<double> measureGraphemes(const FontSpec& font, const std::vector<std::string_view>& graphemes) override;
   void decodePicture(const std::string& dataUrl, std::function<void(std::optional<Picture>)> done) override;
   void releasePicture(int handle) override { released.push_back(handle); }
   void requestRender() override { ++renderRequests; }

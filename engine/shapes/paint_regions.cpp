@@ -12,6 +12,7 @@
 
 #include "canvas/line.h"
 #include "canvas/path.h"
+#include "common/numbers.h"
 #include "snapping/centre_line.h"
 
 namespace qs {
@@ -96,7 +97,12 @@ class VertexGrid {
   std::vector<Point> points;
 
  private:
-  static int64_t cell(double v) { return static_cast<int64_t>(std::floor(v / kRegionTolerance)); }
+  // Cells far out share the outermost ones (the distance test above keeps
+  // the merging right), so that the neighbours of a cell are always cells.
+  static int64_t cell(double v) {
+    constexpr double kReach = 1099511627776.0;  // 2^40 cells either way
+    return clampedCast<int64_t>(std::clamp(std::floor(v / kRegionTolerance), -kReach, kReach));
+  }
   static uint64_t key(int64_t x, int64_t y) {
     return (static_cast<uint64_t>(x) << 32) ^ (static_cast<uint64_t>(y) & 0xffffffffu);
   }

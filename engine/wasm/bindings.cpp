@@ -228,7 +228,8 @@ class Engine {
     for (double v : {m.a, m.b, m.c, m.d, m.e, m.f}) out.call<void>("push", v);
     return out;
   }
-  int count() const { return static_cast<int>(engine_->canvas.objects().size()); }
+  int count() const { return engine_->count(); }
+  int unshownCount() const { return engine_->unshownCount(); }
   int historyLength() const { return static_cast<int>(engine_->history.size()); }
   double sceneVersion() const { return static_cast<double>(engine_->canvas.sceneVersion()); }
   val selection() const {
@@ -405,6 +406,7 @@ EMSCRIPTEN_BINDINGS(qsengine) {
       .function("getZoom", &qs::Engine::getZoom)
       .function("viewport", &qs::Engine::viewport)
       .function("count", &qs::Engine::count)
+      .function("unshownCount", &qs::Engine::unshownCount)
       .function("historyLength", &qs::Engine::historyLength)
       .function("sceneVersion", &qs::Engine::sceneVersion)
       .function("selection", &qs::Engine::selection)

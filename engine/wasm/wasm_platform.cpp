@@ -1,5 +1,6 @@
 #include "wasm/wasm_platform.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace qs {
@@ -26,6 +27,8 @@ WasmPlatform::WasmPlatform(emscripten::val js) : js_(std::move(js)) {
   hasGrid_ = has("paintGrid");
   hasRender_ = has("requestRender");
   hasRaster_ = has("rasterizePng");
+  hasGraphemeLengths_ = has("graphemeLengths");
+  hasMeasureGraphemes_ = has("measureGraphemes");
 }
 
 bool WasmPlatform::has(const char* method) const {
@@ -51,6 +54,105 @@ std::vector<std::string> WasmPlatform::graphemes(std::string_view text) {
   std::vector<std::string> out;
   out.reserve(n);
   for (unsigned i = 0; i < n; ++i) out.push_back(list[i].as<std::string>());
+  return out;
+}
+
+namespace {
+
+// One character of UTF-8 text: its code point and its length in bytes. The
+// text may hold a lone surrogate in the three-byte form the JSON reader
+// keeps it in; a byte that starts no character counts as U+FFFD.
+struct Character {
+  uint32_t codePoint;
+  size_t bytes;
+};
+
+Character characterAt(std::string_view s, size_t i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const auto continuation = [&](size_t k) { return k < s.size() && (byte(k) & 0xC0) == 0x80; };
+  const unsigned char c = byte(i);
+  if (c < 0x80) return {c, 1};
+  if (c >= 0xC2 && c < 0xE0 && continuation(i + 1)) return {((c & 0x1Fu) << 6) | (byte(i + 1) & 0x3Fu), 2};
+  if (c >= 0xE0 && c < 0xF0 && continuation(i + 1) && continuation(i + 2)) {
+    return {((c & 0x0Fu) << 12) | ((byte(i + 1) & 0x3Fu) << 6) | (byte(i + 2) & 0x3Fu), 3};
+  }
+  if (c >= 0xF0 && c < 0xF5 && continuation(i + 1) && continuation(i + 2) && continuation(i + 3)) {
+    return {((c & 0x07u) << 18) | ((byte(i + 1) & 0x3Fu) << 12) | ((byte(i + 2) & 0x3Fu) << 6) | (byte(i + 3) & 0x3Fu), 4};
+  }
+  return {0xFFFD, 1};
+}
+
+// The text as the UTF-16 code units the page's strings hold.
+void appendUtf16(std::string_view s, std::vector<uint16_t>& out) {
+  for (size_t i = 0; i < s.size();) {
+    const Character ch = characterAt(s, i);
+    if (ch.codePoint >= 0x10000) {
+      const uint32_t v = ch.codePoint - 0x10000;
+      out.push_back(static_cast<uint16_t>(0xD800 + (v >> 10)));
+      out.push_back(static_cast<uint16_t>(0xDC00 + (v & 0x3FF)));
+    } else {
+      out.push_back(static_cast<uint16_t>(ch.codePoint));
+    }
+    i += ch.bytes;
+  }
+}
+
+}  // namespace
+
+std::vector<uint32_t> WasmPlatform::graphemeLengths(std::string_view text) {
+  if (!hasGraphemeLengths_) return Platform::graphemeLengths(text);
+  if (text.empty()) return {};
+  std::vector<uint16_t> units;
+  units.reserve(text.size());
+  appendUtf16(text, units);
+  std::vector<uint32_t> lengths(units.size());
+  const unsigned count = js_.call<unsigned>("graphemeLengths", emscripten::typed_memory_view(units.size(), units.data()),
+                                            emscripten::typed_memory_view(lengths.size(), lengths.data()));
+  units = std::vector<uint16_t>();
+  // From code units back to bytes of the text, character by character, in
+  // place: a grapheme's bytes are written where its length in code units
+  // was, or before.
+  const size_t given = std::min<size_t>(count, lengths.size());
+  size_t written = 0;
+  size_t at = 0;
+  for (size_t k = 0; k < given; ++k) {
+    const uint32_t unitCount = lengths[k];
+    size_t bytes = 0;
+    size_t taken = 0;
+    while (taken < unitCount && at + bytes < text.size()) {
+      const Character ch = characterAt(text, at + bytes);
+      taken += ch.codePoint >= 0x10000 ? 2 : 1;
+      bytes += ch.bytes;
+    }
+    if (bytes == 0) break;
+    lengths[written++] = static_cast<uint32_t>(bytes);
+    at += bytes;
+  }
+  lengths.resize(written);
+  // Whatever the page left over is one grapheme per character.
+  while (at < text.size()) {
+    const size_t n = characterAt(text, at).bytes;
+    lengths.push_back(static_cast<uint32_t>(n));
+    at += n;
+  }
+  lengths.shrink_to_fit();
+  return lengths;
+}
+
+std::vector<double> WasmPlatform::measureGraphemes(const FontSpec& font, const std::vector<std::string_view>& graphemes) {
+  if (!hasMeasureGraphemes_) return Platform::measureGraphemes(font, graphemes);
+  std::vector<uint16_t> units;
+  std::vector<uint32_t> lengths;
+  lengths.reserve(graphemes.size());
+  for (std::string_view g : graphemes) {
+    const size_t before = units.size();
+    appendUtf16(g, units);
+    lengths.push_back(static_cast<uint32_t>(units.size() - before));
+  }
+  std::vector<double> out(graphemes.size(), 0);
+  if (out.empty()) return out;
+  js_.call<void>("measureGraphemes", font.css(), emscripten::typed_memory_view(units.size(), units.data()),
+                 emscripten::typed_memory_view(lengths.size(), lengths.data()), emscripten::typed_memory_view(out.size(), out.data()));
   return out;
 }
 

@@ -18,6 +18,8 @@ class WasmPlatform : public Platform {
   void randomBytes(uint8_t* out, size_t count) override;
   double measureText(const FontSpec& font, std::string_view text) override;
   std::vector<std::string> graphemes(std::string_view text) override;
+  std::vector<uint32_t> graphemeLengths(std::string_view text) override;
+  std::vector<double> measureGraphemes(const FontSpec& font, const std::vector<std::string_view>& graphemes) override;
   void decodePicture(const std::string& dataUrl, std::function<void(std::optional<Picture>)> done) override;
   void releasePicture(int handle) override;
   void requestRender() override;
@@ -33,6 +35,7 @@ class WasmPlatform : public Platform {
   emscripten::val js_;
   // Which of the optional methods the page's object has.
   bool hasCursor_, hasHost_, hasRatio_, hasSnapHint_, hasGrid_, hasRender_, hasRaster_;
+  bool hasGraphemeLengths_, hasMeasureGraphemes_;
 };
 
 // A typed-array view of a display list's numbers and an array of its

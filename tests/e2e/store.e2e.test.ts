@@ -147,10 +147,9 @@ describe("the start-up load", () => {
     assert.equal((await sceneStrings(h.page))["quilorasketch:scenes"], text);
   });
 
-  const unloadable = [
-    { what: "an element of an unknown type", scene: { version: "7.4.0", objects: [{ type: "Rect", left: 10, top: 10, width: 50, height: 40 }, { type: "Hexagon" }] } },
-    { what: "elements that are no list", scene: { version: "7.4.0", objects: { type: "Rect" } } },
-  ];
+  // (A record of an unknown type does not fail the load: it is kept as it
+  // was, engine_failures.e2e.test.ts.)
+  const unloadable = [{ what: "elements that are no list", scene: { version: "7.4.0", objects: { type: "Rect" } } }];
   for (const c of unloadable) {
     test(`a stored scene with ${c.what} is reported at start-up and kept as it was through the next writes`, async () => {
       const now = Date.now();

@@ -26,6 +26,7 @@ export type HoverDimsCallback = (label: string | null, clientX: number, clientY:
 export type ColorUsedCallback = (colour: string) => void;
 export type EditNoteCallback = (note: ElementRef | null) => void;
 export type SaveBlockCallback = () => void;
+export type UnshownCallback = (count: number) => void;
 
 // Keys typed into these belong to them, not to the drawing area.
 const FIELD_SELECTOR = 'input, textarea, select, [contenteditable="true"], [role="dialog"]';
@@ -75,6 +76,9 @@ export class DrawingEngine {
   onColorUsed: ColorUsedCallback | null = null;
   onEditNote: EditNoteCallback | null = null;
   onSaveBlock: SaveBlockCallback | null = null;
+  // Told after a load how many of the scene's records could not be shown
+  // (the engine keeps them and writes them back); not called when all were.
+  onUnshown: UnshownCallback | null = null;
 
   private engine: Engine | null;
   private readonly snapHint: HTMLElement;
@@ -326,7 +330,15 @@ export class DrawingEngine {
     const bytes = encoder.encode(text);
     engine.inputBuffer(bytes.length).set(bytes);
     return new Promise<void>((resolve, reject) => {
-      engine.loadInput(bytes.length, (error) => (error ? reject(new Error(error)) : resolve()));
+      engine.loadInput(bytes.length, (error) => {
+        if (error) {
+          reject(new Error(error));
+          return;
+        }
+        const unshown = engine.unshownCount();
+        if (unshown > 0) guarded(this.onUnshown, unshown);
+        resolve();
+      });
     });
   }
 
@@ -438,6 +450,21 @@ export class DrawingEngine {
 
   resetFrameStats(): void {
     this.stats.reset(this.layer.renders);
+  }
+
+  // The engine module aborted: nothing calls into it again. The drawing
+  // area keeps its last picture and takes no more input; every read gives
+  // the value of a closed drawing area.
+  abandon(): void {
+    if (this.disposed) return;
+    this.disposed = true;
+    this.controller.abort();
+    this.resizeObserver?.disconnect();
+    if (this.frameRequest) cancelAnimationFrame(this.frameRequest);
+    this.frameRequest = 0;
+    this.listeners.clear();
+    this.engine = null;
+    this.platform.onRenderRequest(() => {});
   }
 
   // Removes the drawing area's elements and listeners and frees the engine.

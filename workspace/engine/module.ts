@@ -7,6 +7,8 @@ export interface LoadEngineOptions {
   // Absolute URL of qsengine.mjs. In the page it defaults to
   // ./assets/qsengine.mjs next to the document.
   moduleUrl?: string;
+  // Told when the module aborts; the module is of no use after that.
+  onAbort?: (what: unknown) => void;
 }
 
 // Where the page finds the engine: beside the document, not beside this
@@ -32,5 +34,6 @@ export async function loadEngineModule(options: LoadEngineOptions = {}): Promise
     locateFile: (path) => new URL(path, moduleUrl).href,
   };
   if (options.wasmBinary !== undefined) factoryOptions.wasmBinary = options.wasmBinary;
+  if (options.onAbort !== undefined) factoryOptions.onAbort = options.onAbort;
   return (factory as EngineModuleFactory)(factoryOptions);
 }

@@ -6,6 +6,98 @@ type MeasureContext = CanvasRenderingContext2D | OffscreenCanvasRenderingContext
 // getRandomValues fills at most this many bytes a call.
 const RANDOM_CHUNK = 65536;
 
+// Texts the engine hands over as UTF-16 code units; a lone surrogate
+// becomes U+FFFD, one code unit as well, so lengths stay where they were.
+const utf16Decoder = new TextDecoder("utf-16le");
+
+// The segmenter is given at most this many code units at a time: stepping
+// through its segments costs time in proportion to the length of the text
+// it was given, so a whole large text at once would take quadratic time.
+const SEGMENT_WINDOW = 256;
+
+// Characters of the Basic Multilingual Plane that never join a neighbour
+// into a cluster: no mark, control, format character, unassigned or
+// surrogate code point, modifier letter, Hangul jamo or syllable, nor one
+// of the few letters that count as marks or prefixes (Thai and Lao vowel
+// signs, the Malayalam dot reph). Erring on the side of "joins" only sends
+// more text to the segmenter. 1: never joins, 2: may join, 0: not looked
+// at yet.
+const MAY_JOIN = /[\p{M}\p{C}\p{Zl}\p{Zp}\p{Lm}]/u;
+const joinClass = new Uint8Array(0x10000);
+
+function neverJoins(code: number): boolean {
+  if (code >= 0x20 && code < 0x7f) return true;
+  let known = joinClass[code]!;
+  if (known === 0) {
+    const mayJoin =
+      code < 0xa0 ||
+      (code >= 0xd800 && code <= 0xdfff) ||
+      (code >= 0x1100 && code <= 0x11ff) ||
+      (code >= 0xa960 && code <= 0xa97f) ||
+      (code >= 0xac00 && code <= 0xd7ff) ||
+      (code >= 0x0e00 && code <= 0x0eff) ||
+      code === 0x0d4e ||
+      MAY_JOIN.test(String.fromCharCode(code));
+    known = mayJoin ? 2 : 1;
+    joinClass[code] = known;
+  }
+  return known === 1;
+}
+
+// Writes the length in UTF-16 code units of each extended grapheme cluster
+// of `text` into `out`, in order; gives how many there are (at most
+// out.length). Between two ASCII characters there is always a cluster
+// boundary (only CR LF is one cluster), and so there is between two
+// characters that never join a neighbour: such characters are taken one by
+// one, and the segmenter only sees the stretches between those boundaries,
+// in windows that end on a segment it has fully seen.
+export function graphemeLengthsOf(text: string, out: Uint32Array, segmenter: Intl.Segmenter): number {
+  const n = text.length;
+  let count = 0;
+  let i = 0;
+  const surelyBreaksBefore = (j: number) => {
+    if (j >= n) return true;
+    const a = text.charCodeAt(j - 1);
+    const b = text.charCodeAt(j);
+    if (a < 0x80 && b < 0x80) return !(a === 13 && b === 10);
+    return neverJoins(a) && neverJoins(b);
+  };
+  while (i < n && count < out.length) {
+    const code = text.charCodeAt(i);
+    if ((code < 0x80 || neverJoins(code)) && surelyBreaksBefore(i + 1)) {
+      out[count++] = 1;
+      i++;
+      continue;
+    }
+    let end = i + 1;
+    while (!surelyBreaksBefore(end)) end++;
+    // A window never ends between the two halves of a surrogate pair.
+    const windowEnd = (to: number) => {
+      const at = Math.min(end, to);
+      const code = text.charCodeAt(at - 1);
+      return at < end && code >= 0xd800 && code <= 0xdbff ? at + 1 : at;
+    };
+    while (i < end && count < out.length) {
+      let to = windowEnd(i + SEGMENT_WINDOW);
+      for (;;) {
+        const pieces = Array.from(segmenter.segment(text.slice(i, to)), (s) => s.segment.length);
+        // The last piece of a window that stops short of `end` may go on
+        // beyond it: it is looked at again from its start.
+        const take = to === end ? pieces.length : pieces.length - 1;
+        if (take > 0) {
+          for (let k = 0; k < take && count < out.length; k++) {
+            out[count++] = pieces[k]!;
+            i += pieces[k]!;
+          }
+          break;
+        }
+        to = windowEnd(i + 2 * (to - i));
+      }
+    }
+  }
+  return count;
+}
+
 // The page elements the interactive engine reaches through its platform.
 // The host and the grid canvas are known when the platform is made; the
 // interactive canvas and the snap hint are attached once they exist.
@@ -83,6 +175,26 @@ export class PagePlatform implements InteractivePlatform {
   graphemes(text: string): string[] {
     this.segmenter ??= new Intl.Segmenter("und", { granularity: "grapheme" });
     return Array.from(this.segmenter.segment(text), (s) => s.segment);
+  }
+
+  graphemeLengths(units: Uint16Array, out: Uint32Array): number {
+    this.segmenter ??= new Intl.Segmenter("und", { granularity: "grapheme" });
+    return graphemeLengthsOf(utf16Decoder.decode(units), out, this.segmenter);
+  }
+
+  measureGraphemes(font: string, units: Uint16Array, lengths: Uint32Array, out: Float64Array): void {
+    const ctx = this.measureContext();
+    if (font !== this.measureFont) {
+      ctx.font = font;
+      this.measureFont = font;
+    }
+    const text = utf16Decoder.decode(units);
+    let at = 0;
+    for (let i = 0; i < lengths.length && i < out.length; i++) {
+      const length = lengths[i]!;
+      out[i] = ctx.measureText(text.slice(at, at + length)).width;
+      at += length;
+    }
   }
 
   decodePicture(requestId: number, dataUrl: string): void {

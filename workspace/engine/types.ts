@@ -14,6 +14,17 @@ export interface EnginePlatform {
   measureText(font: string, text: string): number;
   // The extended grapheme clusters of `text`, in order.
   graphemes(text: string): string[];
+  // The same for a whole text at once: `units` holds the text's UTF-16
+  // code units; the length of each grapheme, in code units, goes into
+  // `out` in order, and the count of graphemes is the answer. Both arrays
+  // are views into wasm memory, valid during the call only. Without it
+  // the engine calls graphemes().
+  graphemeLengths?(units: Uint16Array, out: Uint32Array): number;
+  // Advances of graphemes set in `font`, given one after another in
+  // `units` (UTF-16 code units) with their lengths in `lengths`, into
+  // `out`; views as above. Without it the engine calls measureText() for
+  // each.
+  measureGraphemes?(font: string, units: Uint16Array, lengths: Uint32Array, out: Float64Array): void;
   // Decodes a picture data URL; answers later through
   // EngineModule.pictureDecoded with the same request id.
   decodePicture(requestId: number, dataUrl: string): void;
@@ -202,6 +213,8 @@ export interface Engine {
   // The viewport transform [a, b, c, d, e, f]: canvas pixels from scene units.
   viewport(): number[];
   count(): number;
+  // Records of the scene that could not be built: kept, not shown.
+  unshownCount(): number;
   historyLength(): number;
   // Changes whenever the scene's content changes; a pan or zoom leaves it.
   sceneVersion(): number;
@@ -301,6 +314,9 @@ export interface EngineModule {
 export interface EngineModuleOptions {
   wasmBinary?: ArrayBuffer | Uint8Array;
   locateFile?: (path: string, scriptDirectory: string) => string;
+  // Called when the module aborts (out of memory, a failed check): from
+  // then on it must not be called again.
+  onAbort?: (what: unknown) => void;
 }
 
 export type EngineModuleFactory = (options?: EngineModuleOptions) => Promise<EngineModule>;
