@@ -15,6 +15,8 @@ packages=(
   libpolyclipping-dev                # the font builder's polygon union
   fonttools opentype-sanitizer       # judges of the built fonts: fontTools, ots-sanitize
   freetype2-demos libharfbuzz-bin    # and FreeType (ftlint), HarfBuzz (hb-shape)
+  qpdf                               # protected and checked PDF files of the PDF import tests
+  openssl                            # the certificate of the offline worker's https tests
 )
 
 missing=()
