@@ -29,7 +29,7 @@ async function buildScript(root, options) {
     logLevel: "warning",
     ...options,
   });
-  const file = Object.keys(result.metafile.outputs).find((name) => name.endsWith(".js"));
+  const file = Object.keys(result.metafile?.outputs ?? {}).find((name) => name.endsWith(".js"));
   if (!file) throw new Error("build-offline: no script written");
   return path.resolve(root, file);
 }

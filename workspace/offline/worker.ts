@@ -40,15 +40,20 @@ const ENTRY_PAGE = new URL("./index.html", SCOPE).href;
 // Fetches every file of the list and stores them all, or none when one
 // fails or is not what its address names.
 async function precache(): Promise<void> {
-  const cache = await caches.open(CACHE);
   const answers = await Promise.all(
     STATIC.map(async (url) => {
       const answer = await fetch(url);
       const facts = { url, destination: "", status: answer.status, type: answer.type, contentType: answer.headers.get("content-type") };
       if (!mayStore(facts, ORIGIN)) throw new Error(`${url}: ${answer.status} ${facts.contentType ?? ""}`);
-      return [url, answer] as const;
+      // Each body is read as it arrives rather than held open until every
+      // answer is in: a browser may hold back the rest of the list behind
+      // answers whose bodies nobody reads.
+      const body = await answer.arrayBuffer();
+      return [url, new Response(body, { status: answer.status, statusText: answer.statusText, headers: answer.headers })] as const;
     }),
   );
+  // Opened only now, so that a failed install leaves no cache behind.
+  const cache = await caches.open(CACHE);
   const stored: string[] = [];
   try {
     await Promise.all(answers.map(([url, answer]) => cache.put(url, answer).then(() => stored.push(url))));
