@@ -11,6 +11,8 @@ import { fileURLToPath } from "node:url";
 
 import * as esbuild from "esbuild";
 
+import { buildOfflineWorker, buildPdfReader } from "./build-offline.mjs";
+
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
 const web = path.join(root, "web");
 const dist = path.join(root, "dist");
@@ -94,6 +96,14 @@ try {
 } catch {
   process.exit(1);
 }
+// The PDF reader, loaded on first use; the page learns its script's name.
+let pdfReaderUrl;
+try {
+  pdfReaderUrl = await buildPdfReader({ root, dist, assets });
+} catch (e) {
+  console.error(e instanceof Error ? e.message : e);
+  process.exit(1);
+}
 try {
   const result = await esbuild.build({
     absWorkingDir: root,
@@ -112,7 +122,7 @@ try {
     metafile: true,
     jsx: "automatic",
     jsxImportSource: "preact",
-    define: { QS_SCENE_WORKER: JSON.stringify(sceneWorkerUrl) },
+    define: { QS_SCENE_WORKER: JSON.stringify(sceneWorkerUrl), QS_PDF_READER: JSON.stringify(pdfReaderUrl) },
     // The engine is loaded at run time; the fonts lie beside assets/.
     external: ["./assets/qsengine.mjs", "./qsengine.mjs"],
     plugins: [fontsBesideAssets],
@@ -166,5 +176,13 @@ try {
   process.exit(1);
 }
 for (const [from, to] of FALLBACK_FILES) copyFileSync(path.join(fallbackFont, from), path.join(fonts, to));
+
+// Last, when the web root is complete: the offline worker and its list.
+try {
+  await buildOfflineWorker({ root, dist });
+} catch (e) {
+  console.error(e instanceof Error ? e.message : e);
+  process.exit(1);
+}
 
 console.log(`build-web: ${path.relative(root, dist)}/ ready`);

@@ -23,6 +23,7 @@ packages=(
   librsvg2-bin libxml2-utils         # SVG (rsvg-convert, xmllint), the frames' pictures
   libreoffice-impress python3-ezdxf  # presentations, DXF
   unzip                              # archives (unzip, zipinfo)
+  openssl                            # the certificate of the offline worker's https tests
 )
 
 missing=()

@@ -24,7 +24,7 @@ const CHROMIUM_ARGS = [
   "--no-first-run",
 ];
 
-const CONTENT_TYPES: Record<string, string> = {
+export const CONTENT_TYPES: Record<string, string> = {
   ".html": "text/html; charset=utf-8",
   ".js": "text/javascript; charset=utf-8",
   ".mjs": "text/javascript; charset=utf-8",
@@ -110,6 +110,8 @@ export interface BrowserOptions {
   // browser closes, so that a later browser can start on it. Without one
   // the browser runs on a fresh profile removed at close.
   profileDir?: string;
+  // More command-line switches for the browser.
+  args?: readonly string[];
 }
 
 export interface Browser {
@@ -169,7 +171,7 @@ export async function launchBrowser(options: BrowserOptions = {}): Promise<Brows
   try {
     context = await chromium.launchPersistentContext(userDataDir, {
       executablePath: CHROMIUM,
-      args: CHROMIUM_ARGS,
+      args: [...CHROMIUM_ARGS, ...(options.args ?? [])],
       headless: true,
       viewport: { width: options.width ?? 800, height: options.height ?? 600 },
       deviceScaleFactor: options.deviceScaleFactor ?? 1,
