@@ -7,32 +7,14 @@
 
 namespace qs {
 
-namespace {
-
-// Where the path's coordinate (0, 0) lies in the parent plane.
-Point pathOrigin(const Path& path) {
-  const Point c = path.geometryCenter();
-  return path.ownMatrix().apply({-c.x, -c.y});
-}
-
-}  // namespace
-
-void setPathInPlace(Path& path, const PathCommands& commands) {
-  const Point before = pathOrigin(path);
-  path.setCommands(commands);
-  const Point after = pathOrigin(path);
-  path.left += before.x - after.x;
-  path.top += before.y - after.y;
-}
-
-bool moveLineEnd(Path& path, std::string_view which, Point scenePoint) {
-  if (!std::isfinite(scenePoint.x) || !std::isfinite(scenePoint.y)) return false;
+std::optional<MovedLineEnd> moveLineEndGeometry(const Path& path, std::string_view which, Point scenePoint) {
+  if (!std::isfinite(scenePoint.x) || !std::isfinite(scenePoint.y)) return std::nullopt;
   const Json* line = path.props.get(SceneProp::qsLine);
-  if (!line || !line->isObject()) return false;
+  if (!line || !line->isObject()) return std::nullopt;
   const Json* baseJson = line->find("base");
-  if (!baseJson) return false;
+  if (!baseJson) return std::nullopt;
   std::optional<PathCommands> base = readPathCommandList(*baseJson);
-  if (!base || base->empty()) return false;
+  if (!base || base->empty()) return std::nullopt;
   const Json* levelJson = line->find("level");
   const int level = levelJson && levelJson->isNumber() && (levelJson->asNumber() == 1 || levelJson->asNumber() == 2)
                         ? static_cast<int>(levelJson->asNumber())
@@ -53,17 +35,17 @@ bool moveLineEnd(Path& path, std::string_view which, Point scenePoint) {
         break;
       }
     }
-    if (!found) return false;
+    if (!found) return std::nullopt;
   }
   PathCommand& target = B[index];
-  if (target.argc < 2) return false;  // a lone Z has no end point
+  if (target.argc < 2) return std::nullopt;  // a lone Z has no end point
   const size_t ex = static_cast<size_t>(target.argc) - 2, ey = ex + 1;
 
   const Point offset = path.geometryCenter();
   const Point own = path.sceneMatrix().inverted().apply(scenePoint);
   const Point N{own.x + offset.x, own.y + offset.y};
   const double dx = N.x - target.args[ex], dy = N.y - target.args[ey];
-  if (!std::isfinite(dx) || !std::isfinite(dy) || std::hypot(dx, dy) < 1e-6) return false;
+  if (!std::isfinite(dx) || !std::isfinite(dy) || std::hypot(dx, dy) < 1e-6) return std::nullopt;
   target.args[ex] = N.x;
   target.args[ey] = N.y;
   // The control point next to the moved end goes with it.
@@ -82,13 +64,11 @@ bool moveLineEnd(Path& path, std::string_view which, Point scenePoint) {
     neighbour->args[control + 1] += dy;
   }
 
-  const PathCommands drawn = wobblePathCommandsAt(B, level, seed);
-  if (!finiteCommands(drawn)) return false;
-  Json moved = *line;
-  *moved.find("base") = pathCommandListJson(B);
-  path.props.set(SceneProp::qsLine, std::move(moved));
-  setPathInPlace(path, drawn);
-  return true;
+  PathCommands drawn = wobblePathCommandsAt(B, level, seed);
+  if (!finiteCommands(drawn)) return std::nullopt;
+  MovedLineEnd out{*line, drawn};
+  *out.line.find("base") = pathCommandListJson(B);
+  return out;
 }
 
 }  // namespace qs
