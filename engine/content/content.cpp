@@ -1,30 +1,16 @@
 // Texts, labels, callouts, notes and frames as the engine's input routing
-// reaches them. Until those elements are built: frames get no caption,
-// callout and text presses place nothing, and labels are left as they are.
+// reaches them. Until those elements are built: frames get no caption and
+// labels are left as they are.
 #include "canvas/group.h"
 #include "core/drawing_engine.h"
+#include "core/element_kinds.h"
 
 namespace qs {
 
 void DrawingEngine::drawFrameLabels(DisplayList& out) const { (void)out; }
 
-void DrawingEngine::calloutClick(Point p) { (void)p; }
-
-ObjectPtr DrawingEngine::makeCallout(Point tip, Point second) {
-  (void)tip, (void)second;
-  return nullptr;
-}
-
-void DrawingEngine::placeText(Point p) { (void)p; }
-
 bool DrawingEngine::canLabel(const CanvasObject& element) {
-  static constexpr std::string_view kKinds[] = {"rect", "circle", "diamond", "triangle", "polygon", "ngon", "cloud", "blockarrow", "ribbon", "arrow"};
-  if (!element.props.has(SceneProp::qsId)) return false;
-  const std::string_view kind = element.props.text(SceneProp::qsKind);
-  for (std::string_view k : kKinds) {
-    if (k == kind) return true;
-  }
-  return false;
+  return element.props.has(SceneProp::qsId) && kindOf(element).labelable;
 }
 
 CanvasObject* DrawingEngine::calloutTextOf(const CanvasObject& element) const {
