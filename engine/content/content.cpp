@@ -2,6 +2,7 @@
 // reaches them. Until those elements are built: frames get no caption and
 // labels are left as they are.
 #include "canvas/group.h"
+#include "common/constants.h"
 #include "core/drawing_engine.h"
 #include "core/element_kinds.h"
 
@@ -35,6 +36,34 @@ std::string DrawingEngine::letteringFamily(const std::string& key, int level) {
   }
   if (auto stack = fontStack(key)) return std::string(*stack);
   return std::string(*fontStack("field"));
+}
+
+// Until texts are built: callouts are not rebuilt, hand lettering records
+// its font key and level only, text boxes are left as they are, and a text's
+// font key and roughness are read from its record.
+ObjectPtr DrawingEngine::rebuildCallout(const CanvasObject& callout, const Json& changes) {
+  (void)callout, (void)changes;
+  return nullptr;
+}
+
+void DrawingEngine::applyHandLettering(CanvasObject& text, const std::string& fontKey, int level) {
+  text.props.set(SceneProp::qsTextFont, Json(fontKey));
+  text.props.set(SceneProp::qsTextRoughness, Json(level));
+}
+
+void DrawingEngine::patchTextBox(CanvasObject& text) { (void)text; }
+
+std::string DrawingEngine::textFontKey(const CanvasObject& text) const {
+  const std::string_view key = text.props.text(SceneProp::qsTextFont);
+  if (!key.empty() && fontStack(key)) return std::string(key);
+  return "field";
+}
+
+int DrawingEngine::textRoughness(const CanvasObject& text) {
+  const Json* v = text.props.get(SceneProp::qsTextRoughness);
+  if (!v || !v->isNumber()) return 0;
+  const double level = v->asNumber();
+  return level == 1 || level == 2 ? static_cast<int>(level) : 0;
 }
 
 }  // namespace qs

@@ -1,8 +1,10 @@
 // The drawing engine: the one object a workspace draws with. It owns the
 // interactive canvas and its elements, the viewport, paper and grid, the
-// current tool and drawing style, the state of the gesture under way, the
-// undo history and the internal clipboard, and it routes every pointer,
-// wheel, touch and key input of the drawing area.
+// active tool (which holds the state of its gesture under way) and the
+// drawing style, the undo history and the internal clipboard, and it routes
+// every pointer, wheel, touch and key input of the drawing area. It keeps
+// what the page shows of it as one state value and says with every change
+// notification which of its fields changed.
 //
 // The engine makes no browser calls: what it needs of the page (host size,
 // device pixel ratio, cursor, render requests, the snap hint, the grid
@@ -428,9 +430,8 @@ class DrawingEngine {
   void swapPathData(CanvasObject& path, std::string_view text);
 
   // Services of the connector, shape and text code that the sloppiness
-  // changes call. engine/ink/seams.cpp holds weak stand-ins for those whose
-  // owners have not defined them yet (see there for what each does
-  // meanwhile); replaceDiagram is the diagram shapes' (engine/shapes).
+  // changes call, each defined in its owner's module (engine/connectors,
+  // engine/content); replaceDiagram is the diagram shapes' (engine/shapes).
   ObjectPtr rebuildCallout(const CanvasObject& callout, const Json& changes);
   void applyHandLettering(CanvasObject& text, const std::string& fontKey, int level);
   void patchTextBox(CanvasObject& text);
