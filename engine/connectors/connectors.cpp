@@ -1,18 +1,33 @@
 // Connectors: arrows, lines and splines, their ends and bindings. Until
 // connectors are built there are none to select, drag or keep bound, and a
 // gesture of their tools ends without drawing.
+#include <cmath>
+
+#include "canvas/path.h"
+#include "common/numbers.h"
+#include "connectors/connectors.h"
 #include "core/drawing_engine.h"
+#include "core/element_kinds.h"
 
 namespace qs {
 
 CanvasObject* DrawingEngine::selectedArrow() const {
   CanvasObject* active = canvas.activeObject();
   if (!active) return nullptr;
-  const std::string_view kind = active->props.text(SceneProp::qsKind);
-  return kind == "arrow" || kind == "line" || kind == "spline" ? active : nullptr;
+  return kindOf(*active).connector ? active : nullptr;
 }
 
 void DrawingEngine::drawArrowEndpoints(DisplayList& out) const { (void)out; }
+
+void DrawingEngine::beginEndpointDrag(Point p) {
+  CanvasObject* connector = selectedArrow();
+  if (!connector) return;
+  if (auto which = hitArrowEndpoint(*connector, p)) {
+    canvas.endCurrentTransform();
+    endpointDrag = EndpointDrag{canvas.shared(connector), *which, std::nullopt};
+    canvas.selection = false;
+  }
+}
 
 std::optional<std::string> DrawingEngine::hitArrowEndpoint(const CanvasObject& connector, Point p) const {
   (void)connector, (void)p;
@@ -23,30 +38,9 @@ void DrawingEngine::dragEndpoint(Point p) { (void)p; }
 
 void DrawingEngine::endEndpointDrag() {
   endpointDrag.reset();
-  canvas.selection = tool == "select";
+  canvas.selection = tool() == ToolId::Select;
   commit();
 }
-
-void DrawingEngine::startSegment(Point p) { (void)p; }
-
-void DrawingEngine::updateSegmentGhost(Point fixed, Point free, std::optional<Point> snapped) {
-  (void)fixed, (void)free, (void)snapped;
-}
-
-void DrawingEngine::lineClick(Point p) { (void)p; }
-
-void DrawingEngine::updateLineGhost(Point p) { (void)p; }
-
-void DrawingEngine::finishLine() {
-  if (linePts.size() < 2) {
-    cancelTransient();
-    return;
-  }
-  linePts.clear();
-  drawing = false;
-}
-
-bool DrawingEngine::isMultiPoint() const { return tool == "line" || tool == "spline"; }
 
 void DrawingEngine::bakeArrowTransform(CanvasObject* element) { (void)element; }
 
@@ -61,6 +55,58 @@ void DrawingEngine::updateConnectors() {
 std::vector<Point> DrawingEngine::arrowRoutePoints(const CanvasObject& element) const {
   (void)element;
   return {};
+}
+
+// Until arrows are built they are not rebuilt at another level; lines and
+// splines that are paths get their qsLine, straight-line objects are not
+// swapped yet, and the wobble of a line's base commands is drawn at level 0
+// only ("" keeps the stored outline at levels 1 and 2).
+ObjectPtr DrawingEngine::rebuildArrowAtLevel(const CanvasObject& arrow, int level) {
+  (void)arrow, (void)level;
+  return nullptr;
+}
+
+CanvasObject* DrawingEngine::ensureLinePath(CanvasObject* element) {
+  if (!element) return nullptr;
+  const std::string_view kind = element->props.text(SceneProp::qsKind);
+  if (kind != "line" && kind != "spline") return nullptr;
+  if (element->type() != ObjectType::Path) return nullptr;
+  if (!element->props.has(SceneProp::qsLine)) {
+    Json base;
+    Json::Array& commands = base.makeArray();
+    for (const PathCommand& c : static_cast<const Path&>(*element).commands()) {
+      Json::Array item;
+      item.emplace_back(std::string(1, c.op));
+      for (int i = 0; i < c.argc; ++i) item.emplace_back(c.args[static_cast<size_t>(i)]);
+      commands.emplace_back(std::move(item));
+    }
+    element->props.set(SceneProp::qsLine, Json::object({{"base", std::move(base)}, {"level", 0}, {"seed", nextSeed()}}));
+  }
+  return element;
+}
+
+
+std::string wobblePathCommands(const Json& base, int level, std::optional<double> seed) {
+  (void)seed;
+  if (level != 0 || !base.isArray()) return {};
+  std::string out;
+  for (const Json& command : base.asArray()) {
+    if (!command.isArray() || command.asArray().empty()) continue;
+    std::string item;
+    for (const Json& part : command.asArray()) {
+      if (!item.empty()) item += ' ';
+      if (part.isString()) {
+        item += part.asString();
+      } else if (part.isNumber() && std::isfinite(part.asNumber())) {
+        appendNumberText(item, part.asNumber());
+      } else {
+        return {};
+      }
+    }
+    if (!out.empty()) out += ' ';
+    out += item;
+  }
+  return out;
 }
 
 }  // namespace qs

@@ -1,30 +1,17 @@
 // Texts, labels, callouts, notes and frames as the engine's input routing
-// reaches them. Until those elements are built: frames get no caption,
-// callout and text presses place nothing, and labels are left as they are.
+// reaches them. Until those elements are built: frames get no caption and
+// labels are left as they are.
 #include "canvas/group.h"
+#include "common/constants.h"
 #include "core/drawing_engine.h"
+#include "core/element_kinds.h"
 
 namespace qs {
 
 void DrawingEngine::drawFrameLabels(DisplayList& out) const { (void)out; }
 
-void DrawingEngine::calloutClick(Point p) { (void)p; }
-
-ObjectPtr DrawingEngine::makeCallout(Point tip, Point second) {
-  (void)tip, (void)second;
-  return nullptr;
-}
-
-void DrawingEngine::placeText(Point p) { (void)p; }
-
 bool DrawingEngine::canLabel(const CanvasObject& element) {
-  static constexpr std::string_view kKinds[] = {"rect", "circle", "diamond", "triangle", "polygon", "ngon", "cloud", "blockarrow", "ribbon", "arrow"};
-  if (!element.props.has(SceneProp::qsId)) return false;
-  const std::string_view kind = element.props.text(SceneProp::qsKind);
-  for (std::string_view k : kKinds) {
-    if (k == kind) return true;
-  }
-  return false;
+  return element.props.has(SceneProp::qsId) && kindOf(element).labelable;
 }
 
 CanvasObject* DrawingEngine::calloutTextOf(const CanvasObject& element) const {
@@ -49,6 +36,34 @@ std::string DrawingEngine::letteringFamily(const std::string& key, int level) {
   }
   if (auto stack = fontStack(key)) return std::string(*stack);
   return std::string(*fontStack("field"));
+}
+
+// Until texts are built: callouts are not rebuilt, hand lettering records
+// its font key and level only, text boxes are left as they are, and a text's
+// font key and roughness are read from its record.
+ObjectPtr DrawingEngine::rebuildCallout(const CanvasObject& callout, const Json& changes) {
+  (void)callout, (void)changes;
+  return nullptr;
+}
+
+void DrawingEngine::applyHandLettering(CanvasObject& text, const std::string& fontKey, int level) {
+  text.props.set(SceneProp::qsTextFont, Json(fontKey));
+  text.props.set(SceneProp::qsTextRoughness, Json(level));
+}
+
+void DrawingEngine::patchTextBox(CanvasObject& text) { (void)text; }
+
+std::string DrawingEngine::textFontKey(const CanvasObject& text) const {
+  const std::string_view key = text.props.text(SceneProp::qsTextFont);
+  if (!key.empty() && fontStack(key)) return std::string(key);
+  return "field";
+}
+
+int DrawingEngine::textRoughness(const CanvasObject& text) {
+  const Json* v = text.props.get(SceneProp::qsTextRoughness);
+  if (!v || !v->isNumber()) return 0;
+  const double level = v->asNumber();
+  return level == 1 || level == 2 ? static_cast<int>(level) : 0;
 }
 
 }  // namespace qs

@@ -31,6 +31,7 @@ bool isCalloutEditor(const CanvasObject& o) {
 
 DrawingEngine::DrawingEngine(std::shared_ptr<Platform> platform)
     : canvas(platform.get()), platform_(std::move(platform)) {
+  tool_ = makeTool(*this, ToolId::Select);
   // The canvas: transparent, a selected element keeps its place in the
   // stacking order, rubber band on, every button reported, hits found per
   // painted pixel within 4 px.
@@ -40,6 +41,7 @@ DrawingEngine::DrawingEngine(std::shared_ptr<Platform> platform)
   resize();
   drawGrid();
   pushHistory();
+  state_ = takeState();
 }
 
 DrawingEngine::~DrawingEngine() = default;
@@ -88,6 +90,10 @@ void DrawingEngine::bindCanvas() {
 // Listeners
 
 int DrawingEngine::on(std::function<void()> listener) {
+  return subscribe([fn = std::move(listener)](const StateChanges&) { fn(); });
+}
+
+int DrawingEngine::subscribe(std::function<void(const StateChanges&)> listener) {
   const int id = nextListener_++;
   listeners_.push_back({id, std::move(listener)});
   return id;
@@ -97,26 +103,40 @@ void DrawingEngine::off(int id) {
   std::erase_if(listeners_, [&](const Listener& l) { return l.id == id; });
 }
 
+EngineState DrawingEngine::takeState() const {
+  EngineState s;
+  s.tool = tool();
+  s.zoom = getZoom();
+  s.count = count();
+  for (const auto& o : canvas.selectedObjects()) s.selection.push_back(o);
+  s.canUndo = canUndo();
+  s.canRedo = canRedo();
+  s.viewOnly = viewOnly;
+  s.scaleSet = scale.has_value();
+  s.sceneRevision = sceneRevision;
+  s.style = style;
+  return s;
+}
+
 void DrawingEngine::emit() {
+  EngineState next = takeState();
+  const StateChanges changes = stateChanges(state_, next);
+  state_ = std::move(next);
   // A listener may add or remove listeners; call the ones present now.
   const auto current = listeners_;
   for (const auto& l : current) {
-    if (l.fn) l.fn();
+    if (l.fn) l.fn(changes);
   }
 }
 
 // ---------------------------------------------------------------------------
 // Tool and read-only state
 
-std::string DrawingEngine::toolCursor() const {
-  if (tool == "select") return "default";
-  if (tool == "text") return "text";
-  return "crosshair";
-}
+std::string DrawingEngine::toolCursor() const { return std::string(toolInfo(tool()).cursor); }
 
 void DrawingEngine::applyElementFlags() {
-  const bool selectable = !viewOnly && tool == "select";
-  const bool evented = !viewOnly && (tool == "select" || tool == "eraser");
+  const bool selectable = !viewOnly && tool() == ToolId::Select;
+  const bool evented = !viewOnly && (tool() == ToolId::Select || tool() == ToolId::Eraser);
   for (const auto& o : canvas.objects()) {
     if (isPaintRegion(*o) || isKeptRecord(*o)) {
       o->selectable = false;
@@ -129,30 +149,37 @@ void DrawingEngine::applyElementFlags() {
 }
 
 void DrawingEngine::applyToolState() {
-  canvas.selection = !viewOnly && tool == "select";
+  canvas.selection = !viewOnly && tool() == ToolId::Select;
   applyElementFlags();
   canvas.defaultCursor = viewOnly ? "grab" : toolCursor();
   platform_->setCursor(canvas.defaultCursor);
 }
 
 void DrawingEngine::setTool(const std::string& id) {
+  if (const auto known = toolFromName(id)) setTool(*known);
+}
+
+void DrawingEngine::setTool(ToolId id) {
   if (viewOnly) return;
   // The temporary callout text editor ends its editing first, which
   // rebuilds its callout.
   if (editingText_ && isCalloutEditor(*editingText_)) exitTextEditing();
   cancelTransient();
-  tool = id;
-  if (id == "ribbon" || id == "blockarrow") {
+  // The tool being replaced may be the caller (a listener that switches the
+  // tool from inside its commit): it lives on until the next input.
+  retiredTools_.push_back(std::move(tool_));
+  tool_ = makeTool(*this, id);
+  if (id == ToolId::Ribbon || id == ToolId::BlockArrow) {
     DiagramOptions d = style.diagram;
-    d.variant = id == "ribbon" ? "ribbon" : "block";
+    d.variant = id == ToolId::Ribbon ? "ribbon" : "block";
     style.diagram = d;
   }
-  if (id == "bucket" && style.fill == "none") {
+  if (id == ToolId::Bucket && style.fill == "none") {
     style.fill = "#b4a1ed";
     style.fillHatch = "solid";
   }
   applyToolState();
-  if (id != "select") canvas.discardActiveObject();
+  if (id != ToolId::Select) canvas.discardActiveObject();
   canvas.requestRender(false);
   emit();
 }
@@ -298,6 +325,7 @@ void DrawingEngine::renderOverlay(DisplayList& out, double dpr) {
   out.transform(base);
   drawFrameLabels(out);
   drawArrowEndpoints(out);
+  tool_->overlay(out);
   out.restore();
   drawSnapHint();
 }

@@ -1,8 +1,10 @@
 // The drawing engine: the one object a workspace draws with. It owns the
 // interactive canvas and its elements, the viewport, paper and grid, the
-// current tool and drawing style, the state of the gesture under way, the
-// undo history and the internal clipboard, and it routes every pointer,
-// wheel, touch and key input of the drawing area.
+// active tool (which holds the state of its gesture under way) and the
+// drawing style, the undo history and the internal clipboard, and it routes
+// every pointer, wheel, touch and key input of the drawing area. It keeps
+// what the page shows of it as one state value and says with every change
+// notification which of its fields changed.
 //
 // The engine makes no browser calls: what it needs of the page (host size,
 // device pixel ratio, cursor, render requests, the snap hint, the grid
@@ -23,6 +25,9 @@
 #include "canvas/interactive_canvas.h"
 #include "common/constants.h"
 #include "common/json.h"
+#include "core/engine_state.h"
+#include "core/tool.h"
+#include "core/tool_id.h"
 #include "document/history_queue.h"
 #include "document/scene_json.h"
 #include "platform/platform.h"
@@ -131,7 +136,6 @@ class DrawingEngine {
 
   // --- fields ---
   InteractiveCanvas canvas;
-  std::string tool = "select";
   DrawingStyle style = defaultStyle;
   std::string gridMode = "dot";
   double gridSize = 10;
@@ -145,19 +149,6 @@ class DrawingEngine {
   bool replacingObject = false;
   bool committing = false;
   TaskQueue historyQueue;
-  bool drawing = false;
-  std::optional<Point> startPt;
-  ObjectPtr temp;
-  ObjectPtr ghost;
-  std::vector<Point> pencilPts;
-  std::vector<double> pencilWidths;
-  double pencilLastT = 0;
-  std::vector<Point> polyPts;
-  struct LinePoint {
-    double x = 0, y = 0;
-    bool hard = false;
-  };
-  std::vector<LinePoint> linePts;
   bool isPanning = false;
   std::optional<Point> lastPan;
   bool spaceDown = false;
@@ -165,7 +156,6 @@ class DrawingEngine {
   bool altDown = false;
   bool snapBypassed = false;
   std::optional<Anchor> snapHint;
-  bool erasing = false;
   ObjectPtr grabbed;
   std::optional<Point> grabLast;
   bool grabMoved = false;
@@ -199,11 +189,25 @@ class DrawingEngine {
   std::function<void(const std::string& colour)> onColorUsed;
 
   // --- the engine object ---
-  // Adds a listener; gives an id that off() takes to remove it.
+  // Adds a listener called after every change notification; gives an id
+  // that off() takes to remove it.
   int on(std::function<void()> listener);
+  // The same for a listener told which fields of the state changed since
+  // the last notification (none when only the scene's content did).
+  int subscribe(std::function<void(const StateChanges& changes)> listener);
   void off(int id);
+  // Takes the state afresh and notifies every listener.
   void emit();
+  // What the page shows of the engine, as of the last notification.
+  const EngineState& state() const { return state_; }
+  // The active tool.
+  ToolId tool() const { return tool_->id(); }
+  Tool& activeTool() { return *tool_; }
+  // Whether the object is the active tool's preview or ghost.
+  bool isTransient(const CanvasObject* o) const { return tool_->isTransient(o); }
+  // A tool name the engine has no tool of is ignored.
   void setTool(const std::string& id);
+  void setTool(ToolId id);
   void setViewOnly(bool on);
   void setStyle(const Json& partial);
   void tag(CanvasObject& element, const std::string& kind);
@@ -249,7 +253,6 @@ class DrawingEngine {
   void onMove(const PointerInput& e, CanvasObject* target, bool transforming);
   void endPan();
   void onUp(const PointerInput& e);
-  void clearGhost();
   void eraseObj(CanvasObject* element);
   void onDblClick(const PointerInput& e, CanvasObject* target);
   void cancelTransient();
@@ -329,14 +332,10 @@ class DrawingEngine {
   CanvasObject* selectedArrow() const;
   void drawArrowEndpoints(DisplayList& out) const;
   std::optional<std::string> hitArrowEndpoint(const CanvasObject& connector, Point p) const;
+  // Starts the drag of an end of the selected connector when p is on one.
+  void beginEndpointDrag(Point p);
   void dragEndpoint(Point p);
   void endEndpointDrag();
-  void startSegment(Point p);
-  void updateSegmentGhost(Point fixed, Point free, std::optional<Point> snapped);
-  void lineClick(Point p);
-  void updateLineGhost(Point p);
-  void finishLine();
-  bool isMultiPoint() const;
   void bakeArrowTransform(CanvasObject* element);
   void updateConnectors();
   std::vector<Point> arrowRoutePoints(const CanvasObject& element) const;
@@ -352,9 +351,6 @@ class DrawingEngine {
 
   // --- text, notes, frames, media and editing (engine/content, engine/editing) ---
   void drawFrameLabels(DisplayList& out) const;
-  void calloutClick(Point p);
-  ObjectPtr makeCallout(Point tip, Point second);
-  void placeText(Point p);
   static bool canLabel(const CanvasObject& element);
   CanvasObject* calloutTextOf(const CanvasObject& element) const;
   void editCallout(CanvasObject* callout);
@@ -364,6 +360,7 @@ class DrawingEngine {
   void applyStyleToSelection(const Json& partial);
   // The text being edited in place, or nullptr.
   CanvasObject* editingText() const { return editingText_; }
+  void editText(CanvasObject* text);
   void exitTextEditing();
 
   // --- shape upkeep at loads and commits (engine/shapes, engine/ink) ---
@@ -374,7 +371,9 @@ class DrawingEngine {
   // --- drag shapes (engine/shapes) ---
   DragOptions dragOptions(double x, double y, bool preview);
   Box rectFromDrag(Point start, Point current) const;
-  ObjectPtr makeShape(double x, double y, double w, double h, bool preview);
+  // A drag shape of the kind (see the kind table) of w x h at (x, y);
+  // nullptr for a kind that is not one.
+  ObjectPtr makeShape(std::string_view kind, double x, double y, double w, double h, bool preview);
   std::shared_ptr<class Path> sloppyPolyShape(const std::vector<Point>& points, int level, const DragOptions& options,
                                               std::optional<Json> origin);
   std::shared_ptr<class Path> roundedPolyShape(const std::vector<Point>& points, double radius, const DragOptions& options);
@@ -390,28 +389,15 @@ class DrawingEngine {
   void setDiagramOptions(const Json& partial);
   // Frames renumbered 1..n in the order of their present index.
   void normalizeFrameIndices();
-  // The next free-polygon vertex for a press: snapped to a node, else in
-  // 45-degree steps with Shift, else the point.
-  Point polygonVertex(Point p, bool* snapped);
   // The polygon element of the style's level through the vertices.
   ObjectPtr polygonElement(const std::vector<Point>& vertices);
 
   // --- shape tools (engine/shapes) ---
   void paintAt(Point p);
-  void startPencil(Point p, const PointerInput& e);
-  void endPencil();
   double penWidth(double speed, const PointerInput& e) const;
   // The closed outline of a stroke of varying width through the points;
   // "" for fewer than two.
   std::string ribbonPath(const std::vector<Point>& points, const std::vector<double>& widths) const;
-  void updateShape(Point from, Point to);
-  void commitShape();
-  void polyClick(Point p);
-  void updatePolyGhost(Point p);
-  void closePolygon();
-  void startEquilateral(Point p);
-  void updateEquilateral(Point from, Point to);
-  void commitEquilateral();
 
   // --- line styles and hatches (engine/ink) ---
   static std::optional<std::vector<double>> lineDash(const std::string& lineStyle, double width);
@@ -444,9 +430,8 @@ class DrawingEngine {
   void swapPathData(CanvasObject& path, std::string_view text);
 
   // Services of the connector, shape and text code that the sloppiness
-  // changes call. engine/ink/seams.cpp holds weak stand-ins for those whose
-  // owners have not defined them yet (see there for what each does
-  // meanwhile); replaceDiagram is the diagram shapes' (engine/shapes).
+  // changes call, each defined in its owner's module (engine/connectors,
+  // engine/content); replaceDiagram is the diagram shapes' (engine/shapes).
   ObjectPtr rebuildCallout(const CanvasObject& callout, const Json& changes);
   void applyHandLettering(CanvasObject& text, const std::string& fontKey, int level);
   void patchTextBox(CanvasObject& text);
@@ -464,7 +449,9 @@ class DrawingEngine {
   void applyElementFlags();
   void applyToolState();
   std::string toolCursor() const;
-  bool isDragShapeTool() const;
+  // Tools replaced while one of their own calls may still be running; freed
+  // at the next input.
+  void releaseRetiredTools();
   void startPan(const PointerInput& e);
   void bindCanvas();
   void afterLoad();
@@ -473,8 +460,12 @@ class DrawingEngine {
   std::shared_ptr<Platform> platform_;
   struct Listener {
     int id;
-    std::function<void()> fn;
+    std::function<void(const StateChanges&)> fn;
   };
+  EngineState takeState() const;
+  EngineState state_;
+  std::unique_ptr<Tool> tool_;
+  std::vector<std::unique_ptr<Tool>> retiredTools_;
   std::vector<Listener> listeners_;
   int nextListener_ = 1;
   DisplayList gridList_;

@@ -15,7 +15,7 @@ using testing_support::EngineFixture;
 TEST(DrawingEngine, AFreshEngineHasItsDefaults) {
   EngineFixture f;
   const DrawingEngine& e = *f.engine;
-  EXPECT_EQ(e.tool, "select");
+  EXPECT_EQ(e.tool(), ToolId::Select);
   EXPECT_EQ(e.style, defaultStyle);
   EXPECT_EQ(e.gridMode, "dot");
   EXPECT_EQ(e.gridSize, 10);
@@ -66,7 +66,7 @@ TEST(DrawingEngine, SetToolChangesNothingInTheReadOnlyView) {
   f.engine->setViewOnly(true);
   const int before = f.notifications;
   f.engine->setTool("rect");
-  EXPECT_EQ(f.engine->tool, "select");
+  EXPECT_EQ(f.engine->tool(), ToolId::Select);
   EXPECT_EQ(f.notifications, before);
 }
 
@@ -392,6 +392,43 @@ TEST(Seeds, TheFirstSeedsOfANewEngine) {
   EngineFixture f;
   const double expected[] = {1103527590, 377401600, 333417792, 314102912, 611429056, 1995203584};
   for (double e : expected) EXPECT_EQ(f.engine->nextSeed(), e);
+}
+
+TEST(EngineState, EveryNotificationSaysWhichFieldsChanged) {
+  EngineFixture f;
+  std::vector<StateChanges> seen;
+  f.engine->subscribe([&](const StateChanges& c) { seen.push_back(c); });
+  auto changed = [&](std::initializer_list<StateField> fields) {
+    StateChanges want;
+    for (StateField field : fields) want.set(static_cast<size_t>(field));
+    return want;
+  };
+  f.engine->setTool("rect");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen.back(), changed({StateField::Tool}));
+  EXPECT_EQ(f.engine->state().tool, ToolId::Rect);
+  f.drag({10, 10}, {60, 60});
+  EXPECT_EQ(seen.back(), changed({StateField::Count, StateField::CanUndo}));
+  EXPECT_EQ(f.engine->state().count, 1);
+  f.engine->setZoom(2);
+  EXPECT_EQ(seen.back(), changed({StateField::Zoom}));
+  f.engine->setStyle(Json::object({{"stroke", "red"}}));
+  EXPECT_EQ(seen.back(), changed({StateField::Style}));
+  // A notification without a change of state tells no fields.
+  f.engine->emit();
+  EXPECT_TRUE(seen.back().none());
+  // A name the engine has no tool of changes nothing.
+  const size_t before = seen.size();
+  f.engine->setTool("nonsense");
+  EXPECT_EQ(seen.size(), before);
+  EXPECT_EQ(f.engine->tool(), ToolId::Rect);
+}
+
+TEST(ToolTable, NamesAndIdsGoBothWays) {
+  for (ToolId id : allTools()) {
+    EXPECT_EQ(toolFromName(toolName(id)), id) << toolName(id);
+  }
+  EXPECT_EQ(toolFromName("image"), std::nullopt);
 }
 
 }  // namespace

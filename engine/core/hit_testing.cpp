@@ -7,15 +7,11 @@
 #include "canvas/path.h"
 #include "canvas/polyline.h"
 #include "core/drawing_engine.h"
+#include "core/element_kinds.h"
 
 namespace qs {
 
 namespace {
-
-bool isClosedKind(std::string_view kind) {
-  static constexpr std::string_view kClosed[] = {"rect", "triangle", "diamond", "polygon", "ngon", "cloud", "blockarrow", "ribbon"};
-  return std::find(std::begin(kClosed), std::end(kClosed), kind) != std::end(kClosed);
-}
 
 bool isGuide(const CanvasObject& o) { return o.props.has(SceneProp::isGuide); }
 
@@ -33,7 +29,7 @@ CanvasObject* DrawingEngine::findHit(Point p) const {
   std::vector<CanvasObject*> candidates = canvas.objectsTouching({p.x - reach, p.y - reach, 2 * reach, 2 * reach});
   for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
     CanvasObject* o = *it;
-    if (o == temp.get() || o == ghost.get() || isGuide(*o)) continue;
+    if (isTransient(o) || isGuide(*o)) continue;
     if (isOutlineOnly(*o)) {
       if (nearOutline(*o, p)) return o;
     } else if (insideQuad(sceneCorners(*o), p)) {
@@ -98,7 +94,7 @@ std::optional<std::vector<std::pair<Point, Point>>> DrawingEngine::outlineSegmen
   }
   if (auto points = scenePolyPoints(o); points && points->size() >= 2) {
     for (size_t i = 0; i + 1 < points->size(); ++i) out.emplace_back((*points)[i], (*points)[i + 1]);
-    if (isClosedKind(kind)) out.emplace_back(points->back(), points->front());
+    if (elementKind(kind).closed) out.emplace_back(points->back(), points->front());
     return out;
   }
   return std::nullopt;

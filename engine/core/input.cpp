@@ -1,5 +1,7 @@
 // Input routing of the drawing engine: presses, moves, releases,
-// double-clicks, keys, touches and the eraser.
+// double-clicks, keys and touches. Pans, pinches, the context menu, the grab
+// of an element under a drawing tool and connector end drags are handled
+// here; the rest of a gesture goes to the active tool.
 #include <algorithm>
 #include <cmath>
 
@@ -13,30 +15,27 @@ namespace qs {
 
 namespace {
 
-constexpr const char* kDragShapeTools[] = {"rect", "circle", "triangle", "diamond", "cloud", "blockarrow", "ribbon", "frame"};
-
 bool isPicture(const CanvasObject& o) {
   return o.type() == ObjectType::Image || o.props.text(SceneProp::qsKind) == "image";
 }
 
 }  // namespace
 
-bool DrawingEngine::isDragShapeTool() const {
-  return std::any_of(std::begin(kDragShapeTools), std::end(kDragShapeTools), [&](const char* t) { return tool == t; });
-}
+void DrawingEngine::releaseRetiredTools() { retiredTools_.clear(); }
 
 // ---------------------------------------------------------------------------
 // Entry points
 
 void DrawingEngine::pointerDown(const PointerInput& e) {
   if (disposed_) return;
+  releaseRetiredTools();
   // Presses that pan or are ignored never reach the canvas's own handling.
   const bool pans = spaceDown || e.button == 1 || viewOnly;
   if (pinch || !e.isPrimary || pans) {
     onDown(e, nullptr);
     return;
   }
-  if (tool == "select" || e.button == 2) {
+  if (tool() == ToolId::Select || e.button == 2) {
     canvas.pointerDown(e);
   } else {
     // A drawing tool's press belongs to the tool; the canvas only says what
@@ -47,6 +46,7 @@ void DrawingEngine::pointerDown(const PointerInput& e) {
 
 void DrawingEngine::pointerMove(const PointerInput& e) {
   if (disposed_) return;
+  releaseRetiredTools();
   if (isPanning && lastPan) {
     onMove(e, nullptr, false);
     return;
@@ -56,6 +56,7 @@ void DrawingEngine::pointerMove(const PointerInput& e) {
 
 void DrawingEngine::pointerUp(const PointerInput& e) {
   if (disposed_) return;
+  releaseRetiredTools();
   if (isPanning) {
     onUp(e);
     return;
@@ -65,6 +66,7 @@ void DrawingEngine::pointerUp(const PointerInput& e) {
 
 void DrawingEngine::doubleClick(const PointerInput& e) {
   if (disposed_) return;
+  releaseRetiredTools();
   canvas.doubleClick(e);
 }
 
@@ -94,24 +96,9 @@ void DrawingEngine::onDown(const PointerInput& e, CanvasObject* target) {
     return;
   }
   const Point p = scenePoint(e);
-  if (tool == "bucket") {
-    paintAt(p);
-    return;
-  }
-  if (tool == "select") {
-    if (CanvasObject* connector = selectedArrow()) {
-      if (auto which = hitArrowEndpoint(*connector, p)) {
-        canvas.endCurrentTransform();
-        endpointDrag = EndpointDrag{canvas.shared(connector), *which, std::nullopt};
-        canvas.selection = false;
-        return;
-      }
-    }
-  }
   // 8. The grab test of the drawing tools.
-  const bool pending = (isMultiPoint() && !linePts.empty()) || (tool == "polygon" && !polyPts.empty()) ||
-                       (tool == "arrow" && drawing);
-  if (tool != "select" && tool != "eraser" && tool != "text" && tool != "callout" && !pending) {
+  Tool& active = *tool_;
+  if (active.info().grabs && !active.pending()) {
     CanvasObject* hit = findHit(p);
     const bool bypass = snapBypassed || e.ctrl || e.meta;
     if (hit && !isPicture(*hit) && !bypass && !snapToNode(p).snapped) {
@@ -127,33 +114,8 @@ void DrawingEngine::onDown(const PointerInput& e, CanvasObject* target) {
       emit();
     }
   }
-  // 9. By tool.
-  if (tool == "select") return;
-  if (tool == "pencil") {
-    startPencil(p, e);
-  } else if (tool == "line" || tool == "spline") {
-    lineClick(p);
-  } else if (tool == "callout") {
-    calloutClick(p);
-  } else if (tool == "arrow") {
-    startSegment(p);
-  } else if (isDragShapeTool()) {
-    drawing = true;
-    startPt = snapToNode(p).pt;
-  } else if (tool == "polygon") {
-    if (style.polygonMode == "freedraw") {
-      polyClick(p);
-    } else {
-      startEquilateral(p);
-    }
-  } else if (tool == "ngon") {
-    startEquilateral(p);
-  } else if (tool == "text") {
-    placeText(snapToNode(p).pt);
-  } else if (tool == "eraser") {
-    erasing = true;
-    if (target) eraseObj(target);
-  }
+  // 9. The tool's own press.
+  active.press(p, e, target);
 }
 
 // ---------------------------------------------------------------------------
@@ -179,12 +141,9 @@ void DrawingEngine::onMove(const PointerInput& e, CanvasObject* target, bool tra
   const Point p = scenePoint(e);
   if (onCursor) onCursor(p.x, p.y);
   // 3. Hover snapping shows where a press would snap.
-  if (!drawing && !grabbed && !transforming && tool != "select" && tool != "pencil" && tool != "eraser") {
-    if (tool == "arrow") {
-      snapToConnection(p);
-    } else {
-      snapToNode(p);
-    }
+  Tool& active = *tool_;
+  if (!active.drawing() && !grabbed && !transforming && active.info().hoverSnaps) {
+    snapToNode(p);
     canvas.requestRender(false);
   }
   // 4.
@@ -192,55 +151,8 @@ void DrawingEngine::onMove(const PointerInput& e, CanvasObject* target, bool tra
     dragEndpoint(p);
   } else if (grabbed) {
     grabStep(p);
-  } else if (tool == "eraser" && erasing && target) {
-    eraseObj(target);
-  } else if (tool == "pencil" && drawing && temp) {
-    // Pencil sampling: samples more than 2 scene units apart.
-    if (pencilPts.empty()) return;
-    const Point last = pencilPts.back();
-    const double d = std::hypot(p.x - last.x, p.y - last.y);
-    if (d <= 2) return;
-    const double now = platform_->monotonicMs();
-    const double speed = d / std::max(now - pencilLastT, 1.0);
-    pencilLastT = now;
-    pencilPts.push_back(p);
-    pencilWidths.push_back(penWidth(speed, e));
-    if (temp->type() == ObjectType::Path) {
-      // The preview is the polyline through the samples, grown by the new
-      // one rather than rebuilt.
-      auto& path = static_cast<Path&>(*temp);
-      if (pencilPts.size() == 2) {
-        path.setCommands(polylinePathCommands(pencilPts));
-      } else {
-        path.appendLine(p);
-      }
-      // Drawn in scene coordinates: the path's own point p lies on p.
-      path.setCenterPoint(path.geometryCenter());
-    }
-    canvas.requestRender();
-  } else if (isMultiPoint() && !linePts.empty()) {
-    updateLineGhost(p);
-  } else if (tool == "callout" && drawing && startPt) {
-    clearGhost();
-    ghost = makeCallout(*startPt, p);
-    if (ghost) {
-      ghost->selectable = false;
-      ghost->evented = false;
-      ghost->excludeFromExport = true;
-      ghost->opacity = 0.75;
-      canvas.add(ghost);
-    }
-    canvas.requestRender();
-  } else if (tool == "arrow" && drawing && startPt) {
-    const auto snap = snapToConnection(p);
-    const Point free = snap ? snap->pt : anglePoint(*startPt, p);
-    updateSegmentGhost(*startPt, free, snap ? std::optional<Point>(snap->pt) : std::nullopt);
-  } else if (isDragShapeTool() && drawing && startPt) {
-    updateShape(*startPt, p);
-  } else if (tool == "polygon" && style.polygonMode == "freedraw" && !polyPts.empty()) {
-    updatePolyGhost(p);
-  } else if (((tool == "polygon" && style.polygonMode == "equilateral") || tool == "ngon") && drawing && startPt) {
-    updateEquilateral(*startPt, p);
+  } else {
+    active.move(p, e, target);
   }
 }
 
@@ -250,13 +162,13 @@ void DrawingEngine::endPan() {
   lastPan.reset();
   canvas.defaultCursor = viewOnly ? "grab" : toolCursor();
   platform_->setCursor(canvas.defaultCursor);
-  canvas.selection = !viewOnly && tool == "select";
+  canvas.selection = !viewOnly && tool() == ToolId::Select;
 }
 
 // ---------------------------------------------------------------------------
 // Release
 
-void DrawingEngine::onUp(const PointerInput&) {
+void DrawingEngine::onUp(const PointerInput& e) {
   snapHint.reset();
   canvas.requestRender(false);
   if (isPanning) {
@@ -265,14 +177,8 @@ void DrawingEngine::onUp(const PointerInput&) {
     endEndpointDrag();
   } else if (grabbed) {
     endGrab();
-  } else if (tool == "eraser") {
-    erasing = false;
-  } else if (tool == "pencil") {
-    endPencil();
-  } else if (isDragShapeTool() && drawing) {
-    commitShape();
-  } else if (((tool == "polygon" && style.polygonMode == "equilateral") || tool == "ngon") && drawing) {
-    commitEquilateral();
+  } else {
+    tool_->release(e);
   }
 }
 
@@ -285,40 +191,11 @@ void DrawingEngine::onDblClick(const PointerInput& e, CanvasObject* target) {
     if (onEditNote) onEditNote(target);
     return;
   }
-  if (isMultiPoint() && !linePts.empty()) {
-    finishLine();
-    return;
-  }
-  if (tool == "polygon" && style.polygonMode == "freedraw") {
-    closePolygon();
-    return;
-  }
-  CanvasObject* t = target;
-  if (!t) {
-    const Point p = scenePoint(e);
-    const auto& all = canvas.objects();
-    for (auto it = all.rbegin(); it != all.rend(); ++it) {
-      if (!canLabel(**it)) continue;
-      const Box box = (*it)->boundingBox();
-      if (p.x >= box.left && p.x <= box.right() && p.y >= box.top && p.y <= box.bottom()) {
-        t = it->get();
-        break;
-      }
-    }
-  }
-  if (tool != "select" || !t) return;
-  if (calloutTextOf(*t)) {
-    editCallout(t);
-  } else if (canLabel(*t)) {
-    editAttachedLabel(t);
-  } else if (t->props.text(SceneProp::qsKind) == "text") {
-    canvas.setActiveObject(canvas.shared(t));
-    editingText_ = t;
-  }
+  tool_->doubleClick(scenePoint(e), e, target);
 }
 
 // ---------------------------------------------------------------------------
-// Eraser and cancelling
+// Erasing and cancelling
 
 void DrawingEngine::eraseObj(CanvasObject* element) {
   if (!element) return;
@@ -327,21 +204,10 @@ void DrawingEngine::eraseObj(CanvasObject* element) {
   commit();
 }
 
-void DrawingEngine::clearGhost() {
-  if (!ghost) return;
-  canvas.remove(ghost.get());
-  ghost.reset();
-}
-
 void DrawingEngine::cancelTransient() {
   snapHint.reset();
   clearSnapGuides();
-  drawing = false;
-  startPt.reset();
-  if (temp) {
-    canvas.remove(temp.get());
-    temp.reset();
-  }
+  tool_->cancel();
   if (grabbed) {
     grabbed->selectable = false;
     grabbed->evented = false;
@@ -349,12 +215,12 @@ void DrawingEngine::cancelTransient() {
     grabLast.reset();
     grabMoved = false;
   }
-  clearGhost();
-  polyPts.clear();
-  pencilPts.clear();
-  pencilWidths.clear();
-  linePts.clear();
   if (editingText_) exitTextEditing();
+}
+
+void DrawingEngine::editText(CanvasObject* text) {
+  canvas.setActiveObject(canvas.shared(text));
+  editingText_ = text;
 }
 
 void DrawingEngine::exitTextEditing() { editingText_ = nullptr; }
@@ -364,22 +230,18 @@ void DrawingEngine::exitTextEditing() { editingText_ = nullptr; }
 
 bool DrawingEngine::keyDown(const KeyInput& e) {
   if (disposed_) return false;
+  releaseRetiredTools();
   snapBypassed = e.ctrl || e.meta;
   if (e.inField) return false;
   if (e.key == " ") spaceDown = true;
   if (e.key == "Shift") shiftDown = true;
   if (e.key == "Alt") altDown = true;
   if (e.key == "Escape") {
-    if (isMultiPoint() && linePts.size() >= 2) {
-      finishLine();
-    } else {
-      cancelTransient();
-    }
+    if (!tool_->key(e)) cancelTransient();
     canvas.requestRender(false);
     return false;
   }
-  if (e.key == "Enter" && isMultiPoint() && linePts.size() >= 2 && !editingText_) {
-    finishLine();
+  if (e.key == "Enter" && !editingText_ && tool_->key(e)) {
     canvas.requestRender(false);
     return true;
   }
@@ -435,7 +297,7 @@ bool DrawingEngine::touchMove(const TouchInput& e) {
 void DrawingEngine::touchEnd(const TouchInput& e) {
   if (disposed_ || !pinch || e.touches.size() >= 2) return;
   pinch.reset();
-  canvas.selection = !viewOnly && tool == "select";
+  canvas.selection = !viewOnly && tool() == ToolId::Select;
   emit();
 }
 

@@ -125,9 +125,16 @@ TEST(FindHit, PreviewsAndGuidesAreNeverHitHiddenElementsAre) {
   auto front = f.addRect(0, 0, 100, 100);  // unfilled, in front
   EXPECT_EQ(f.engine->findHit({50, 50}), back.get());
   EXPECT_EQ(f.engine->findHit({0, 50}), front.get());
-  f.engine->temp = front;
-  EXPECT_EQ(f.engine->findHit({0, 50}), back.get());
-  f.engine->temp.reset();
+  // A rectangle tool's preview from (150, 150) to (0, 50): its left side
+  // runs through (0, 130), where nothing else is.
+  f.engine->setTool("rect");
+  f.press({150, 150});
+  f.move({0, 50});
+  ASSERT_EQ(f.engine->canvas.objects().size(), 3u);
+  EXPECT_EQ(f.engine->findHit({0, 130}), nullptr);
+  f.engine->cancelTransient();
+  f.release({0, 50});
+  f.engine->setTool("select");
   front->props.set(SceneProp::isGuide, Json(true));
   EXPECT_EQ(f.engine->findHit({0, 50}), back.get());
   back->visible = false;
@@ -159,16 +166,23 @@ TEST(Grab, InsideAnEmptyShapeOrWithCtrlAPressStartsANewShape) {
   EngineFixture f;
   auto r = f.addRect(10, 10, 100, 50);
   f.engine->setTool("rect");
-  f.press({60, 35});
-  EXPECT_FALSE(f.engine->grabbed);
-  EXPECT_TRUE(f.engine->drawing);
-  EXPECT_EQ(*f.engine->startPt, (Point{60, 35}));
-  f.release({60, 35});
+  // The drag from inside draws a rectangle from the press; the one under it
+  // stays where it was.
+  f.drag({60, 35}, {90, 55});
+  ASSERT_EQ(f.engine->count(), 2);
+  const Box drawn = f.engine->canvas.objects()[1]->boundingBox();
+  EXPECT_DOUBLE_EQ(drawn.left, 60);
+  EXPECT_DOUBLE_EQ(drawn.top, 35);
+  EXPECT_DOUBLE_EQ(r->left, 10);
   PointerInput e = f.at({10, 30});
   e.ctrl = true;
   f.engine->pointerDown(e);
-  EXPECT_FALSE(f.engine->grabbed);
-  EXPECT_TRUE(f.engine->drawing);
+  f.move({40, 50});
+  f.release({40, 50});
+  ASSERT_EQ(f.engine->count(), 3);
+  EXPECT_DOUBLE_EQ(f.engine->canvas.objects()[2]->boundingBox().left, 10);
+  EXPECT_DOUBLE_EQ(r->left, 10);
+  EXPECT_DOUBLE_EQ(r->top, 10);
 }
 
 TEST(Grab, EscapeLeavesTheElementWhereItWasMovedWithoutAStep) {
@@ -191,9 +205,9 @@ TEST(Grab, EscapeLeavesTheElementWhereItWasMovedWithoutAStep) {
 TEST(Grab, ADrawingToolPressOnEmptyCanvasDropsTheSelection) {
   EngineFixture f;
   auto r = f.addRect(10, 10, 100, 50);
-  f.engine->selectObjects({r});
-  f.engine->setTool("select");
-  f.engine->tool = "rect";  // a drawing tool with a selection left over
+  f.engine->setTool("rect");
+  f.engine->selectObjects({r});  // a drawing tool with a selection left over
+  ASSERT_FALSE(f.engine->getSelection().empty());
   f.press({500, 500});
   EXPECT_TRUE(f.engine->getSelection().empty());
   EXPECT_FALSE(r->selectable);
@@ -218,7 +232,10 @@ TEST(Eraser, DraggingAcrossElementsErasesEachInItsOwnStep) {
   ASSERT_EQ(f.engine->canvas.objects().size(), 1u);
   EXPECT_EQ(f.engine->canvas.objects()[0], region);
   EXPECT_EQ(f.engine->history.size(), steps + 3);
-  EXPECT_FALSE(f.engine->erasing);
+  // After the release a move over an element leaves it.
+  f.addRect(0, 100, 40, 40, "#ff0000");
+  f.move({20, 120}, 0);
+  EXPECT_EQ(f.engine->canvas.objects().size(), 2u);
 }
 
 // ---------------------------------------------------------------------------
@@ -232,7 +249,6 @@ TEST(Pan, SpaceTheMiddleButtonAndTheReadOnlyViewPan) {
   f.engine->keyDown(space);
   f.press({100, 100});
   EXPECT_TRUE(f.engine->isPanning);
-  EXPECT_FALSE(f.engine->drawing);
   EXPECT_EQ(f.platform->cursor, "grabbing");
   f.move({130, 110});
   EXPECT_EQ(f.engine->canvas.viewportTransform().e, 30);
@@ -240,6 +256,7 @@ TEST(Pan, SpaceTheMiddleButtonAndTheReadOnlyViewPan) {
   f.engine->keyUp(space);
   f.release({130, 110});
   EXPECT_FALSE(f.engine->isPanning);
+  EXPECT_EQ(f.engine->count(), 0);  // the pan drew nothing
   EXPECT_EQ(f.platform->cursor, "crosshair");
   f.engine->setTool("text");
   f.press({0, 0}, 1);
@@ -262,28 +279,29 @@ TEST(Pan, SpaceTheMiddleButtonAndTheReadOnlyViewPan) {
   EXPECT_FALSE(f.engine->canvas.selection);
 }
 
-TEST(Keys, EscapeAndEnterFinishOrCancelALine) {
+TEST(Keys, EscapeAndEnterGoToTheActiveTool) {
   EngineFixture f;
-  f.engine->setTool("line");
   KeyInput escape;
   escape.key = "Escape";
   KeyInput enter;
   enter.key = "Enter";
-  f.engine->linePts = {{0, 0, false}, {10, 0, false}, {20, 0, false}};
-  f.engine->drawing = true;
-  f.engine->keyDown(escape);
-  EXPECT_TRUE(f.engine->linePts.empty());  // finished
-  f.engine->linePts = {{0, 0, false}};
-  f.engine->keyDown(escape);
-  EXPECT_TRUE(f.engine->linePts.empty());  // cancelled
-  f.engine->linePts = {{0, 0, false}, {10, 0, false}};
-  EXPECT_TRUE(f.engine->keyDown(enter));
-  EXPECT_TRUE(f.engine->linePts.empty());
-  f.engine->linePts = {{0, 0, false}, {10, 0, false}};
+  // Escape ends a free polygon under way; Enter is not the polygon tool's.
+  f.engine->setTool("polygon");
+  f.press({0, 0});
+  f.release({0, 0});
+  f.move({50, 50}, 0);
+  ASSERT_EQ(f.engine->canvas.objects().size(), 1u);  // the ghost
+  EXPECT_FALSE(f.engine->keyDown(enter));
+  EXPECT_EQ(f.engine->canvas.objects().size(), 1u);
+  EXPECT_FALSE(f.engine->keyDown(escape));
+  EXPECT_TRUE(f.engine->canvas.objects().empty());
+  // A tool without gestures of its own takes neither key.
+  f.engine->setTool("line");
+  EXPECT_FALSE(f.engine->keyDown(enter));
   KeyInput typed = enter;
   typed.inField = true;
   EXPECT_FALSE(f.engine->keyDown(typed));
-  EXPECT_EQ(f.engine->linePts.size(), 2u);
+  EXPECT_EQ(f.engine->count(), 0);
 }
 
 TEST(Keys, ModifiersAndTheFieldFilter) {
@@ -388,14 +406,21 @@ TEST(DoubleClick, ANoteOpensItsEditor) {
 
 TEST(CancelTransient, EndsTheGestureButNotThePan) {
   EngineFixture f;
-  f.engine->setTool("rect");
+  f.engine->setTool("polygon");
+  f.press({1, 1});
+  f.release({1, 1});
   f.press({0, 0}, 1);
-  f.engine->drawing = true;
-  f.engine->polyPts = {{1, 1}};
   f.engine->cancelTransient();
-  EXPECT_FALSE(f.engine->drawing);
-  EXPECT_TRUE(f.engine->polyPts.empty());
   EXPECT_TRUE(f.engine->isPanning);
+  f.release({0, 0});
+  // The vertex at (1, 1) is gone: the next three make the polygon.
+  for (Point p : {Point{100, 0}, Point{100, 100}, Point{0, 100}, Point{100, 0}}) {
+    f.press(p);
+    f.release(p);
+  }
+  ASSERT_EQ(f.engine->count(), 1);
+  const Json r = f.engine->sceneObject().find("objects")->asArray()[0];
+  EXPECT_EQ(r.find("points")->asArray().size(), 3u);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "document/element_sets.h"
 #include "ink/diagram_outlines.h"
 #include "ink/path_text.h"
-#include "ink/seams.h"
+#include "connectors/connectors.h"
 #include "ink/sketchy.h"
 #include "shapes/shape_records.h"
 

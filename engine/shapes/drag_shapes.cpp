@@ -11,7 +11,9 @@
 #include "common/geometry_helpers.h"
 #include "core/drawing_engine.h"
 #include "ink/sketchy.h"
+#include "shapes/drag_shapes.h"
 #include "shapes/shape_records.h"
+#include "core/element_kinds.h"
 
 namespace qs {
 
@@ -103,121 +105,93 @@ void DrawingEngine::placeAtBox(CanvasObject& element, double x, double y) {
   element.top += y - box.top;
 }
 
-ObjectPtr DrawingEngine::makeShape(double x, double y, double w, double h, bool preview) {
-  const DragOptions options = dragOptions(x, y, preview);
+ObjectPtr buildRectShape(DrawingEngine& engine, std::string_view, double w, double h, const DragOptions& options) {
+  const DrawingStyle& style = engine.style;
   const int level = style.sloppiness;
-  const bool sketchy = level == 1 || level == 2;
-  if (tool == "rect") {
-    if (sketchy) {
-      return sloppyPolyShape({{0, 0}, {w, 0}, {w, h}, {0, h}}, level, options,
-                             Json::object({{"type", "rect"}, {"w", w}, {"h", h}, {"r", style.cornerRadius}}));
-    }
-    auto r = std::make_shared<Rect>();
-    options.applyTo(*r);
-    r->width = w;
-    r->height = h;
-    r->rx = style.cornerRadius;
-    r->ry = style.cornerRadius;
-    return r;
+  if (level == 1 || level == 2) {
+    return engine.sloppyPolyShape({{0, 0}, {w, 0}, {w, h}, {0, h}}, level, options,
+                                  Json::object({{"type", "rect"}, {"w", w}, {"h", h}, {"r", style.cornerRadius}}));
   }
-  if (tool == "circle") {
-    if (sketchy) {
-      const double seed = nextSeed();
-      auto path = std::make_shared<Path>();
-      options.applyTo(*path);
-      path->setPathText(roughEllipsePath(w, h, level, seed));
-      path->props.set(SceneProp::qsInkVersion, Json(kInkVersion));
-      path->props.set(SceneProp::qsSloppy,
-                      Json::object({{"level", level}, {"kind", "ellipse"}, {"w", w}, {"h", h}, {"seed", seed}}));
-      path->props.set(SceneProp::qsOrigin, Json::object({{"type", "ellipse"}, {"w", w}, {"h", h}}));
-      return path;
-    }
-    auto e = std::make_shared<Ellipse>();
-    options.applyTo(*e);
-    e->rx = w / 2;
-    e->ry = h / 2;
-    e->width = w;
-    e->height = h;
-    return e;
-  }
-  if (tool == "triangle" || tool == "diamond") {
-    const std::vector<Point> points = tool == "triangle"
-                                          ? std::vector<Point>{{w / 2, 0}, {w, h}, {0, h}}
-                                          : std::vector<Point>{{w / 2, 0}, {w, h / 2}, {w / 2, h}, {0, h / 2}};
-    if (sketchy) {
-      return sloppyPolyShape(points, level, options,
-                             Json::object({{"type", "poly"}, {"pts", pointsJson(points)}, {"rounded", true}}));
-    }
-    return roundedPolyShape(points, style.cornerRadius, options);
-  }
-  if (tool == "cloud" || tool == "blockarrow" || tool == "ribbon") {
-    return diagramObject(tool, w, h, style.diagram, level, nextSeed(), options);
-  }
-  if (tool == "frame") {
-    auto frame = std::make_shared<Rect>();
-    options.applyTo(*frame);
-    frame->width = w;
-    frame->height = h;
-    frame->fill = Paint::colour("transparent");
-    frame->stroke = Paint::colour("rgba(139,92,246,0.55)");
-    frame->strokeWidth = 1;
-    frame->strokeDashArray = std::vector<double>{6, 4};
-    frame->strokeUniform = true;
-    return frame;
-  }
-  return nullptr;
+  auto r = std::make_shared<Rect>();
+  options.applyTo(*r);
+  r->width = w;
+  r->height = h;
+  r->rx = style.cornerRadius;
+  r->ry = style.cornerRadius;
+  return r;
 }
 
-void DrawingEngine::updateShape(Point start, Point pointer) {
-  const Point corner = snapToNode(pointer).pt;
-  const Box r = rectFromDrag(start, corner);
-  if (temp) {
-    canvas.remove(temp.get());
-    temp.reset();
+ObjectPtr buildEllipseShape(DrawingEngine& engine, std::string_view, double w, double h, const DragOptions& options) {
+  const int level = engine.style.sloppiness;
+  if (level == 1 || level == 2) {
+    const double seed = engine.nextSeed();
+    auto path = std::make_shared<Path>();
+    options.applyTo(*path);
+    path->setPathText(roughEllipsePath(w, h, level, seed));
+    path->props.set(SceneProp::qsInkVersion, Json(kInkVersion));
+    path->props.set(SceneProp::qsSloppy,
+                    Json::object({{"level", level}, {"kind", "ellipse"}, {"w", w}, {"h", h}, {"seed", seed}}));
+    path->props.set(SceneProp::qsOrigin, Json::object({{"type", "ellipse"}, {"w", w}, {"h", h}}));
+    return path;
   }
-  if (r.width < 1 && r.height < 1) {
-    canvas.requestRender();
-    return;
-  }
-  temp = makeShape(r.left, r.top, std::max(1.0, r.width), std::max(1.0, r.height), true);
-  if (temp) {
-    temp->excludeFromExport = true;
-    temp->selectable = false;
-    temp->evented = false;
-    canvas.add(temp);
-    placeAtBox(*temp, r.left, r.top);
-  }
-  canvas.requestRender();
+  auto e = std::make_shared<Ellipse>();
+  options.applyTo(*e);
+  e->rx = w / 2;
+  e->ry = h / 2;
+  e->width = w;
+  e->height = h;
+  return e;
 }
 
-void DrawingEngine::commitShape() {
-  drawing = false;
-  snapHint.reset();
-  startPt.reset();
-  if (!temp) return;
-  ObjectPtr element = std::move(temp);
-  temp.reset();
-  element->excludeFromExport = false;
-  element->selectable = true;
-  element->evented = true;
-  element->opacity = tool == "frame" ? 1 : style.opacity;
-  tag(*element, tool);
-  if (tool == "frame") {
-    int others = 0;
-    double highest = 0;
-    for (const auto& o : canvas.objects()) {
-      if (o == element || !isFrame(*o)) continue;
-      ++others;
-      const Json* index = o->props.get(SceneProp::qsFrameIndex);
-      highest = std::max(highest, index && index->isNumber() ? index->asNumber() : 0.0);
-    }
-    element->props.set(SceneProp::qsFrameName, Json("Frame " + std::to_string(others + 1)));
-    element->props.set(SceneProp::qsFrameIndex, Json(highest + 1));
-    canvas.sendToBack(element.get());
-    normalizeFrameIndices();
+ObjectPtr buildCornerShape(DrawingEngine& engine, std::string_view kind, double w, double h, const DragOptions& options) {
+  const int level = engine.style.sloppiness;
+  const std::vector<Point> points = kind == "triangle"
+                                        ? std::vector<Point>{{w / 2, 0}, {w, h}, {0, h}}
+                                        : std::vector<Point>{{w / 2, 0}, {w, h / 2}, {w / 2, h}, {0, h / 2}};
+  if (level == 1 || level == 2) {
+    return engine.sloppyPolyShape(points, level, options,
+                                  Json::object({{"type", "poly"}, {"pts", pointsJson(points)}, {"rounded", true}}));
   }
-  canvas.requestRender();
-  commit();
+  return engine.roundedPolyShape(points, engine.style.cornerRadius, options);
+}
+
+ObjectPtr buildDiagramShape(DrawingEngine& engine, std::string_view kind, double w, double h, const DragOptions& options) {
+  return engine.diagramObject(std::string(kind), w, h, engine.style.diagram, engine.style.sloppiness, engine.nextSeed(),
+                              options);
+}
+
+ObjectPtr buildFrameShape(DrawingEngine&, std::string_view, double w, double h, const DragOptions& options) {
+  auto frame = std::make_shared<Rect>();
+  options.applyTo(*frame);
+  frame->width = w;
+  frame->height = h;
+  frame->fill = Paint::colour("transparent");
+  frame->stroke = Paint::colour("rgba(139,92,246,0.55)");
+  frame->strokeWidth = 1;
+  frame->strokeDashArray = std::vector<double>{6, 4};
+  frame->strokeUniform = true;
+  return frame;
+}
+
+void placeFrame(DrawingEngine& engine, const ObjectPtr& element) {
+  int others = 0;
+  double highest = 0;
+  for (const auto& o : engine.canvas.objects()) {
+    if (o == element || !isFrame(*o)) continue;
+    ++others;
+    const Json* index = o->props.get(SceneProp::qsFrameIndex);
+    highest = std::max(highest, index && index->isNumber() ? index->asNumber() : 0.0);
+  }
+  element->props.set(SceneProp::qsFrameName, Json("Frame " + std::to_string(others + 1)));
+  element->props.set(SceneProp::qsFrameIndex, Json(highest + 1));
+  engine.canvas.sendToBack(element.get());
+  engine.normalizeFrameIndices();
+}
+
+ObjectPtr DrawingEngine::makeShape(std::string_view kind, double x, double y, double w, double h, bool preview) {
+  const ShapeBuilder build = elementKind(kind).build;
+  if (!build) return nullptr;
+  return build(*this, kind, w, h, dragOptions(x, y, preview));
 }
 
 void DrawingEngine::rebuildPolyCorners(CanvasObject& element, double radius) {

@@ -88,10 +88,10 @@ TEST(DragShapes, ATinyDragMakesNothingAndEscapeCancels) {
   EXPECT_EQ(f.engine->count(), 0);
   f.press({0, 0});
   f.move({50, 50});
-  EXPECT_TRUE(f.engine->temp);
+  ASSERT_EQ(f.engine->canvas.objects().size(), 1u);  // the preview
   // The preview never reaches the scene.
   EXPECT_EQ(f.engine->serialize(), f.engine->history.back().text());
-  EXPECT_EQ(f.engine->temp->opacity, 0.5);
+  EXPECT_EQ(f.engine->canvas.objects()[0]->opacity, 0.5);
   KeyInput escape;
   escape.key = "Escape";
   f.engine->keyDown(escape);

@@ -14,6 +14,7 @@
 #include "canvas/polyline.h"
 #include "canvas/rect.h"
 #include "core/drawing_engine.h"
+#include "core/element_kinds.h"
 #include "document/element_sets.h"
 #include "shapes/paint_regions.h"
 
@@ -22,12 +23,6 @@ namespace qs {
 namespace {
 
 bool isRegion(const CanvasObject& o) { return o.type() == ObjectType::Path && o.props.has(SceneProp::qsPaintRegion); }
-
-bool fillableKind(std::string_view kind) {
-  static const std::set<std::string_view> kinds{"rect",      "circle", "triangle", "diamond", "polygon", "ngon",
-                                                "cloud",     "blockarrow", "ribbon", "note", "text", "image"};
-  return kinds.count(kind) > 0;
-}
 
 std::vector<std::string> regionSources(const CanvasObject& region) {
   std::vector<std::string> out;
@@ -188,8 +183,8 @@ void DrawingEngine::paintAt(Point p) {
       paintRegion(*this, *found, p, all);
       return;
     }
-    if (!o->visible || o == temp || o == ghost) continue;
-    if (!fillableKind(o->props.text(SceneProp::qsKind))) continue;
+    if (!o->visible || isTransient(o.get())) continue;
+    if (!kindOf(*o).fillable) continue;
     if (insideElement(*o, p)) {
       fillElement(*this, *o);
       return;

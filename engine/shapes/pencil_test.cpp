@@ -89,12 +89,23 @@ TEST(Pencil, AStraightStrokeKeepsItsEndsAndIsAFilledOutline) {
 TEST(Pencil, SamplesMoreThanTwoUnitsApartOnly) {
   EngineFixture f;
   f.engine->setTool("pencil");
+  // Moves within two units of the press leave one sample: a dot.
   f.press({0, 0});
   f.move({1, 1});
   f.move({1.5, 1.2});
-  EXPECT_EQ(f.engine->pencilPts.size(), 1u);
-  f.move({3, 0});
-  EXPECT_EQ(f.engine->pencilPts.size(), 2u);
+  f.release({1.5, 1.2});
+  ASSERT_EQ(f.engine->count(), 1);
+  EXPECT_EQ(f.engine->canvas.objects()[0]->type(), ObjectType::Circle);
+  f.press({0, 100});
+  f.move({1, 101});
+  f.move({1.5, 101.2});
+  f.move({3, 100});
+  f.release({3, 100});
+  ASSERT_EQ(f.engine->count(), 2);
+  const Json scene = f.engine->sceneObject();
+  const Json* pencil = scene.find("objects")->asArray()[1].find("qsPencil");
+  ASSERT_NE(pencil, nullptr);
+  EXPECT_EQ(pencil->find("points")->asArray().size(), 2u);
 }
 
 TEST(Pencil, RibbonOutlineText) {

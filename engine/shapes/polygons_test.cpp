@@ -21,11 +21,10 @@ TEST(FreePolygon, ClosesNearItsFirstVertexOnlyFromThreeVertices) {
   click(f, {0, 0});
   click(f, {100, 0});
   click(f, {5, 5});  // near the first vertex, but only two so far: a third vertex
-  EXPECT_EQ(f.engine->polyPts.size(), 3u);
+  EXPECT_EQ(f.engine->count(), 0);
   click(f, {8, 9});  // 12.04 away: a fourth vertex
-  EXPECT_EQ(f.engine->polyPts.size(), 4u);
+  EXPECT_EQ(f.engine->count(), 0);
   click(f, {0, 12});  // 12 away: closes
-  EXPECT_TRUE(f.engine->polyPts.empty());
   ASSERT_EQ(f.engine->count(), 1);
   const Json r = f.engine->sceneObject().find("objects")->asArray()[0];
   EXPECT_EQ(r.find("type")->asString(), "Polygon");
@@ -60,9 +59,14 @@ TEST(FreePolygon, ShiftKeepsTheDistanceInFortyFiveDegreeSteps) {
   shift.key = "Shift";
   f.engine->keyDown(shift);
   click(f, {10, 3});
-  ASSERT_EQ(f.engine->polyPts.size(), 2u);
-  EXPECT_NEAR(f.engine->polyPts[1].x, std::sqrt(109.0), 1e-9);
-  EXPECT_NEAR(f.engine->polyPts[1].y, 0, 1e-9);
+  f.engine->keyUp(shift);
+  click(f, {50, 80});
+  click(f, {0, 0});
+  ASSERT_EQ(f.engine->count(), 1);
+  const Json points = *f.engine->sceneObject().find("objects")->asArray()[0].find("points");
+  ASSERT_EQ(points.asArray().size(), 3u);
+  EXPECT_NEAR(points.asArray()[1].find("x")->asNumber(), std::sqrt(109.0), 1e-9);
+  EXPECT_NEAR(points.asArray()[1].find("y")->asNumber(), 0, 1e-9);
 }
 
 TEST(FreePolygon, EscapeLeavesNothingAndADoubleClickCloses) {
@@ -72,12 +76,11 @@ TEST(FreePolygon, EscapeLeavesNothingAndADoubleClickCloses) {
   click(f, {0, 0});
   click(f, {100, 0});
   f.move({50, 50}, 0);
-  EXPECT_TRUE(f.engine->ghost);
+  EXPECT_EQ(f.engine->canvas.objects().size(), 1u);  // the ghost
   KeyInput escape;
   escape.key = "Escape";
   f.engine->keyDown(escape);
-  EXPECT_FALSE(f.engine->ghost);
-  EXPECT_TRUE(f.engine->polyPts.empty());
+  EXPECT_TRUE(f.engine->canvas.objects().empty());
   EXPECT_EQ(f.engine->count(), 0);
   EXPECT_EQ(f.engine->history.size(), steps);
   click(f, {0, 0});

@@ -19,6 +19,37 @@ namespace {
 
 using emscripten::val;
 
+// The text crossing between the page and a bound class as UTF-8 bytes in
+// wasm memory, which is far quicker for large scenes than a string: the
+// page writes SceneJSON into the input buffer and reads written text as a
+// view of the output.
+class TextExchange {
+ public:
+  // A buffer of `size` bytes for the page to write into; valid until the
+  // next call.
+  val inputBuffer(unsigned size) {
+    input_.assign(size, '\0');
+    return val(emscripten::typed_memory_view(input_.size(), reinterpret_cast<uint8_t*>(input_.data())));
+  }
+  // The first `length` bytes of the input buffer, which is emptied.
+  std::string takeInput(unsigned length) {
+    input_.resize(std::min<size_t>(length, input_.size()));
+    std::string text = std::move(input_);
+    input_ = std::string();
+    return text;
+  }
+  // The text as a view into wasm memory that stays valid until the next
+  // call.
+  val output(std::string text) {
+    output_ = std::move(text);
+    return val(emscripten::typed_memory_view(output_.size(), reinterpret_cast<const uint8_t*>(output_.data())));
+  }
+
+ private:
+  std::string input_;
+  std::string output_;
+};
+
 // A canvas of revived objects that the page can load, write and draw.
 class SceneView {
  public:
@@ -40,28 +71,17 @@ class SceneView {
 
   // A buffer of `size` bytes for the page to write SceneJSON text into (as
   // UTF-8) before calling loadInput; valid until the next call.
-  val inputBuffer(unsigned size) {
-    input_.assign(size, '\0');
-    return val(emscripten::typed_memory_view(input_.size(), reinterpret_cast<uint8_t*>(input_.data())));
-  }
+  val inputBuffer(unsigned size) { return text_.inputBuffer(size); }
 
   // Reads the first `length` bytes of the input buffer, as load does.
-  void loadInput(unsigned length, val done) {
-    input_.resize(std::min<size_t>(length, input_.size()));
-    std::string text = std::move(input_);
-    input_ = std::string();
-    load(text, std::move(done));
-  }
+  void loadInput(unsigned length, val done) { load(text_.takeInput(length), std::move(done)); }
 
   std::string serialize() const { return sceneText(canvas_->objects()); }
 
   // The SceneJSON text as UTF-8 bytes, a view into the engine's memory that
   // stays valid until the next call; the page decodes it itself, which is
   // far quicker for large scenes than a text crossing the boundary.
-  val serializeBytes() {
-    text_ = sceneText(canvas_->objects());
-    return val(emscripten::typed_memory_view(text_.size(), reinterpret_cast<const uint8_t*>(text_.data())));
-  }
+  val serializeBytes() { return text_.output(sceneText(canvas_->objects())); }
 
   int objectCount() const { return static_cast<int>(canvas_->size()); }
 
@@ -77,8 +97,7 @@ class SceneView {
   std::shared_ptr<WasmPlatform> platform_;
   std::shared_ptr<Canvas> canvas_;
   DisplayList list_;
-  std::string text_;
-  std::string input_;
+  TextExchange text_;
 };
 
 // What the page knows of an element: its place in the stacking order, its
@@ -127,6 +146,53 @@ TouchInput touchFrom(const val& touches, double hostX, double hostY) {
   return t;
 }
 
+// The engine's tool names, in the tool table's order.
+val toolNames() {
+  val out = val::array();
+  for (ToolId id : allTools()) out.call<void>("push", std::string(toolName(id)));
+  return out;
+}
+
+// How each field of the engine state reaches the page, one row per field
+// in the order of the state's field table.
+using StateValue = val (*)(const DrawingEngine& engine, const EngineState& state);
+const StateValue kStateValues[kStateFieldCount] = {
+    [](const DrawingEngine&, const EngineState& s) { return val(std::string(toolName(s.tool))); },
+    [](const DrawingEngine&, const EngineState& s) { return val(s.zoom); },
+    [](const DrawingEngine&, const EngineState& s) { return val(s.count); },
+    [](const DrawingEngine& e, const EngineState& s) {
+      val out = val::array();
+      for (const auto& weak : s.selection) {
+        if (auto o = weak.lock()) out.call<void>("push", elementRef(e, o.get()));
+      }
+      return out;
+    },
+    [](const DrawingEngine&, const EngineState& s) { return val(s.canUndo); },
+    [](const DrawingEngine&, const EngineState& s) { return val(s.canRedo); },
+    [](const DrawingEngine&, const EngineState& s) { return val(s.viewOnly); },
+    [](const DrawingEngine&, const EngineState& s) { return val(s.scaleSet); },
+    [](const DrawingEngine&, const EngineState& s) { return val(s.sceneRevision); },
+    [](const DrawingEngine&, const EngineState& s) {
+      return val::global("JSON").call<val>("parse", toJsonText(styleToJson(s.style)));
+    },
+};
+
+val stateValue(const DrawingEngine& engine) {
+  val out = val::object();
+  for (const StateFieldInfo& f : stateFields()) {
+    out.set(std::string(f.name), kStateValues[static_cast<size_t>(f.field)](engine, engine.state()));
+  }
+  return out;
+}
+
+val changeNames(const StateChanges& changes) {
+  val out = val::array();
+  for (const StateFieldInfo& f : stateFields()) {
+    if (changes.test(static_cast<size_t>(f.field))) out.call<void>("push", std::string(f.name));
+  }
+  return out;
+}
+
 // The drawing engine as the page drives it.
 class Engine {
  public:
@@ -169,6 +235,13 @@ class Engine {
     return engine_->on([listener] { listener(); });
   }
   void off(int id) { engine_->off(id); }
+  // The listener gets, with every change notification, the names of the
+  // state's fields that changed and the state.
+  int subscribe(val listener) {
+    DrawingEngine* e = engine_.get();
+    return engine_->subscribe([e, listener](const StateChanges& changes) { listener(changeNames(changes), stateValue(*e)); });
+  }
+  val state() const { return stateValue(*engine_); }
 
   // --- input ---
   bool pointerDown(val e) {
@@ -196,7 +269,7 @@ class Engine {
   void touchEnd(val touches, double hostX, double hostY) { engine_->touchEnd(touchFrom(touches, hostX, hostY)); }
 
   // --- state ---
-  std::string tool() const { return engine_->tool; }
+  std::string tool() const { return std::string(toolName(engine_->tool())); }
   bool viewOnly() const { return engine_->viewOnly; }
   std::string gridMode() const { return engine_->gridMode; }
   double gridSize() const { return engine_->gridSize; }
@@ -312,21 +385,10 @@ class Engine {
   std::string renderRegionPng(double left, double top, double width, double height, double multiplier) {
     return engine_->renderRegionPng({left, top, width, height}, multiplier);
   }
-  val inputBuffer(unsigned size) {
-    input_.assign(size, '\0');
-    return val(emscripten::typed_memory_view(input_.size(), reinterpret_cast<uint8_t*>(input_.data())));
-  }
-  void loadInput(unsigned length, val done) {
-    input_.resize(std::min<size_t>(length, input_.size()));
-    std::string text = std::move(input_);
-    input_ = std::string();
-    loadSceneJSON(text, std::move(done));
-  }
+  val inputBuffer(unsigned size) { return text_.inputBuffer(size); }
+  void loadInput(unsigned length, val done) { loadSceneJSON(text_.takeInput(length), std::move(done)); }
   std::string serialize() const { return engine_->serialize(); }
-  val serializeBytes() {
-    text_ = engine_->serialize();
-    return val(emscripten::typed_memory_view(text_.size(), reinterpret_cast<const uint8_t*>(text_.data())));
-  }
+  val serializeBytes() { return text_.output(engine_->serialize()); }
 
   // --- drawing ---
   void renderScene(double left, double top, double width, double height, double dpr) {
@@ -350,8 +412,7 @@ class Engine {
   val callbacks_ = val::undefined();
   DisplayList scene_;
   DisplayList overlay_;
-  std::string text_;
-  std::string input_;
+  TextExchange text_;
 };
 
 }  // namespace
@@ -363,6 +424,7 @@ EMSCRIPTEN_BINDINGS(qsengine) {
   function("numberText", &qs::numberText);
   function("fixedText", &qs::fixedText);
   function("pictureDecoded", &qs::pictureDecoded);
+  function("toolNames", &qs::toolNames);
   class_<qs::SceneView>("SceneView")
       .constructor<val>()
       .function("load", &qs::SceneView::load)
@@ -379,6 +441,8 @@ EMSCRIPTEN_BINDINGS(qsengine) {
       .function("setCallbacks", &qs::Engine::setCallbacks)
       .function("on", &qs::Engine::on)
       .function("off", &qs::Engine::off)
+      .function("subscribe", &qs::Engine::subscribe)
+      .function("state", &qs::Engine::state)
       .function("pointerDown", &qs::Engine::pointerDown)
       .function("pointerMove", &qs::Engine::pointerMove)
       .function("pointerUp", &qs::Engine::pointerUp)

@@ -11,6 +11,8 @@ import type {
   ElementRef,
   Engine,
   EngineCallbacks,
+  EngineChange,
+  EngineState,
   EngineModule,
   KeyInputInit,
   PointerInputInit,
@@ -18,6 +20,8 @@ import type {
   ScreenBounds,
   TouchPoint,
 } from "./types";
+
+export type { DrawingStyle, EngineChange, EngineState } from "./types";
 
 export type CursorCallback = (sceneX: number, sceneY: number) => void;
 export type GeomCallback = () => void;
@@ -61,6 +65,22 @@ function guarded<A extends unknown[]>(fn: ((...args: A) => void) | null | undefi
   }
 }
 
+// The state a closed drawing area reads as.
+function closedState(): EngineState {
+  return {
+    tool: "",
+    zoom: 1,
+    count: 0,
+    selection: [],
+    canUndo: false,
+    canRedo: false,
+    viewOnly: false,
+    scaleSet: false,
+    sceneRevision: 0,
+    style: {},
+  };
+}
+
 export class DrawingEngine {
   readonly host: HTMLElement;
   readonly gridCanvas: HTMLCanvasElement;
@@ -85,6 +105,8 @@ export class DrawingEngine {
   private readonly controller = new AbortController();
   private readonly resizeObserver: ResizeObserver | null = null;
   private readonly listeners = new Map<() => void, () => void>();
+  private readonly subscribers = new Set<(changes: ReadonlySet<EngineChange>) => void>();
+  private cachedState: EngineState | null = null;
   private readonly layer: SceneLayer;
   private readonly stats = new FrameStats();
   private frameRequest = 0;
@@ -134,6 +156,13 @@ export class DrawingEngine {
     }
     this.engine = engine;
     this.installCallbacks(engine);
+    // One subscription for all the page's subscribers: the engine hands the
+    // state over with every notification.
+    engine.subscribe((changes, state) => {
+      this.cachedState = state;
+      const changed: ReadonlySet<EngineChange> = new Set(changes);
+      for (const listener of [...this.subscribers]) guarded(listener, changed);
+    });
 
     this.resize();
     this.bindEvents(engine);
@@ -303,6 +332,26 @@ export class DrawingEngine {
     return "";
   }
 
+  // What the page shows of the engine: the same object until a change
+  // notification brings a new one.
+  state(): EngineState {
+    if (!this.engine) return closedState();
+    this.cachedState ??= this.engine.state();
+    return this.cachedState;
+  }
+
+  // Calls `listener` after every change notification of the engine with
+  // the fields of the state that changed (none when only the scene's
+  // content did); gives the function that stops it.
+  subscribe(listener: (changes: ReadonlySet<EngineChange>) => void): () => void {
+    if (!this.engine) return () => {};
+    const own = (changes: ReadonlySet<EngineChange>) => listener(changes);
+    this.subscribers.add(own);
+    return () => {
+      this.subscribers.delete(own);
+    };
+  }
+
   // Calls `listener` after every change the engine reports; gives the
   // function that stops it. A listener added twice is called once.
   on(listener: () => void): () => void {
@@ -463,7 +512,9 @@ export class DrawingEngine {
     if (this.frameRequest) cancelAnimationFrame(this.frameRequest);
     this.frameRequest = 0;
     this.listeners.clear();
+    this.subscribers.clear();
     this.engine = null;
+    this.cachedState = null;
     this.platform.onRenderRequest(() => {});
   }
 
@@ -478,6 +529,8 @@ export class DrawingEngine {
     if (this.frameRequest) cancelAnimationFrame(this.frameRequest);
     this.frameRequest = 0;
     this.listeners.clear();
+    this.subscribers.clear();
+    this.cachedState = null;
     const engine = this.engine;
     this.engine = null;
     if (engine) {

@@ -105,6 +105,25 @@ export interface DiagramOptions {
   cloud: "cloud" | "thought" | string;
 }
 
+// The drawing style the tools draw with, as the engine writes it.
+export type DrawingStyle = Record<string, unknown>;
+
+// What the page shows of the engine, as one value.
+export interface EngineState {
+  tool: string; // the engine's ToolId
+  zoom: number;
+  count: number; // element count as the status bar shows it
+  selection: ElementRef[]; // as the current selection getter gives it
+  canUndo: boolean;
+  canRedo: boolean;
+  viewOnly: boolean;
+  scaleSet: boolean; // a scale reference is set
+  sceneRevision: number;
+  style: DrawingStyle; // as the current style getter gives it
+}
+
+export type EngineChange = keyof EngineState;
+
 // An element as the engine names it to the page: its place in the stacking
 // order, its qsId and its qsKind ("" when it has none).
 export interface ElementRef {
@@ -179,6 +198,11 @@ export interface Engine {
   // Adds a change listener; off() takes the id it gives.
   on(listener: () => void): number;
   off(id: number): void;
+  // The same for a listener told, with every change notification, which
+  // fields of the state changed and the state itself.
+  subscribe(listener: (changes: EngineChange[], state: EngineState) => void): number;
+  // The state as of the last notification.
+  state(): EngineState;
 
   // --- input; the booleans say whether to cancel the event's default ---
   pointerDown(e: PointerInputInit): boolean;
@@ -306,6 +330,8 @@ export interface EngineModule {
   // The answer to EnginePlatform.decodePicture: handle -1 when the data was
   // no picture.
   pictureDecoded(requestId: number, handle: number, width: number, height: number): void;
+  // The engine's tool names, in its tool table's order.
+  toolNames(): string[];
   SceneView: SceneViewConstructor;
   Engine: EngineConstructor;
 }
