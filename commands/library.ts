@@ -1,8 +1,8 @@
 // The starter library and the saved blocks, as the workspace root uses
 // them.
 import type { DrawingEngine } from "../workspace/engine/drawing_engine";
-import type { ToolId } from "../workspace/tools";
-import { storageKeys, stringStore } from "../store/preferences";
+import { storageKeys, stringStore } from "../store";
+import type { ToolId } from "../workspace/ui";
 
 // A reusable selection kept in "quilorasketch:blocks".
 export interface SavedBlock {

@@ -1,7 +1,7 @@
 // Media intake: pictures and PDF pages from the picker, drops and paste.
 // Until the engine can add pictures, chosen files are not inserted.
 import type { DrawingEngine } from "../workspace/engine/drawing_engine";
-import { isDesktopShell } from "../store/desktop";
+import { isDesktopShell } from "../store";
 
 export const mediaAccept = "image/png,image/jpeg,image/gif,image/webp,image/svg+xml,image/avif,application/pdf,.pdf";
 

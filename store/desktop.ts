@@ -1,5 +1,8 @@
 // The desktop bridge: what the workspace asks of the desktop program's
 // host. Inside a browser every function here is inert.
+import { SKETCH_FILE_NAME } from "./sketch_file";
+
+export { SKETCH_FILE_NAME };
 
 // The script bridge object that the desktop shell injects into every page
 // it serves.
@@ -24,7 +27,6 @@ export const DRAG_EVENTS = {
   leave: "quilora://drag-leave",
 } as const;
 
-export const SKETCH_FILE_NAME = "Quilora Sketch.quilorasketch";
 export const SKETCH_FILTER = { name: "Quilora Sketch", extensions: ["quilorasketch"] };
 export const MEDIA_FILTER = { name: "Images and PDFs", extensions: ["png", "jpg", "jpeg", "gif", "webp", "svg", "avif", "pdf"] };
 

@@ -5,8 +5,7 @@ import { useEffect, useRef, useState } from "preact/hooks";
 
 import { homeRelativeTime } from "./scene_age";
 import type { SceneSummary } from "./scene_storage";
-import { BrandMark, BrandWordmark } from "../workspace/brand";
-import { icons } from "../workspace/icons";
+import { BrandMark, BrandWordmark, icons } from "../workspace/ui";
 import { NameField, useNameClick } from "./scene_panel";
 
 export interface HomeScreenProps {

@@ -1,7 +1,7 @@
 // The user's settings, one PreferencesRecord stored whole under
 // "quilorasketch:prefs" each time a setting changes, and the string-store
 // keys of the workspace.
-import { defaultPrintSettings, type PrintSettings } from "../export/print_settings";
+import { defaultPrintSettings, type PrintSettings } from "../export";
 
 export const storageKeys = Object.freeze({
   sketches: "quilorasketch:sketches",

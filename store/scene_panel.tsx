@@ -6,8 +6,7 @@ import { useEffect, useRef, useState } from "preact/hooks";
 
 import { panelRelativeTime } from "./scene_age";
 import type { SceneSummary } from "./scene_storage";
-import { ModalDialog } from "../workspace/dialogs";
-import { icons } from "../workspace/icons";
+import { ModalDialog, icons } from "../workspace/ui";
 
 // A click on a scene's name waits this long for a second click, which
 // starts renaming instead of opening the scene.

@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { afterEach, beforeEach, describe, mock, test } from "node:test";
 
-import { initialRootRefs } from "../workspace/root_state";
+import { createStore, stopToastTimers, type Store } from "../workspace/ui";
 import { copyDefaultPreferences } from "./preferences";
 import { MemorySceneStorage, type SceneRecord } from "./scene_storage";
 import {
@@ -14,6 +14,8 @@ import {
   duplicateScene,
   flushActiveScene,
   flushBeforeHiding,
+  followEngineChanges,
+  initialRootRefs,
   newScene,
   openSceneFromHome,
   renameScene,
@@ -24,6 +26,7 @@ import {
   takeStoredScenes,
   type SaveState,
   type SceneEngine,
+  type SessionSlots,
   type StoreHost,
 } from "./session";
 
@@ -75,6 +78,15 @@ class FakeEngine {
   draw(label: string) {
     this.drawing = { objects: [{ label }] };
   }
+  listeners = new Set<() => void>();
+  on(listener: () => void) {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
+  // A change notification, as the engine sends after every change.
+  notify() {
+    for (const listener of this.listeners) listener();
+  }
 }
 
 class RefusingStorage extends MemorySceneStorage {
@@ -93,28 +105,52 @@ interface Rig {
   summaries: () => string[];
 }
 
+// The root's store as the session writes it, recording every save state
+// and home-screen flag it is given and the text of every toast it shows.
+const rigStores: Store<SessionSlots>[] = [];
+afterEach(() => {
+  for (const store of rigStores.splice(0)) stopToastTimers(store);
+});
+
 function rig(stored: unknown[] = [], options: { storage?: MemorySceneStorage; desktop?: boolean } = {}): Rig {
   const engine = new FakeEngine();
   const storage = options.storage ?? new MemorySceneStorage(structuredClone(stored));
   const toasts: string[] = [];
   const states: SaveState[] = [];
   const home: boolean[] = [];
-  let summaries: string[] = [];
+  const store = createStore<SessionSlots>({
+    preferences: copyDefaultPreferences(),
+    sceneSummaries: [],
+    activeId: "",
+    saveState: "saved",
+    homeOpen: false,
+    viewOnly: false,
+    paperWindow: null,
+    toasts: [],
+  });
+  const shown = new Set<string>();
+  const state: Store<SessionSlots> = {
+    ...store,
+    update(change) {
+      const patch = typeof change === "function" ? change(store.read()) : change;
+      if (patch.saveState !== undefined) states.push(patch.saveState);
+      if (patch.homeOpen !== undefined) home.push(patch.homeOpen);
+      for (const t of patch.toasts ?? []) {
+        if (!shown.has(t.id)) toasts.push(t.msg);
+        shown.add(t.id);
+      }
+      store.update(patch);
+    },
+  };
+  rigStores.push(state);
   const host: StoreHost = {
     refs: initialRootRefs("unlisted00", Date.now()),
+    state,
     storage,
     engine: () => engine as unknown as SceneEngine,
-    showToast: (msg) => toasts.push(msg),
-    setSceneSummaries: (list) => (summaries = list.map((s) => s.name)),
-    setActiveId: () => {},
-    setSaveState: (s) => states.push(s),
-    setHomeOpen: (open) => home.push(open),
-    setViewOnly: () => {},
-    clearPaperWindow: () => {},
-    takeScenePaper: () => {},
     isDesktop: () => options.desktop === true,
   };
-  return { host, engine, storage, toasts, states, home, summaries: () => summaries };
+  return { host, engine, storage, toasts, states, home, summaries: () => store.read().sceneSummaries.map((s) => s.name) };
 }
 
 function scene(id: string, name: string, modified: number, extra: Record<string, unknown> = {}): SceneRecord {
@@ -302,6 +338,35 @@ describe("autosave", () => {
     assert.equal(r.storage.writes, writes + 1);
     assert.deepEqual((r.storage.list as SceneRecord[])[0]!.scene, { objects: [{ label: "change 9" }] });
     assert.equal(r.states.at(-1), "saved");
+  });
+
+  test("the session follows the engine: every change notification restarts the autosave, none during a load or in the read-only view", async () => {
+    const r = rig([scene("a", "A", 5)]);
+    await started(r);
+    const stop = followEngineChanges(r.host);
+    const writes = r.storage.writes;
+    r.host.refs.loadingScene = true;
+    r.engine.notify();
+    r.host.refs.loadingScene = false;
+    r.engine.viewOnly = true;
+    r.engine.notify();
+    r.engine.viewOnly = false;
+    mock.timers.tick(800);
+    await settle();
+    assert.equal(r.storage.writes, writes, "nothing scheduled");
+    r.engine.draw("edit");
+    r.engine.notify();
+    assert.equal(r.states.at(-1), "saving");
+    mock.timers.tick(800);
+    await settle();
+    assert.equal(r.storage.writes, writes + 1);
+    assert.deepEqual((r.storage.list as SceneRecord[])[0]!.scene, { objects: [{ label: "edit" }] });
+    stop();
+    r.engine.draw("after");
+    r.engine.notify();
+    mock.timers.tick(800);
+    await settle();
+    assert.equal(r.storage.writes, writes + 1, "stopped");
   });
 });
 

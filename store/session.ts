@@ -1,6 +1,8 @@
 // The scene store's part of the workspace root: the session start, the
-// autosave and the scene commands. The root holds the state (RootRefs and
-// its rendered slots); these functions act on it through a StoreHost.
+// autosave and the scene commands. They keep their working values in
+// RootRefs and write what the root shows (the scene list, the save state,
+// the home screen, toasts, ...) straight into the root's store; the
+// session follows the engine's change notifications itself.
 //
 // A flush writes the engine's drawing back into the active scene's record
 // and stores the whole list. Only a scene whose content the engine really
@@ -15,10 +17,10 @@
 // page opened on a fixture leaves the stored scenes as they were. A file
 // that cannot be fetched, is no scene file or cannot be loaded fails the
 // start with a SceneFileError, whose toast says which.
+import type { PaperWindow } from "../export";
 import type { DrawingEngine } from "../workspace/engine/drawing_engine";
 import { knownPaper } from "../workspace/engine/paper";
-import { randomId } from "../workspace/random_id";
-import type { RootRefs } from "../workspace/root_state";
+import { randomId, showToast, type Store, type ToastSlot } from "../workspace/ui";
 import { gridModeOf, gridSizeOf, gridModes, type PreferencesRecord } from "./preferences";
 import {
   MemorySceneStorage,
@@ -55,24 +57,80 @@ export type SceneEngine = Pick<
   | "resize"
   | "contentBounds"
   | "renderRegionPng"
+  | "on"
 >;
 
-// What the scene store reaches of the workspace root.
+// The values of the root's state that the session writes.
+export interface SessionSlots extends ToastSlot {
+  // The preferences in use; a loaded scene's grid and paper are copied in
+  // without being stored.
+  preferences: PreferencesRecord;
+  sceneSummaries: SceneSummary[];
+  activeId: string;
+  saveState: SaveState;
+  homeOpen: boolean;
+  viewOnly: boolean;
+  // The window chosen for export, dropped when another scene loads.
+  paperWindow: PaperWindow | null;
+}
+
+// What the root holds and reads without redrawing, for the session and
+// the root code of the commands and the property memory.
+export interface RootRefs {
+  // The scene being edited.
+  activeSceneId: string;
+  activeSceneName: string;
+  activeSceneCreated: number;
+  // The full scene list as last committed.
+  sceneRecords: SceneRecord[];
+  // A scene record is being loaded into the engine.
+  loadingScene: boolean;
+  // The scene whose content the engine holds, loaded completely or made
+  // new; flushes write only this scene.
+  loadedSceneId: string | null;
+  // The session start has run (whatever its outcome); the scene commands
+  // wait for `sessionStart`.
+  sessionStarted: boolean;
+  sessionStart: { promise: Promise<void>; resolve: () => void };
+  // The stored scene list could not be read: this page stores no scenes.
+  sceneStoreUnreadable: boolean;
+  // Counter of scene-list writes.
+  saveGeneration: number;
+  // The pending autosave.
+  autosaveTimer: ReturnType<typeof setTimeout> | null;
+  lastChosenTool: string;
+  // Time of the last plain T key-down, epoch ms.
+  lastTPress: number;
+}
+
+// The start of the session's values, for the root's first render.
+export function initialRootRefs(activeSceneId: string, now: number): RootRefs {
+  let resolve: () => void = () => {};
+  const promise = new Promise<void>((r) => (resolve = r));
+  return {
+    activeSceneId,
+    activeSceneName: "Untitled scene",
+    activeSceneCreated: now,
+    sceneRecords: [],
+    loadingScene: false,
+    loadedSceneId: null,
+    sessionStarted: false,
+    sessionStart: { promise, resolve },
+    sceneStoreUnreadable: false,
+    saveGeneration: 0,
+    autosaveTimer: null,
+    lastChosenTool: "select",
+    lastTPress: 0,
+  };
+}
+
+// What the session works on: its values, the root's store, the scene
+// storage and the engine.
 export interface StoreHost {
   refs: RootRefs;
+  state: Store<SessionSlots>;
   storage: SceneStorage;
   engine(): SceneEngine | null;
-  showToast(msg: string): void;
-  setSceneSummaries(list: SceneSummary[]): void;
-  setActiveId(id: string): void;
-  setSaveState(state: SaveState): void;
-  setHomeOpen(open: boolean): void;
-  setViewOnly(on: boolean): void;
-  // Drops the window chosen for export.
-  clearPaperWindow(): void;
-  // Copies a loaded scene's grid and paper into the preferences the root
-  // holds, without storing them.
-  takeScenePaper(gridMode: string, gridSize: number, background: string): void;
   isDesktop(): boolean;
 }
 
@@ -204,7 +262,11 @@ export function currentSceneRecord(host: StoreHost): SceneRecord | null {
 }
 
 function publish(host: StoreHost): void {
-  host.setSceneSummaries(host.refs.sceneRecords.map(summaryOf));
+  host.state.update({ sceneSummaries: host.refs.sceneRecords.map(summaryOf) });
+}
+
+function setSaveState(host: StoreHost, saveState: SaveState): void {
+  host.state.update({ saveState });
 }
 
 // --- writing ---
@@ -215,15 +277,15 @@ export function commitSceneList(host: StoreHost, list: SceneRecord[], options: {
   const { refs } = host;
   refs.sceneRecords = list;
   const generation = ++refs.saveGeneration;
-  host.setSaveState("saving");
+  setSaveState(host, "saving");
   // A stored list that could not be read is never replaced: this page
   // stores nothing, and every write counts as failed.
   const written = refs.sceneStoreUnreadable ? Promise.resolve(false) : host.storage.saveScenes(list, { ...options, shown: refs.activeSceneId }).catch(() => false);
   publish(host);
   return written.then((ok) => {
     // A change made meanwhile still waits for its autosave.
-    if (generation === refs.saveGeneration) host.setSaveState(!ok ? "error" : refs.autosaveTimer !== null ? "saving" : "saved");
-    if (!ok) host.showToast(SAVE_FAILED);
+    if (generation === refs.saveGeneration) setSaveState(host, !ok ? "error" : refs.autosaveTimer !== null ? "saving" : "saved");
+    if (!ok) showToast(host.state, SAVE_FAILED);
     return ok;
   });
 }
@@ -250,12 +312,22 @@ export function flushActiveScene(host: StoreHost, options: { unloading?: boolean
 // Restarts the one 800 ms autosave.
 export function scheduleAutosave(host: StoreHost): void {
   // A page whose stored list could not be read stores nothing.
-  host.setSaveState(host.refs.sceneStoreUnreadable ? "error" : "saving");
+  setSaveState(host, host.refs.sceneStoreUnreadable ? "error" : "saving");
   cancelAutosave(host);
   host.refs.autosaveTimer = setTimeout(() => {
     host.refs.autosaveTimer = null;
     void flushActiveScene(host);
   }, AUTOSAVE_DELAY_MS);
+}
+
+// Every change the engine reports restarts the autosave, except during a
+// load and in the read-only view. Gives the function that stops it.
+export function followEngineChanges(host: StoreHost): () => void {
+  const engine = host.engine();
+  if (!engine) return () => {};
+  return engine.on(() => {
+    if (!host.refs.loadingScene && !engine.viewOnly) scheduleAutosave(host);
+  });
 }
 
 // Drops a pending autosave without running it.
@@ -321,6 +393,13 @@ function applyScenePaper(engine: SceneEngine, record: SceneRecord, fallback: { g
   engine.scale = scaleOf(record.scale);
 }
 
+// Copies the engine's grid and paper into the preferences in use, without
+// storing them.
+function takeScenePaper(host: StoreHost, engine: SceneEngine): void {
+  const { gridMode, gridSize, background } = engine;
+  host.state.update((s) => ({ preferences: { ...s.preferences, gridMode: gridMode as PreferencesRecord["gridMode"], gridSize, background } }));
+}
+
 // Loads a record into the engine and makes it the active scene. A failure
 // leaves the active scene as it was and reaches the caller.
 export async function loadSceneRecord(host: StoreHost, record: SceneRecord): Promise<void> {
@@ -339,10 +418,10 @@ export async function loadSceneRecord(host: StoreHost, record: SceneRecord): Pro
     refs.activeSceneName = typeof record.name === "string" ? record.name : UNTITLED_SCENE;
     refs.activeSceneCreated = numberOr(record.created, Date.now());
     applyScenePaper(engine, record, { gridMode: engine.gridMode, gridSize: engine.gridSize, background: engine.background });
-    host.takeScenePaper(engine.gridMode, engine.gridSize, engine.background);
-    host.setActiveId(record.id);
+    takeScenePaper(host, engine);
+    host.state.update({ activeId: record.id });
     host.storage.setActiveSceneId(record.id);
-    host.clearPaperWindow();
+    host.state.update({ paperWindow: null });
     refs.loadedSceneId = record.id;
   } catch (e) {
     // A load that failed left the engine as it was; after a later step the
@@ -388,7 +467,7 @@ export async function newScene(host: StoreHost): Promise<void> {
   const record = blankRecord(`${UNTITLED_SCENE} ${refs.sceneRecords.length + 1}`, engine);
   void commitSceneList(host, [record, ...refs.sceneRecords]);
   await loadSceneRecord(host, record);
-  host.showToast("New scene");
+  showToast(host.state, "New scene");
 }
 
 // The scene panel's copy, placed right after the original and opened. The
@@ -404,7 +483,7 @@ export async function duplicateAndOpenScene(host: StoreHost, id: string): Promis
   list.splice(list.indexOf(record) + 1, 0, copy);
   void commitSceneList(host, list);
   await loadSceneRecord(host, copy);
-  host.showToast("Scene duplicated");
+  showToast(host.state, "Scene duplicated");
 }
 
 // The home screen's copy: the engine keeps showing its scene.
@@ -417,7 +496,7 @@ export async function duplicateScene(host: StoreHost, id: string): Promise<void>
   const list = [...refs.sceneRecords];
   list.splice(list.indexOf(record) + 1, 0, copyOf(record));
   void commitSceneList(host, list);
-  host.showToast("Scene duplicated");
+  showToast(host.state, "Scene duplicated");
 }
 
 // The new name is the text without blanks around it, "Untitled scene"
@@ -449,12 +528,12 @@ export async function deleteScene(host: StoreHost, id: string): Promise<void> {
   const list = refs.sceneRecords.filter((r) => r.id !== id);
   void commitSceneList(host, list);
   if (wasActive) await loadSceneRecord(host, list[Math.max(0, at - 1)]!);
-  host.showToast("Scene deleted");
+  showToast(host.state, "Scene deleted");
 }
 
 function leaveReadOnly(host: StoreHost): void {
   host.engine()?.setViewOnly(false);
-  host.setViewOnly(false);
+  host.state.update({ viewOnly: false });
 }
 
 // Opening the active scene again writes it back and loads it afresh, with
@@ -465,25 +544,25 @@ export async function openSceneFromHome(host: StoreHost, id: string): Promise<vo
   if (activeIsListed(refs)) void flushActiveScene(host);
   const record = recordById(refs, id);
   if (!record) {
-    host.showToast(SCENE_NOT_FOUND);
+    showToast(host.state, SCENE_NOT_FOUND);
     return;
   }
   leaveReadOnly(host);
   await loadSceneRecord(host, record);
-  host.setHomeOpen(false);
+  host.state.update({ homeOpen: false });
 }
 
 export async function newSceneFromHome(host: StoreHost): Promise<void> {
   leaveReadOnly(host);
   await newScene(host);
-  host.setHomeOpen(false);
+  host.state.update({ homeOpen: false });
 }
 
 export async function showHome(host: StoreHost): Promise<void> {
   await started(host);
   const engine = host.engine();
   if (engine && !engine.viewOnly && host.refs.activeSceneId) void flushActiveScene(host);
-  host.setHomeOpen(true);
+  host.state.update({ homeOpen: true });
 }
 
 // --- the session start ---
@@ -493,7 +572,7 @@ function makeActive(host: StoreHost, record: SceneRecord): void {
   refs.activeSceneId = record.id;
   refs.activeSceneName = typeof record.name === "string" ? record.name : UNTITLED_SCENE;
   refs.activeSceneCreated = numberOr(record.created, Date.now());
-  host.setActiveId(record.id);
+  host.state.update({ activeId: record.id });
   host.storage.setActiveSceneId(record.id);
 }
 
@@ -556,9 +635,9 @@ async function runSessionStart(host: StoreHost, preferences: PreferencesRecord, 
     refs.loadingScene = false;
     if (cancelled()) return;
     refs.loadedSceneId = chosen.id;
-    host.takeScenePaper(engine.gridMode, engine.gridSize, engine.background);
+    takeScenePaper(host, engine);
   } else if (host.isDesktop()) {
-    host.setHomeOpen(true);
+    host.state.update({ homeOpen: true });
   } else {
     const record = blankRecord(UNTITLED_SCENE, engine);
     void commitSceneList(host, [record, ...refs.sceneRecords]);

@@ -14,7 +14,7 @@
 import { gridModes } from "./preferences";
 import { isLoadableScene, parseOutsideJson } from "./exchange_json";
 import { isRecordObject, type SceneRecord } from "./scene_storage";
-import { randomId } from "../workspace/random_id";
+import { randomId } from "../workspace/ui";
 
 // What the hidden sketch-file input accepts.
 export const sketchFileAccept = ".quilorasketch,application/json";

@@ -1,75 +1,66 @@
 // The workspace root: the one component of the page. It owns the drawing
-// engine and every overlay flag, turns the engine's notifications into
-// interface state, and holds the handlers the chrome and the panels call.
+// engine, keeps every overlay flag in the root store (root_state.ts), and
+// holds the handlers the chrome and the panels call. The scene session
+// writes to the same store and follows the engine's changes itself.
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 
-import { addStarter, loadBlocks, type BlockCapture, type SavedBlock } from "../commands/library";
-import { handleWorkspaceKeyDown } from "../commands/key_map";
-import { defaultPrintSettings, type ExportArea, type ExportMode, type PaperWindow, type PrintSettings } from "../export/print_settings";
-import { mediaAccept, pickMedia, takeChosenMedia, type MediaHost, type PdfImportRequest } from "../import/media";
-import { rememberColour, selectTool } from "../properties/tool_memory";
-import { desktopOnOpenSketchFile, desktopTakeLaunchFile, isDesktopShell } from "../store/desktop";
+import { addStarter, handleWorkspaceKeyDown } from "../commands";
+import { mediaAccept, pickMedia, takeChosenMedia, type MediaHost } from "../import";
+import { rememberColour, selectTool } from "../properties";
 import {
-  copyDefaultPreferences,
-  gridModeOf,
-  gridModes,
-  gridSizeOf,
-  loadPreferences,
-  printSettingsOf,
-  savePreferences,
-  smartSnapOf,
-  snapReachOf,
-  storageKeys,
-  themeOf,
-  type PreferencesRecord,
-} from "../store/preferences";
-import { HomeScreen } from "../store/home_screen";
-import { DeleteSceneDialog, ScenePanel } from "../store/scene_panel";
-import {
+  DeleteSceneDialog,
+  HomeScreen,
+  ScenePanel,
   cancelAutosave,
   deleteScene,
+  desktopOnOpenSketchFile,
+  desktopTakeLaunchFile,
   duplicateAndOpenScene,
   duplicateScene,
   flushActiveScene,
   flushBeforeHiding,
+  followEngineChanges,
+  gridModeOf,
+  gridModes,
+  gridSizeOf,
+  initialRootRefs,
+  isDesktopShell,
+  loadPreferences,
   newScene,
   newSceneFromHome,
   openSceneFromHome,
+  openSketchText,
+  printSettingsOf,
   renameScene,
+  savePreferences,
   scheduleAutosave,
   sceneStorageFor,
   showHome,
+  sketchFileAccept,
+  smartSnapOf,
+  snapReachOf,
   startSession,
+  storageKeys,
   switchScene,
+  takeChosenSketchFile,
   takeStoredScenes,
+  themeOf,
   SCENE_LOAD_FAILED,
   SceneFileError,
-  type SaveState,
-  type SceneSummary,
+  type PreferencesRecord,
+  type RootRefs,
   type StoreHost,
-} from "../store/session";
-import { openSketchText, sketchFileAccept, takeChosenSketchFile } from "../store/sketch_file";
+} from "../store";
 import { WorkspaceChrome } from "./chrome";
 import { DrawingEngine } from "./engine/drawing_engine";
 import { knownPaper, lightPapers, type PaperColourId } from "./engine/paper";
-import type { ElementRef, EngineModule } from "./engine/types";
-import { ReadOnlyBanner, StartupSplash, ToastStack, WelcomeOverlay } from "./overlays";
+import type { EngineModule } from "./engine/types";
+import { ReadOnlyBanner, StartupSplash, WelcomeOverlay } from "./overlays";
 import { ENGINE_STOPPED, onEngineAbort, page, reportError, settleReady, type RootHandlers } from "./page_hook";
-import { randomId } from "./random_id";
-import {
-  FLUSH_INTERVAL_MS,
-  SPLASH_REMOVAL_MS,
-  STARTUP_LOAD_DELAY_MS,
-  TOAST_LIFETIME_MS,
-  initialRootRefs,
-  unshownElementsText,
-  type ContextMenuTarget,
-  type HoverLabel,
-  type RootRefs,
-  type Toast,
-} from "./root_state";
+import { FLUSH_INTERVAL_MS, SPLASH_REMOVAL_MS, STARTUP_LOAD_DELAY_MS, createRootStore, followEngine, unshownElementsText, useRootState } from "./root_state";
 import { applyPanelTokens, applyTheme, switchedTheme } from "./theme";
 import type { ToolChoice, ToolId } from "./tools";
+import { ToastStack, randomId, showToast as showToastIn, stopToastTimers } from "./ui";
 
 export interface AppRootProps {
   // The engine module, loaded before the first render: the mount sequence
@@ -81,50 +72,11 @@ export const STARTUP_LOAD_FAILED = "Could not open stored scenes. Your stored wo
 
 export function AppRoot({ module }: AppRootProps) {
   // --- state ---
-  // Every slot of the root is held here, also those whose dialogs, panels
-  // and menus are not part of the workspace yet.
-  const [engineReady, setEngineReady] = useState(false);
-  const [splashRemoved, setSplashRemoved] = useState(false);
-  const [tool, setTool] = useState<string>("select");
-  const [preferences, setPreferences] = useState<PreferencesRecord>(copyDefaultPreferences);
-  const [zoom, setZoom] = useState(1);
-  const [count, setCount] = useState(0);
-  const [selection, setSelection] = useState<ElementRef[]>([]);
-  const [tick, setTick] = useState(0);
-  const [canUndo, setCanUndo] = useState(false);
-  const [canRedo, setCanRedo] = useState(false);
-  const [scaleActive, setScaleActive] = useState(false);
-  const [toasts, setToasts] = useState<Toast[]>([]);
-  const [libraryOpen, setLibraryOpen] = useState(false);
-  const [viewOnly, setViewOnly] = useState(false);
-  const [homeOpen, setHomeOpen] = useState(false);
-  // Export, print and import.
-  const [exportOpen, setExportOpen] = useState(false);
-  const [exportMode, setExportMode] = useState<ExportMode>("export");
-  const [exportArea, setExportArea] = useState<ExportArea>("full");
-  const [printSettings, setPrintSettings] = useState<PrintSettings>(() => ({ ...defaultPrintSettings }));
-  const [paperWindow, setPaperWindow] = useState<PaperWindow | null>(null);
-  const [windowChooserOpen, setWindowChooserOpen] = useState(false);
-  const [pdfQueue, setPdfQueue] = useState<PdfImportRequest[]>([]);
-  // Dialogs and menus.
-  const [sidesOpen, setSidesOpen] = useState(false);
-  const [clearOpen, setClearOpen] = useState(false);
-  const [helpOpen, setHelpOpen] = useState(false);
-  const [paletteOpen, setPaletteOpen] = useState(false);
-  const [contextMenu, setContextMenu] = useState<ContextMenuTarget | null>(null);
-  const [scaleTarget, setScaleTarget] = useState<ElementRef | null>(null);
-  const [hoverLabel, setHoverLabel] = useState<HoverLabel | null>(null);
-  const [noteEditing, setNoteEditing] = useState<ElementRef | null>(null);
-  // Scenes.
-  const [sceneSummaries, setSceneSummaries] = useState<SceneSummary[]>([]);
-  const [activeId, setActiveId] = useState("");
-  const [scenePanelOpen, setScenePanelOpen] = useState(false);
-  const [sceneToDelete, setSceneToDelete] = useState<SceneSummary | null>(null);
-  const [saveState, setSaveState] = useState<SaveState>("saved");
-  // Saved blocks.
-  const [blocks, setBlocks] = useState<SavedBlock[]>(() => loadBlocks());
-  const [blockCapture, setBlockCapture] = useState<BlockCapture | null>(null);
-  const [removedBlock, setRemovedBlock] = useState<SavedBlock | null>(null);
+  // Every slot of the root lives in its store.
+  const [store] = useState(createRootStore);
+  const state = useRootState(store);
+  const { engineReady, splashRemoved, preferences, toasts, libraryOpen, viewOnly, homeOpen, sceneSummaries, activeId, scenePanelOpen, sceneToDelete } = state;
+  const { tool, count } = state.engine;
 
   // --- references ---
   const hostRef = useRef<HTMLDivElement>(null);
@@ -136,54 +88,25 @@ export function AppRoot({ module }: AppRootProps) {
   // The page's scene storage: the browser's, or in memory for a page
   // opened on a scene file.
   const [storage] = useState(() => sceneStorageFor(typeof location === "undefined" ? null : location));
-  // The record in use, for handlers called between renders.
-  const prefsRef = useRef(preferences);
-  const viewOnlyRef = useRef(viewOnly);
-  viewOnlyRef.current = viewOnly;
-  // Set with the state itself, so that it is right between renders.
-  const saveStateRef = useRef(saveState);
-  const toastTimers = useRef(new Set<ReturnType<typeof setTimeout>>());
 
   // --- handlers ---
-  const showToast = (msg: string): void => {
-    const id = randomId(6);
-    setToasts((list) => [...list, { id, msg }]);
-    const timer = setTimeout(() => {
-      toastTimers.current.delete(timer);
-      setToasts((list) => list.filter((t) => t.id !== id));
-    }, TOAST_LIFETIME_MS);
-    toastTimers.current.add(timer);
-  };
+  const showToast = (msg: string): void => showToastIn(store, msg);
 
-  const store: StoreHost = {
+  // The scene session's view of the root.
+  const session: StoreHost = {
     refs,
+    state: store,
     storage,
     engine: () => engineRef.current,
-    showToast,
-    setSceneSummaries,
-    setActiveId,
-    setSaveState: (state) => {
-      saveStateRef.current = state;
-      setSaveState(state);
-    },
-    setHomeOpen,
-    setViewOnly,
-    clearPaperWindow: () => setPaperWindow(null),
-    takeScenePaper: (gridMode, gridSize, background) => {
-      const record = { ...prefsRef.current, gridMode: gridMode as PreferencesRecord["gridMode"], gridSize, background };
-      prefsRef.current = record;
-      setPreferences(record);
-    },
     isDesktop: isDesktopShell,
   };
 
   const updatePreferences = (record: PreferencesRecord): void => {
-    prefsRef.current = record;
-    setPreferences(record);
+    store.update({ preferences: record });
     savePreferences(record);
   };
   // The record in use with some keys replaced.
-  const withPrefs = (change: Partial<PreferencesRecord>): PreferencesRecord => ({ ...prefsRef.current, ...change });
+  const withPrefs = (change: Partial<PreferencesRecord>): PreferencesRecord => ({ ...store.read().preferences, ...change });
 
   const cycleGrid = (): void => {
     const engine = engineRef.current;
@@ -222,12 +145,12 @@ export function AppRoot({ module }: AppRootProps) {
     const { strokeSwitched } = engine.setBackground(id);
     updatePreferences(withPrefs({ background: id }));
     if (strokeSwitched && lightPapers.includes(id as PaperColourId)) showToast("Switching to light background — stroke color updated.");
-    scheduleAutosave(store);
+    scheduleAutosave(session);
   };
 
   const toggleTheme = (): void => {
     const engine = engineRef.current;
-    const record = prefsRef.current;
+    const record = store.read().preferences;
     // A stored paper the workspace does not know is shown as the default.
     const next = switchedTheme(themeOf(record), knownPaper(record.background), engine !== null);
     applyTheme(next.theme);
@@ -236,20 +159,20 @@ export function AppRoot({ module }: AppRootProps) {
   };
 
   const chooseTool = (id: ToolChoice): void => {
-    setLibraryOpen(false);
+    store.update({ libraryOpen: false });
     if (id === "image") pickMedia(mediaHost());
     else selectTool(engineRef.current, id);
   };
 
-  const mediaHost = (): MediaHost => ({ engine: engineRef.current, viewOnly: viewOnlyRef.current, mediaInput: mediaInputRef.current });
+  const mediaHost = (): MediaHost => ({ engine: engineRef.current, viewOnly: store.read().viewOnly, mediaInput: mediaInputRef.current });
 
   const startStarter = (id: string): void =>
     addStarter(
       {
         engine: engineRef.current,
-        viewOnly: viewOnlyRef.current,
+        viewOnly: store.read().viewOnly,
         selectTool: (tool: ToolId) => selectTool(engineRef.current, tool),
-        closeLibrary: () => setLibraryOpen(false),
+        closeLibrary: () => store.update({ libraryOpen: false }),
         showToast,
       },
       id,
@@ -264,12 +187,12 @@ export function AppRoot({ module }: AppRootProps) {
     setSnapRadius,
     toggleLooseSnap,
     setPaperColor,
-    theme: () => themeOf(prefsRef.current),
-    background: () => prefsRef.current.background,
-    openScenePanel: () => setScenePanelOpen(true),
-    newScene: () => void newScene(store).catch(reportError),
-    showHome: () => void showHome(store),
-    saveState: () => saveStateRef.current,
+    theme: () => themeOf(store.read().preferences),
+    background: () => store.read().preferences.background,
+    openScenePanel: () => store.update({ scenePanelOpen: true }),
+    newScene: () => void newScene(session).catch(reportError),
+    showHome: () => void showHome(session),
+    saveState: () => store.read().saveState,
   };
   // --- mount sequence and teardown ---
   useEffect(() => {
@@ -285,9 +208,7 @@ export function AppRoot({ module }: AppRootProps) {
 
     // 2. The stored preferences and print settings.
     const stored = loadPreferences();
-    prefsRef.current = stored;
-    setPreferences(stored);
-    setPrintSettings(printSettingsOf(stored));
+    store.update({ preferences: stored, printSettings: printSettingsOf(stored) });
 
     // 3, 4. Grid, paper and snapping; a value the workspace does not know
     // stands for its default.
@@ -297,15 +218,15 @@ export function AppRoot({ module }: AppRootProps) {
     engine.snapRadius = snapReachOf(stored);
 
     // 5. The engine's callbacks.
-    engine.onEditNote = (note) => setNoteEditing(note);
+    engine.onEditNote = (note) => store.update({ noteEditing: note });
     engine.onSaveBlock = () => {
       const objects = engine.captureSelection();
-      if (objects.length > 0) setBlockCapture({ objects, preview: engine.selectionPreview() });
+      if (objects.length > 0) store.update({ blockCapture: { objects, preview: engine.selectionPreview() } });
     };
     engine.onContextMenu = (x, y, el) => {
-      if (el) setContextMenu({ x, y, el });
+      if (el) store.update({ contextMenu: { x, y, el } });
     };
-    engine.onHoverDims = (label, x, y) => setHoverLabel(label ? { label, x, y } : null);
+    engine.onHoverDims = (label, x, y) => store.update({ hoverLabel: label ? { label, x, y } : null });
     engine.onColorUsed = (colour) => rememberColour(colour);
     engine.onUnshown = (n) => showToast(unshownElementsText(n));
 
@@ -315,7 +236,7 @@ export function AppRoot({ module }: AppRootProps) {
     const startupLoad = async () => {
       let loaded = false;
       try {
-        await startSession(store, stored, () => cancelled);
+        await startSession(session, stored, () => cancelled);
         loaded = true;
       } catch (e) {
         refs.loadingScene = false;
@@ -338,62 +259,52 @@ export function AppRoot({ module }: AppRootProps) {
     };
     const startupTimer = setTimeout(() => void startupLoad(), STARTUP_LOAD_DELAY_MS);
 
-    // 7. The change listener.
-    const stopListening = engine.on(() => {
-      setTool(engine.tool);
-      setZoom(engine.getZoom());
-      setCount(engine.count());
-      setSelection(engine.getSelection());
-      setCanUndo(engine.canUndo());
-      setCanRedo(engine.canRedo());
-      setScaleActive(engine.scale !== null);
-      setTick((t) => t + 1);
-      if (!refs.loadingScene && !engine.viewOnly) scheduleAutosave(store);
-    });
-
-    // 8. Geometry in motion only moves the tick.
-    engine.onGeom = () => setTick((t) => t + 1);
+    // 7, 8. The change listeners: the root store takes the engine's state
+    // (geometry in motion only moves the tick), and the session restarts
+    // the autosave.
+    const stopFollowing = followEngine(store, engine);
+    const stopAutosaving = followEngineChanges(session);
 
     // An engine that aborted is never called again, and nothing of it is
     // saved: what is stored stays as it was.
     const stopAbortWatch = onEngineAbort(() => {
-      cancelAutosave(store);
+      cancelAutosave(session);
       engine.abandon();
       if (engineRef.current === engine) engineRef.current = null;
       showToast(ENGINE_STOPPED);
     });
 
     // 9. Ready: the splash fades from now and goes 1900 ms later.
-    setEngineReady(true);
-    const splashTimer = setTimeout(() => setSplashRemoved(true), SPLASH_REMOVAL_MS);
+    store.update({ engineReady: true });
+    const splashTimer = setTimeout(() => store.update({ splashRemoved: true }), SPLASH_REMOVAL_MS);
 
     // 10. Resizes of the window reach the engine through its own listeners.
 
     // For the root's whole life.
-    const flushTimer = setInterval(() => void flushActiveScene(store), FLUSH_INTERVAL_MS);
+    const flushTimer = setInterval(() => void flushActiveScene(session), FLUSH_INTERVAL_MS);
     // What other pages of the workspace store joins this page's list.
-    const stopStoredList = storage.onStoredList((list) => takeStoredScenes(store, list));
+    const stopStoredList = storage.onStoredList((list) => takeStoredScenes(session, list));
     // Scenes deleted in another page leave this page's list.
     const otherPageDeleted = (e: StorageEvent) => {
-      if (e.key === storageKeys.deletedScenes) takeStoredScenes(store, []);
+      if (e.key === storageKeys.deletedScenes) takeStoredScenes(session, []);
     };
     window.addEventListener("storage", otherPageDeleted);
     // Edits not stored yet are written when the page is hidden or closed.
     const hiding = () => {
-      if (document.visibilityState === "hidden") flushBeforeHiding(store);
+      if (document.visibilityState === "hidden") flushBeforeHiding(session);
     };
-    const pageHide = () => flushBeforeHiding(store);
+    const pageHide = () => flushBeforeHiding(session);
     document.addEventListener("visibilitychange", hiding);
     window.addEventListener("pagehide", pageHide);
     const keyDown = (e: KeyboardEvent) => handleWorkspaceKeyDown(e);
     window.addEventListener("keydown", keyDown);
 
-    const timers = toastTimers.current;
     return () => {
       cancelled = true;
       clearTimeout(startupTimer);
-      cancelAutosave(store);
-      stopListening();
+      cancelAutosave(session);
+      stopFollowing();
+      stopAutosaving();
       stopAbortWatch();
       engine.dispose();
       engineRef.current = null;
@@ -406,8 +317,7 @@ export function AppRoot({ module }: AppRootProps) {
       window.removeEventListener("pagehide", pageHide);
       window.removeEventListener("keydown", keyDown);
       stopLaunchFiles();
-      for (const timer of timers) clearTimeout(timer);
-      timers.clear();
+      stopToastTimers(store);
       if (page.app === handlers) page.app = null;
     };
   }, []);
@@ -445,12 +355,12 @@ export function AppRoot({ module }: AppRootProps) {
             open={scenePanelOpen}
             scenes={sceneSummaries}
             activeId={activeId}
-            onToggle={() => setScenePanelOpen((open) => !open)}
-            onSwitch={(id) => void switchScene(store, id).catch(sceneLoadFailed)}
-            onNew={() => void newScene(store).catch(sceneLoadFailed)}
-            onDuplicate={(id) => void duplicateAndOpenScene(store, id).catch(sceneLoadFailed)}
-            onRename={(id, text) => void renameScene(store, id, text)}
-            onDelete={setSceneToDelete}
+            onToggle={() => store.update((s) => ({ scenePanelOpen: !s.scenePanelOpen }))}
+            onSwitch={(id) => void switchScene(session, id).catch(sceneLoadFailed)}
+            onNew={() => void newScene(session).catch(sceneLoadFailed)}
+            onDuplicate={(id) => void duplicateAndOpenScene(session, id).catch(sceneLoadFailed)}
+            onRename={(id, text) => void renameScene(session, id, text)}
+            onDelete={(scene) => store.update({ sceneToDelete: scene })}
           />
         )}
         {welcome && engine && <WelcomeOverlay libraryOpen={libraryOpen} onStarter={startStarter} onPencil={() => chooseTool("pencil")} />}
@@ -470,20 +380,20 @@ export function AppRoot({ module }: AppRootProps) {
           scenes={sceneSummaries}
           activeId={activeId}
           canClose={canCloseHome}
-          onOpen={(id) => void openSceneFromHome(store, id).catch(sceneLoadFailed)}
-          onNew={() => void newSceneFromHome(store).catch(sceneLoadFailed)}
-          onDuplicate={(id) => void duplicateScene(store, id)}
-          onRename={(id, text) => void renameScene(store, id, text)}
-          onDelete={setSceneToDelete}
+          onOpen={(id) => void openSceneFromHome(session, id).catch(sceneLoadFailed)}
+          onNew={() => void newSceneFromHome(session).catch(sceneLoadFailed)}
+          onDuplicate={(id) => void duplicateScene(session, id)}
+          onRename={(id, text) => void renameScene(session, id, text)}
+          onDelete={(scene) => store.update({ sceneToDelete: scene })}
           onImport={() => openFileInputRef.current?.click()}
-          onClose={() => setHomeOpen(false)}
+          onClose={() => store.update({ homeOpen: false })}
         />
       )}
       {sceneToDelete && (
         <DeleteSceneDialog
           scene={sceneToDelete}
-          onCancel={() => setSceneToDelete(null)}
-          onConfirm={(id) => void deleteScene(store, id).catch(sceneLoadFailed)}
+          onCancel={() => store.update({ sceneToDelete: null })}
+          onConfirm={(id) => void deleteScene(session, id).catch(sceneLoadFailed)}
         />
       )}
       <ToastStack toasts={toasts} />

@@ -3,7 +3,7 @@
 // pointer-down outside the chrome or Escape anywhere closes it.
 import { useEffect, useRef, useState } from "preact/hooks";
 
-import { icons } from "./icons";
+import { icons } from "./ui";
 import { dockSeparators, dockTools, dockKeyText, moreTools, toolTitle, type ToolChoice, type ToolEntry } from "./tools";
 
 // The chrome's one popover slot: the file menu, the More popover or the

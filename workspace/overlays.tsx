@@ -1,9 +1,9 @@
-// The root's own overlays: the start-up splash, the read-only banner, the
-// welcome overlay on an empty canvas and the toast stack.
-import { StarterPreview } from "../commands/starter_preview";
+// The root's own overlays: the start-up splash, the read-only banner and
+// the welcome overlay on an empty canvas. The toast stack is one of the
+// shared interface pieces (ui/toasts.tsx).
+import { StarterPreview } from "../commands";
 import { starterTemplates, type StarterTemplate } from "./engine/starters";
-import { icons } from "./icons";
-import type { Toast } from "./root_state";
+import { icons } from "./ui";
 
 // Looks the same as the entry page's static splash, which it replaces at
 // the first render; fades once the engine is ready. Never takes input.
@@ -107,19 +107,6 @@ export function WelcomeOverlay({ libraryOpen, onStarter, onPencil, starters = st
         <kbd>Ctrl K</kbd>
         {" to explore."}
       </span>
-    </div>
-  );
-}
-
-// The toasts, oldest first; always present, also when empty.
-export function ToastStack({ toasts }: { toasts: readonly Toast[] }) {
-  return (
-    <div class="toast-wrap" role="status" aria-live="polite">
-      {toasts.map((t) => (
-        <div key={t.id} class="toast" data-toast-id={t.id}>
-          {t.msg}
-        </div>
-      ))}
     </div>
   );
 }

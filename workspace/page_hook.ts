@@ -4,10 +4,8 @@
 // page has failed before its first render; `lastError` then says why).
 import type { DrawingEngine } from "./engine/drawing_engine";
 import type { EngineModule } from "./engine/types";
-import type { Theme } from "../store/preferences";
-import type { SaveState } from "../store/session";
+import { heldSketchTexts, type SaveState, type Theme } from "../store";
 import type { ToolChoice } from "./tools";
-import { heldSketchTexts } from "../store/sketch_file";
 
 // Handlers of the workspace root, as its children receive them.
 export interface RootHandlers {

@@ -1,7 +1,7 @@
 // The offline worker of the web deployment: registered over https once the
 // page has loaded, never inside the desktop program. A failed registration
 // is ignored; the workspace then runs from the network.
-import { isDesktopShell } from "../store/desktop";
+import { isDesktopShell } from "../store";
 
 // The worker script beside the entry page. (A file without an ending would
 // be served by static hosts with a type that browsers refuse for workers.)

@@ -2,7 +2,7 @@
 // the light token values of the style sheet. The panel tokens, which
 // colour the floating panels, follow the paper colour instead.
 import { knownPaper, paperColour, type PaperColourId } from "./engine/paper";
-import { storageKeys, stringStore, type Theme } from "../store/preferences";
+import { storageKeys, stringStore, type Theme } from "../store";
 
 export const LIGHT_CLASS = "light";
 

@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
-import { icons } from "./icons";
+import { icons } from "./ui/icons";
 import { dockKeyText, dockSeparators, dockTools, moreToolsOf, moreTools, toolTable, toolTitle, type ToolEntry } from "./tools";
 
 describe("the tool table", () => {

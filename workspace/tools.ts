@@ -1,6 +1,6 @@
 // The workspace's drawing tools: one table that the drawing dock, its More
 // popover and the command list all read, in its order.
-import type { IconName } from "./icons";
+import type { IconName } from "./ui/icons";
 
 export type ToolId =
   | "select"

@@ -18,6 +18,7 @@ import path from "node:path";
 import type { Page } from "playwright-core";
 
 import { DIST, launchBrowser, serveStatic, type StaticServer } from "../e2e/harness";
+import { putSceneEntry } from "../e2e/workspace_db";
 
 const WIDTH = 1280;
 const HEIGHT = 800;
@@ -56,22 +57,11 @@ function percentile(values: readonly number[], p: number): number {
 // Puts `list` under `scenes` in the workspace database of the page's
 // origin and makes its first record the active scene.
 async function seedScenes(page: Page, list: unknown[] | null): Promise<void> {
-  await page.evaluate(async (given) => {
-    const seeded = given ?? (window as unknown as { __seed: unknown[] }).__seed;
-    await new Promise<void>((resolve, reject) => {
-      const open = indexedDB.open("quilora-sketch", 1);
-      open.onupgradeneeded = () => open.result.createObjectStore("workspace");
-      open.onerror = () => reject(open.error);
-      open.onsuccess = () => {
-        const db = open.result;
-        const tx = db.transaction("workspace", "readwrite");
-        tx.objectStore("workspace").put(seeded, "scenes");
-        tx.oncomplete = () => (db.close(), resolve());
-        tx.onabort = () => reject(tx.error);
-      };
-    });
-    localStorage.setItem("quilorasketch:activeScene", (seeded[0] as { id: string }).id);
-  }, list);
+  await putSceneEntry(page, list ? { value: list } : { global: "__seed" });
+  await page.evaluate((firstId) => {
+    const id = firstId ?? ((window as unknown as { __seed: unknown[] }).__seed[0] as { id: string }).id;
+    localStorage.setItem("quilorasketch:activeScene", id);
+  }, list ? (list[0] as { id: string }).id : null);
 }
 
 // Opens the workspace on what is stored; `count` elements must show.

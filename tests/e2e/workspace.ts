@@ -8,6 +8,7 @@ import { after, afterEach, before } from "node:test";
 import type { Page } from "playwright-core";
 
 import { FIXTURES, startHarness, type Harness } from "./harness";
+import { putSceneEntry } from "./workspace_db";
 
 export type Point = readonly [number, number];
 export type RGBA = [number, number, number, number];
@@ -80,25 +81,10 @@ export interface SeededWorkspace {
 // the workspace's next start (from a blank page of the same origin).
 export async function seedStoredScenes(h: Harness, seed: SeededWorkspace): Promise<void> {
   await clearStoredScenes(h);
-  await h.page.evaluate(async ({ entry, hasEntry, strings }) => {
+  await h.page.evaluate((strings) => {
     for (const [key, text] of Object.entries(strings)) localStorage.setItem(key, text as string);
-    if (!hasEntry) return;
-    await new Promise<void>((resolve, reject) => {
-      const open = indexedDB.open("quilora-sketch", 1);
-      open.onupgradeneeded = () => open.result.createObjectStore("workspace");
-      open.onerror = () => reject(open.error);
-      open.onsuccess = () => {
-        const db = open.result;
-        const tx = db.transaction("workspace", "readwrite");
-        tx.objectStore("workspace").put(entry, "scenes");
-        tx.oncomplete = () => {
-          db.close();
-          resolve();
-        };
-        tx.onabort = () => reject(tx.error);
-      };
-    });
-  }, { entry: seed.entry, hasEntry: "entry" in seed, strings: seed.strings ?? {} });
+  }, seed.strings ?? {});
+  if ("entry" in seed) await putSceneEntry(h.page, { value: seed.entry });
 }
 
 // The value under `scenes` in the page origin's workspace database, as it

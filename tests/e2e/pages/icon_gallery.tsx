@@ -3,7 +3,7 @@
 // drawing twice in one box.
 import { render } from "preact";
 
-import { icons } from "../../../workspace/icons";
+import { icons } from "../../../workspace/ui";
 
 function Gallery() {
   return (

@@ -1,0 +1,5 @@
+// What the rest of the page uses of the commands: the key map, the
+// starter library and saved blocks, and the starter pictures.
+export * from "./key_map";
+export * from "./library";
+export * from "./starter_preview";

@@ -1,0 +1,2 @@
+// What the rest of the page uses of the media intake.
+export * from "./media";
