@@ -4,6 +4,7 @@ import assert from "node:assert/strict";
 import { afterEach, beforeEach, describe, mock, test } from "node:test";
 
 import { createStore, stopToastTimers, type Store } from "../workspace/ui";
+import type { EngineChange } from "../workspace/engine/types";
 import { copyDefaultPreferences } from "./preferences";
 import { MemorySceneStorage, type SceneRecord } from "./scene_storage";
 import {
@@ -78,14 +79,16 @@ class FakeEngine {
   draw(label: string) {
     this.drawing = { objects: [{ label }] };
   }
-  listeners = new Set<() => void>();
-  on(listener: () => void) {
+  listeners = new Set<(changes: ReadonlySet<EngineChange>) => void>();
+  subscribe(listener: (changes: ReadonlySet<EngineChange>) => void) {
     this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
+    return () => {
+      this.listeners.delete(listener);
+    };
   }
   // A change notification, as the engine sends after every change.
   notify() {
-    for (const listener of this.listeners) listener();
+    for (const listener of this.listeners) listener(new Set());
   }
 }
 

@@ -57,7 +57,7 @@ export type SceneEngine = Pick<
   | "resize"
   | "contentBounds"
   | "renderRegionPng"
-  | "on"
+  | "subscribe"
 >;
 
 // The values of the root's state that the session writes.
@@ -325,7 +325,7 @@ export function scheduleAutosave(host: StoreHost): void {
 export function followEngineChanges(host: StoreHost): () => void {
   const engine = host.engine();
   if (!engine) return () => {};
-  return engine.on(() => {
+  return engine.subscribe(() => {
     if (!host.refs.loadingScene && !engine.viewOnly) scheduleAutosave(host);
   });
 }

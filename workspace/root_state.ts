@@ -7,40 +7,15 @@ import { defaultPrintSettings, type ExportArea, type ExportMode, type PrintSetti
 import type { PdfImportRequest } from "../import";
 import { copyDefaultPreferences, type SceneSummary, type SessionSlots } from "../store";
 import type { DrawingEngine } from "./engine/drawing_engine";
-import type { ElementRef } from "./engine/types";
+import type { ElementRef, EngineState } from "./engine/types";
+
+export type { EngineState };
 import { createStore, useStore, type Store } from "./ui";
 
-// What the page shows of the engine, read again after every change
-// notification.
-export interface EngineState {
-  tool: string;
-  zoom: number;
-  // The element count as the status bar shows it.
-  count: number;
-  selection: ElementRef[];
-  canUndo: boolean;
-  canRedo: boolean;
-  viewOnly: boolean;
-  // A scale reference is set.
-  scaleSet: boolean;
-  sceneRevision: number;
-  style: DrawingEngine["style"];
-}
-
-// The engine's state now. The one place the root reads it.
+// The engine's state now (the same object until a change notification
+// brings a new one). The one place the root reads it.
 export function engineStateOf(engine: DrawingEngine): EngineState {
-  return {
-    tool: engine.tool,
-    zoom: engine.getZoom(),
-    count: engine.count(),
-    selection: engine.getSelection(),
-    canUndo: engine.canUndo(),
-    canRedo: engine.canRedo(),
-    viewOnly: engine.viewOnly,
-    scaleSet: engine.scale !== null,
-    sceneRevision: engine.sceneRevision,
-    style: engine.style,
-  };
+  return engine.state();
 }
 
 // The engine's state before there is an engine.
@@ -159,7 +134,7 @@ export function useRootState(store: RootStore): RootState {
 // the tick moves; geometry in motion moves only the tick. Gives the
 // function that stops both.
 export function followEngine(store: RootStore, engine: DrawingEngine): () => void {
-  const stop = engine.on(() => store.update((s) => ({ engine: engineStateOf(engine), tick: s.tick + 1 })));
+  const stop = engine.subscribe(() => store.update((s) => ({ engine: engineStateOf(engine), tick: s.tick + 1 })));
   engine.onGeom = () => store.update((s) => ({ tick: s.tick + 1 }));
   return () => {
     stop();

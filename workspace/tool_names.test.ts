@@ -2,9 +2,9 @@
 import assert from "node:assert/strict";
 import { before, describe, test } from "node:test";
 
-import { toolTable } from "../tools";
-import { engineMissingReason, loadEngineInNode } from "./node_module";
-import type { EngineModule } from "./types";
+import { toolTable } from "./tools";
+import { engineMissingReason, loadEngineInNode } from "./engine/node_module";
+import type { EngineModule } from "./engine/types";
 
 const skip = engineMissingReason() || false;
 
