@@ -163,7 +163,7 @@ void DrawingEngine::setTool(ToolId id) {
   if (viewOnly) return;
   // The temporary callout text editor ends its editing first, which
   // rebuilds its callout.
-  if (editingText_ && isCalloutEditor(*editingText_)) exitTextEditing();
+  if (content.editingText() && isCalloutEditor(*content.editingText())) content.exitTextEditing();
   cancelTransient();
   // The tool being replaced may be the caller (a listener that switches the
   // tool from inside its commit): it lives on until the next input.
@@ -206,7 +206,7 @@ void DrawingEngine::setViewOnly(bool on) {
 // Style
 
 void DrawingEngine::setStyle(const Json& partial) {
-  if (editingText_ && isCalloutEditor(*editingText_)) exitTextEditing();
+  if (content.editingText() && isCalloutEditor(*content.editingText())) content.exitTextEditing();
   mergeStyle(style, partial);
   applyStyleToSelection(partial);
   if (onColorUsed) {
