@@ -65,7 +65,7 @@ void DrawingEngine::bindCanvas() {
     emit();
   };
   canvas.onMoving = [this](CanvasObject* target) {
-    if (snapEnabled && target) smartSnap(target);
+    if (settings.snapEnabled && target) smartSnap(target);
     updateConnectors();
     if (onGeom) onGeom();
   };
@@ -182,6 +182,16 @@ void DrawingEngine::setTool(ToolId id) {
   if (id != ToolId::Select) canvas.discardActiveObject();
   canvas.requestRender(false);
   emit();
+}
+
+Json DrawingEngine::setting(std::string_view name) const {
+  const SettingInfo* info = findSetting(name);
+  return info ? info->get(settings) : Json();
+}
+
+bool DrawingEngine::setSetting(std::string_view name, const Json& value) {
+  const SettingInfo* info = findSetting(name);
+  return info && info->set(settings, value);
 }
 
 void DrawingEngine::setViewOnly(bool on) {

@@ -30,6 +30,7 @@
 #include "connectors/connectors.h"
 #include "content/content.h"
 #include "core/editor_context.h"
+#include "core/engine_settings.h"
 #include "core/engine_state.h"
 #include "core/tool.h"
 #include "core/tool_id.h"
@@ -126,6 +127,7 @@ class DrawingEngine {
   Content content{EditorContext(*this)};
   Editing editing{EditorContext(*this)};
   DrawingStyle style = defaultStyle;
+  EngineSettings settings;
   std::string gridMode = "dot";
   double gridSize = 10;
   std::string background = "quilora";
@@ -147,8 +149,6 @@ class DrawingEngine {
   ObjectPtr grabbed;
   std::optional<Point> grabLast;
   bool grabMoved = false;
-  bool snapEnabled = true;
-  double snapRadius = 14;
   struct Pinch {
     double dist = 0, cx = 0, cy = 0;
   };
@@ -186,6 +186,10 @@ class DrawingEngine {
   void setTool(const std::string& id);
   void setTool(ToolId id);
   void setViewOnly(bool on);
+  // The value of the setting of that name (null for none), and its change:
+  // false, changing nothing, for a name or value it does not take.
+  Json setting(std::string_view name) const;
+  bool setSetting(std::string_view name, const Json& value);
   void setStyle(const Json& partial);
   void tag(CanvasObject& element, const std::string& kind);
   std::optional<std::vector<double>> dash() const;

@@ -6,6 +6,7 @@ namespace qs {
 
 InteractiveCanvas& EditorContext::canvas() const { return engine_.canvas; }
 const DrawingStyle& EditorContext::style() const { return engine_.style; }
+const EngineSettings& EditorContext::settings() const { return engine_.settings; }
 Platform& EditorContext::platform() const { return engine_.platform(); }
 void EditorContext::commit() const { engine_.commit(); }
 double EditorContext::zoom() const { return engine_.getZoom(); }

@@ -13,6 +13,7 @@
 namespace qs {
 
 class DrawingEngine;
+struct EngineSettings;
 
 class EditorContext {
  public:
@@ -20,6 +21,7 @@ class EditorContext {
 
   InteractiveCanvas& canvas() const;
   const DrawingStyle& style() const;
+  const EngineSettings& settings() const;
   Platform& platform() const;
   // Records the scene in the undo history and tells the listeners.
   void commit() const;
