@@ -2,24 +2,11 @@
 // element scene in the WebAssembly build under Node.js.
 // Usage: node wasm_history_bench.mjs <engine dir> <scene.json>
 import { readFileSync } from 'node:fs';
-import path from 'node:path';
-import { pathToFileURL } from 'node:url';
+
+import { loadEngine } from './wasm_node.mjs';
 
 const [engineDir, scenePath] = process.argv.slice(2);
-const { default: createQsEngine } = await import(pathToFileURL(path.join(engineDir, 'qsengine.mjs')).href);
-const engine = await createQsEngine({ wasmBinary: readFileSync(path.join(engineDir, 'qsengine.wasm')) });
-const platform = {
-  now: () => Date.now(),
-  monotonicMs: () => performance.now(),
-  randomBytes: (n) => new Uint8Array(n),
-  measureText: (font, t) => t.length * 8,
-  graphemes: (t) => [...t],
-  decodePicture: (id) => engine.pictureDecoded(id, -1, 0, 0),
-  releasePicture() {},
-  requestRender() {},
-  hostRect: () => ({ left: 0, top: 0, width: 1440, height: 900 }),
-  devicePixelRatio: () => 1,
-};
+const { engine, platform } = await loadEngine(engineDir);
 const e = new engine.Engine(platform);
 const bytes = new TextEncoder().encode(readFileSync(scenePath, 'utf8'));
 e.inputBuffer(bytes.length).set(bytes);

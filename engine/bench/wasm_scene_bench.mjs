@@ -2,23 +2,12 @@
 // WebAssembly build, under Node.js, to set beside the native benchmark.
 // Usage: node wasm_scene_bench.mjs <engine dir with qsengine.mjs> <scene.json>
 import { readFileSync } from 'node:fs';
-import path from 'node:path';
-import { pathToFileURL } from 'node:url';
+
+import { loadEngine } from './wasm_node.mjs';
 
 const [engineDir, scenePath] = process.argv.slice(2);
-const { default: createQsEngine } = await import(pathToFileURL(path.join(engineDir, 'qsengine.mjs')).href);
-const engine = await createQsEngine({ wasmBinary: readFileSync(path.join(engineDir, 'qsengine.wasm')) });
+const { engine, platform } = await loadEngine(engineDir);
 const text = readFileSync(scenePath, 'utf8');
-const platform = {
-  now: () => Date.now(),
-  monotonicMs: () => performance.now(),
-  randomBytes: (n) => new Uint8Array(n),
-  measureText: (font, t) => t.length * 8,
-  graphemes: (t) => [...t],
-  decodePicture: (id) => engine.pictureDecoded(id, -1, 0, 0),
-  releasePicture() {},
-  requestRender() {},
-};
 
 function best(runs, fn) {
   let min = Infinity;

@@ -3,22 +3,28 @@
 #include <cmath>
 
 #include "canvas/display_list.h"
+#include "canvas/record_fields.h"
 
 namespace qs {
 
-void Circle::writeLeadKeys(JsonWriter& w) const {
-  w.field("radius", radius);
-  w.field("startAngle", startAngle);
-  w.field("endAngle", endAngle);
-  w.field("counterClockwise", counterClockwise);
+namespace {
+
+const RecordFields<Circle>& circleFields() {
+  static const RecordFields<Circle> fields{
+      numberField<Circle, &Circle::radius>("radius"),
+      numberField<Circle, &Circle::startAngle>("startAngle"),
+      numberField<Circle, &Circle::endAngle>("endAngle"),
+      flagField<Circle, &Circle::counterClockwise>("counterClockwise"),
+  };
+  return fields;
 }
 
+}  // namespace
+
+void Circle::writeLeadKeys(JsonWriter& w) const { circleFields().write(w, *this); }
+
 bool Circle::readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) {
-  if (key == "radius") return ctx.number(key, value, radius), true;
-  if (key == "startAngle") return ctx.number(key, value, startAngle), true;
-  if (key == "endAngle") return ctx.number(key, value, endAngle), true;
-  if (key == "counterClockwise") return ctx.flag(key, value, counterClockwise), true;
-  return false;
+  return circleFields().read(*this, key, value, ctx);
 }
 
 void Circle::finishRevive(ReviveContext& ctx) {

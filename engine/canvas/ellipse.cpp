@@ -3,18 +3,23 @@
 #include <cmath>
 
 #include "canvas/display_list.h"
+#include "canvas/record_fields.h"
 
 namespace qs {
 
-void Ellipse::writeLeadKeys(JsonWriter& w) const {
-  w.field("rx", rx);
-  w.field("ry", ry);
+namespace {
+
+const RecordFields<Ellipse>& ellipseFields() {
+  static const RecordFields<Ellipse> fields{numberField<Ellipse, &Ellipse::rx>("rx"), numberField<Ellipse, &Ellipse::ry>("ry")};
+  return fields;
 }
 
+}  // namespace
+
+void Ellipse::writeLeadKeys(JsonWriter& w) const { ellipseFields().write(w, *this); }
+
 bool Ellipse::readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) {
-  if (key == "rx") return ctx.number(key, value, rx), true;
-  if (key == "ry") return ctx.number(key, value, ry), true;
-  return false;
+  return ellipseFields().read(*this, key, value, ctx);
 }
 
 void Ellipse::finishRevive(ReviveContext& ctx) {

@@ -4,6 +4,7 @@
 
 #include "canvas/display_list.h"
 #include "canvas/kept_record.h"
+#include "canvas/record_fields.h"
 
 namespace qs {
 
@@ -57,66 +58,72 @@ void Group::fitToMembers() {
   setCenterPoint(target);
 }
 
-void Group::writeLeadKeys(JsonWriter& w) const {
-  w.field("subTargetCheck", subTargetCheck);
-  w.field("interactive", interactive);
+const RecordFields<Group>& Group::recordFields() {
+  static const RecordFields<Group> fields{
+      flagField<Group, &Group::subTargetCheck>("subTargetCheck"),
+      flagField<Group, &Group::interactive>("interactive"),
+      {"layoutManager",
+       [](JsonWriter& w, std::string_view k, const Group& o) {
+         w.key(k);
+         w.beginObject();
+         w.field("type", "layoutManager");
+         w.field("strategy", o.strategy == LayoutStrategy::Fixed ? "fixed" : "fit-content");
+         w.endObject();
+       },
+       [](Group& o, std::string_view, Json& value, ReviveContext& ctx) {
+         o.strategy = LayoutStrategy::FitContent;
+         if (value.isNull()) return;
+         const Json* s = value.find("strategy");
+         if (!value.isObject() || (s && !s->isString())) {
+           ctx.failRecord("layoutManager is malformed");
+           return;
+         }
+         const std::string_view name = s ? std::string_view(s->asString()) : std::string_view("fit-content");
+         if (name == "fixed") {
+           o.strategy = LayoutStrategy::Fixed;
+         } else if (name == "fit-content" || name == "clip-path") {
+           o.strategy = LayoutStrategy::FitContent;
+         } else {
+           ctx.failRecord("layoutManager names an unknown strategy");
+         }
+       },
+       true},
+      {"objects",
+       [](JsonWriter& w, std::string_view k, const Group& o) {
+         w.key(k);
+         w.beginArray();
+         for (const auto& m : o.objects_) {
+           if (m->excludeFromExport) continue;
+           writeElementRecord(w, *m);
+         }
+         w.endArray();
+       },
+       [](Group& o, std::string_view, Json& value, ReviveContext& ctx) {
+         for (auto& m : o.objects_) m->group_ = nullptr;
+         o.objects_.clear();
+         if (value.isNull()) return;
+         if (!value.isArray()) {
+           ctx.failRecord("objects of a group is not a list");
+           return;
+         }
+         if (!ctx.reviveMembers) return;
+         auto members = ctx.reviveMembers(value, ctx);
+         if (!members) {
+           ctx.failRecord("a member of the group could not be read");
+           return;
+         }
+         o.addMembers(std::move(*members));
+       },
+       true},
+  };
+  return fields;
 }
 
-void Group::writeTrailKeys(JsonWriter& w) const {
-  w.key("layoutManager");
-  w.beginObject();
-  w.field("type", "layoutManager");
-  w.field("strategy", strategy == LayoutStrategy::Fixed ? "fixed" : "fit-content");
-  w.endObject();
-  w.key("objects");
-  w.beginArray();
-  for (const auto& m : objects_) {
-    if (m->excludeFromExport) continue;
-    writeElementRecord(w, *m);
-  }
-  w.endArray();
-}
+void Group::writeLeadKeys(JsonWriter& w) const { recordFields().write(w, *this); }
 
-bool Group::readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) {
-  if (key == "subTargetCheck") return ctx.flag(key, value, subTargetCheck), true;
-  if (key == "interactive") return ctx.flag(key, value, interactive), true;
-  if (key == "layoutManager") {
-    strategy = LayoutStrategy::FitContent;
-    if (value.isNull()) return true;
-    const Json* s = value.find("strategy");
-    if (!value.isObject() || (s && !s->isString())) {
-      ctx.failRecord("layoutManager is malformed");
-      return true;
-    }
-    const std::string_view name = s ? std::string_view(s->asString()) : std::string_view("fit-content");
-    if (name == "fixed") {
-      strategy = LayoutStrategy::Fixed;
-    } else if (name == "fit-content" || name == "clip-path") {
-      strategy = LayoutStrategy::FitContent;
-    } else {
-      ctx.failRecord("layoutManager names an unknown strategy");
-    }
-    return true;
-  }
-  if (key == "objects") {
-    for (auto& m : objects_) m->group_ = nullptr;
-    objects_.clear();
-    if (value.isNull()) return true;
-    if (!value.isArray()) {
-      ctx.failRecord("objects of a group is not a list");
-      return true;
-    }
-    if (!ctx.reviveMembers) return true;
-    auto members = ctx.reviveMembers(value, ctx);
-    if (!members) {
-      ctx.failRecord("a member of the group could not be read");
-      return true;
-    }
-    addMembers(std::move(*members));
-    return true;
-  }
-  return false;
-}
+void Group::writeTrailKeys(JsonWriter& w) const { recordFields().write(w, *this, true); }
+
+bool Group::readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) { return recordFields().read(*this, key, value, ctx); }
 
 void Group::renderOwn(DisplayList& out) const {
   for (const auto& m : objects_) m->render(out);

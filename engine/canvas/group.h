@@ -9,6 +9,9 @@
 
 namespace qs {
 
+template <class T>
+class RecordFields;
+
 enum class LayoutStrategy : uint8_t {
   FitContent,  // the box follows the members
   Fixed,       // the box keeps its size whatever the members do
@@ -42,6 +45,9 @@ class Group : public CanvasObject {
   void renderOwn(DisplayList& out) const override;
 
  private:
+  // The keys of a group record.
+  static const RecordFields<Group>& recordFields();
+
   std::vector<ObjectPtr> objects_;
 };
 

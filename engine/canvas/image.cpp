@@ -1,45 +1,59 @@
 #include "canvas/image.h"
 
 #include "canvas/display_list.h"
+#include "canvas/record_fields.h"
 
 namespace qs {
 
-void Image::writeLeadKeys(JsonWriter& w) const {
-  w.field("cropX", cropX);
-  w.field("cropY", cropY);
+namespace {
+
+const RecordFields<Image>& imageFields() {
+  static const RecordFields<Image> fields{
+      numberField<Image, &Image::cropX>("cropX"),
+      numberField<Image, &Image::cropY>("cropY"),
+      {"src",
+       [](JsonWriter& w, std::string_view k, const Image& o) {
+         if (o.src) w.field(k, *o.src);
+       },
+       [](Image& o, std::string_view k, Json& v, ReviveContext& ctx) {
+         o.src.reset();
+         std::string s;
+         if (ctx.text(k, v, s)) o.src = std::move(s);
+       },
+       true},
+      {"crossOrigin",
+       [](JsonWriter& w, std::string_view k, const Image& o) {
+         w.key(k);
+         if (o.crossOrigin.empty()) {
+           w.null();
+         } else {
+           w.string(o.crossOrigin);
+         }
+       },
+       [](Image& o, std::string_view k, Json& v, ReviveContext& ctx) {
+         o.crossOrigin.clear();
+         ctx.text(k, v, o.crossOrigin);
+       },
+       true},
+      // No filter is ever applied; the list is written empty.
+      {"filters",
+       [](JsonWriter& w, std::string_view k, const Image&) {
+         w.key(k);
+         w.beginArray();
+         w.endArray();
+       },
+       nullptr, true},
+  };
+  return fields;
 }
 
-void Image::writeTrailKeys(JsonWriter& w) const {
-  if (src) w.field("src", *src);
-  w.key("crossOrigin");
-  if (crossOrigin.empty()) {
-    w.null();
-  } else {
-    w.string(crossOrigin);
-  }
-  w.key("filters");
-  w.beginArray();
-  w.endArray();
-}
+}  // namespace
 
-bool Image::readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) {
-  if (key == "cropX") return ctx.number(key, value, cropX), true;
-  if (key == "cropY") return ctx.number(key, value, cropY), true;
-  if (key == "src") {
-    src.reset();
-    std::string s;
-    if (ctx.text(key, value, s)) src = std::move(s);
-    return true;
-  }
-  if (key == "crossOrigin") {
-    crossOrigin.clear();
-    ctx.text(key, value, crossOrigin);
-    return true;
-  }
-  // No filter is ever applied; the list is written empty.
-  if (key == "filters") return true;
-  return false;
-}
+void Image::writeLeadKeys(JsonWriter& w) const { imageFields().write(w, *this); }
+
+void Image::writeTrailKeys(JsonWriter& w) const { imageFields().write(w, *this, true); }
+
+bool Image::readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) { return imageFields().read(*this, key, value, ctx); }
 
 void Image::finishRevive(ReviveContext& ctx) {
   // Only picture data URLs are decoded; any other address shows nothing

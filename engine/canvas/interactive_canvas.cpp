@@ -38,6 +38,41 @@ bool boxesTouch(const Box& a, const Box& b) {
   return a.left <= b.right() && b.left <= a.right() && a.top <= b.bottom() && b.top <= a.bottom();
 }
 
+// Where the handles of a selection frame with these corners (canvas
+// pixels, from the top-left clockwise) lie: the rotation handle above the
+// top edge's midpoint, then the scale handles at the corners and at the
+// midpoints of the top, right, bottom and left edges, each with its
+// direction from the frame's centre.
+struct HandleLayout {
+  Point topMid;
+  Point rotateAt;
+  struct Scale {
+    Point at;
+    int dx, dy;
+  };
+  std::array<Scale, 8> scale;
+};
+
+HandleLayout handleLayout(const std::array<Point, 4>& c) {
+  auto mid = [](Point a, Point b) { return Point{(a.x + b.x) / 2, (a.y + b.y) / 2}; };
+  HandleLayout out;
+  out.topMid = mid(c[0], c[1]);
+  const Point bottomMid = mid(c[3], c[2]);
+  Point up = sub(out.topMid, bottomMid);
+  const double len = std::hypot(up.x, up.y);
+  up = len > 0 ? Point{up.x / len, up.y / len} : Point{0, -1};
+  out.rotateAt = plus(out.topMid, {up.x * kRotateOffset, up.y * kRotateOffset});
+  out.scale = {{{c[0], -1, -1},
+                {c[1], 1, -1},
+                {c[2], 1, 1},
+                {c[3], -1, 1},
+                {out.topMid, 0, -1},
+                {mid(c[1], c[2]), 1, 0},
+                {bottomMid, 0, 1},
+                {mid(c[0], c[3]), -1, 0}}};
+  return out;
+}
+
 
 }  // namespace
 
@@ -369,23 +404,10 @@ Handle InteractiveCanvas::handleAt(Point local) const {
     if (!m->selectable) return {};
   }
   const auto c = frameCornersLocal();
-  const Point topMid{(c[0].x + c[1].x) / 2, (c[0].y + c[1].y) / 2};
-  const Point bottomMid{(c[3].x + c[2].x) / 2, (c[3].y + c[2].y) / 2};
-  Point up = sub(topMid, bottomMid);
-  const double len = std::hypot(up.x, up.y);
-  up = len > 0 ? Point{up.x / len, up.y / len} : Point{0, -1};
-  const Point rotateAt = plus(topMid, {up.x * kRotateOffset, up.y * kRotateOffset});
+  const HandleLayout layout = handleLayout(c);
   auto near = [&](Point h) { return std::fabs(local.x - h.x) <= kHandleReach && std::fabs(local.y - h.y) <= kHandleReach; };
-  if (near(rotateAt)) return {HandleKind::Rotate, 0, -1};
-  const struct {
-    Point at;
-    int dx, dy;
-  } handles[] = {
-      {c[0], -1, -1}, {c[1], 1, -1}, {c[2], 1, 1}, {c[3], -1, 1},
-      {topMid, 0, -1}, {{(c[1].x + c[2].x) / 2, (c[1].y + c[2].y) / 2}, 1, 0}, {bottomMid, 0, 1},
-      {{(c[0].x + c[3].x) / 2, (c[0].y + c[3].y) / 2}, -1, 0},
-  };
-  for (const auto& h : handles) {
+  if (near(layout.rotateAt)) return {HandleKind::Rotate, 0, -1};
+  for (const auto& h : layout.scale) {
     if (near(h.at)) return {HandleKind::Scale, h.dx, h.dy};
   }
   if (insideQuad(c, local)) return {HandleKind::Body, 0, 0};
@@ -694,12 +716,8 @@ void InteractiveCanvas::renderControls(DisplayList& out, const Matrix& base) con
     const bool moving = transform_ && transform_->handle.kind == HandleKind::Body;
     const bool canTransform = std::all_of(members_.begin(), members_.end(), [](const ObjectPtr& m) { return m->selectable; });
     if (!moving && canTransform) {
-      const Point topMid{(c[0].x + c[1].x) / 2, (c[0].y + c[1].y) / 2};
-      const Point bottomMid{(c[3].x + c[2].x) / 2, (c[3].y + c[2].y) / 2};
-      Point up = sub(topMid, bottomMid);
-      const double len = std::hypot(up.x, up.y);
-      up = len > 0 ? Point{up.x / len, up.y / len} : Point{0, -1};
-      const Point rotateAt = plus(topMid, {up.x * kRotateOffset, up.y * kRotateOffset});
+      const HandleLayout layout = handleLayout(c);
+      const Point topMid = layout.topMid, rotateAt = layout.rotateAt;
       out.beginPath();
       out.moveTo(topMid.x, topMid.y);
       out.lineTo(rotateAt.x, rotateAt.y);
@@ -708,8 +726,6 @@ void InteractiveCanvas::renderControls(DisplayList& out, const Matrix& base) con
       out.ellipse(rotateAt.x, rotateAt.y, kHandleSize / 2, kHandleSize / 2, 0, 2 * M_PI, false);
       out.fillColour("#ffffff", false);
       out.stroke(line);
-      const Point mids[] = {topMid, {(c[1].x + c[2].x) / 2, (c[1].y + c[2].y) / 2}, bottomMid,
-                            {(c[0].x + c[3].x) / 2, (c[0].y + c[3].y) / 2}};
       auto square = [&](Point at) {
         const double h = kHandleSize / 2;
         out.beginPath();
@@ -721,8 +737,7 @@ void InteractiveCanvas::renderControls(DisplayList& out, const Matrix& base) con
         out.fillColour("#ffffff", false);
         out.stroke(line);
       };
-      for (Point p : c) square(p);
-      for (Point p : mids) square(p);
+      for (const auto& h : layout.scale) square(h.at);
     }
   }
   if (band_) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "canvas/display_list.h"
+#include "canvas/record_fields.h"
 
 namespace qs {
 
@@ -24,21 +25,36 @@ Point Line::relativeEnd() const {
   return {-s.x, -s.y};
 }
 
-void Line::writeTrailKeys(JsonWriter& w) const {
-  const Point s = relativeStart();
-  w.field("x1", s.x);
-  w.field("x2", -s.x);
-  w.field("y1", s.y);
-  w.field("y2", -s.y);
+namespace {
+
+// Each end is written relative to the centre (relativeStart) and read as
+// it is stored.
+template <auto Member, double (*Written)(const Line&)>
+RecordField<Line> endField(std::string_view key) {
+  return {key, [](JsonWriter& w, std::string_view k, const Line& o) { w.field(k, Written(o)); },
+          [](Line& o, std::string_view k, Json& v, ReviveContext& ctx) { ctx.number(k, v, o.*Member); }, true};
 }
 
-bool Line::readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) {
-  if (key == "x1") return ctx.number(key, value, x1), true;
-  if (key == "y1") return ctx.number(key, value, y1), true;
-  if (key == "x2") return ctx.number(key, value, x2), true;
-  if (key == "y2") return ctx.number(key, value, y2), true;
-  return false;
+double startX(const Line& o) { return o.relativeStart().x; }
+double startY(const Line& o) { return o.relativeStart().y; }
+double endX(const Line& o) { return -o.relativeStart().x; }
+double endY(const Line& o) { return -o.relativeStart().y; }
+
+const RecordFields<Line>& lineFields() {
+  static const RecordFields<Line> fields{
+      endField<&Line::x1, startX>("x1"),
+      endField<&Line::x2, endX>("x2"),
+      endField<&Line::y1, startY>("y1"),
+      endField<&Line::y2, endY>("y2"),
+  };
+  return fields;
 }
+
+}  // namespace
+
+void Line::writeTrailKeys(JsonWriter& w) const { lineFields().write(w, *this, true); }
+
+bool Line::readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) { return lineFields().read(*this, key, value, ctx); }
 
 void Line::finishRevive(ReviveContext&) {
   // The size follows from the end points; left and top stay as stored.

@@ -3,19 +3,22 @@
 #include <algorithm>
 
 #include "canvas/display_list.h"
+#include "canvas/record_fields.h"
 
 namespace qs {
 
-void Rect::writeLeadKeys(JsonWriter& w) const {
-  w.field("rx", rx);
-  w.field("ry", ry);
+namespace {
+
+const RecordFields<Rect>& rectFields() {
+  static const RecordFields<Rect> fields{numberField<Rect, &Rect::rx>("rx"), numberField<Rect, &Rect::ry>("ry")};
+  return fields;
 }
 
-bool Rect::readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) {
-  if (key == "rx") return ctx.number(key, value, rx), true;
-  if (key == "ry") return ctx.number(key, value, ry), true;
-  return false;
-}
+}  // namespace
+
+void Rect::writeLeadKeys(JsonWriter& w) const { rectFields().write(w, *this); }
+
+bool Rect::readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) { return rectFields().read(*this, key, value, ctx); }
 
 void Rect::finishRevive(ReviveContext&) {
   // One radius given alone rounds both ways.

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "canvas/display_list.h"
+#include "canvas/record_fields.h"
 #include "common/numbers.h"
 
 namespace qs {
@@ -322,99 +323,87 @@ std::vector<TextStyleRun> Text::normalizedStyles() const {
   return out;
 }
 
-void Text::writeLeadKeys(JsonWriter& w) const {
-  w.field("fontSize", fontSize);
-  w.field("fontWeight", fontWeight);
-  w.field("fontFamily", fontFamily);
-  w.field("fontStyle", fontStyle);
-  w.field("lineHeight", lineHeight);
-  w.field("text", text);
-  w.field("charSpacing", charSpacing);
-  w.field("textAlign", textAlign);
-  w.key("styles");
-  w.beginArray();
-  for (const auto& run : normalizedStyles()) {
-    w.beginObject();
-    w.field("start", static_cast<double>(run.start));
-    w.field("end", static_cast<double>(run.end));
-    w.field("style", run.style);
-    w.endObject();
-  }
-  w.endArray();
-  w.field("pathStartOffset", pathStartOffset);
-  w.field("pathSide", pathSide);
-  w.field("pathAlign", pathAlign);
-  w.field("underline", underline);
-  w.field("overline", overline);
-  w.field("linethrough", linethrough);
-  w.field("textBackgroundColor", textBackgroundColor);
-  w.field("direction", direction);
-  w.field("textDecorationThickness", textDecorationThickness);
+const RecordFields<Text>& Text::recordFields() {
+  static const RecordFields<Text> fields{
+      numberField<Text, &Text::fontSize>("fontSize"),
+      {"fontWeight", [](JsonWriter& w, std::string_view k, const Text& o) { w.field(k, o.fontWeight); },
+       [](Text& o, std::string_view, Json& value, ReviveContext& ctx) {
+         if (value.isString() || (value.isNumber() && std::isfinite(value.asNumber()))) {
+           o.fontWeight = value;
+         } else if (!value.isNull()) {
+           ctx.note("fontWeight is neither a text nor a number");
+         }
+       }},
+      textField<Text, &Text::fontFamily>("fontFamily"),
+      textField<Text, &Text::fontStyle>("fontStyle"),
+      numberField<Text, &Text::lineHeight>("lineHeight"),
+      {"text", [](JsonWriter& w, std::string_view k, const Text& o) { w.field(k, o.text); },
+       [](Text& o, std::string_view k, Json& value, ReviveContext& ctx) {
+         // Too long a text is not laid out at all: the record is kept as it was.
+         if (value.isString() && value.asString().size() > kMaxTextBytes) {
+           ctx.failRecord("its text is longer than " + std::to_string(kMaxTextBytes / (1024 * 1024)) + " MiB");
+           return;
+         }
+         o.hadText_ = ctx.text(k, value, o.text);
+       }},
+      numberField<Text, &Text::charSpacing>("charSpacing"),
+      textField<Text, &Text::textAlign>("textAlign"),
+      {"styles",
+       [](JsonWriter& w, std::string_view k, const Text& o) {
+         w.key(k);
+         w.beginArray();
+         for (const auto& run : o.normalizedStyles()) {
+           w.beginObject();
+           w.field("start", static_cast<double>(run.start));
+           w.field("end", static_cast<double>(run.end));
+           w.field("style", run.style);
+           w.endObject();
+         }
+         w.endArray();
+       },
+       [](Text& o, std::string_view, Json& value, ReviveContext& ctx) {
+         o.styles.clear();
+         o.pendingLineStyles_ = Json();
+         if (value.isArray()) {
+           size_t skipped = 0;
+           for (Json& run : value.asArray()) {
+             const Json* s = run.find("start");
+             const Json* e = run.find("end");
+             Json* st = run.find("style");
+             if (!s || !e || !st || !s->isNumber() || !e->isNumber() || !st->isObject() || !(s->asNumber() >= 0) ||
+                 !(e->asNumber() > s->asNumber()) || !std::isfinite(e->asNumber())) {
+               ++skipped;
+               continue;
+             }
+             const auto start = static_cast<size_t>(std::min(s->asNumber(), 1e15));
+             const auto end = static_cast<size_t>(std::min(e->asNumber(), 1e15));
+             o.styles.push_back({start, end, *st});
+           }
+           if (skipped) ctx.note("styles: " + std::to_string(skipped) + " runs are malformed and were left out");
+         } else if (value.isObject()) {
+           o.pendingLineStyles_ = value;
+         } else if (!value.isNull()) {
+           ctx.note("styles is neither a list of runs nor a map of lines");
+         }
+       }},
+      numberField<Text, &Text::pathStartOffset>("pathStartOffset"),
+      textField<Text, &Text::pathSide>("pathSide"),
+      textField<Text, &Text::pathAlign>("pathAlign"),
+      flagField<Text, &Text::underline>("underline"),
+      flagField<Text, &Text::overline>("overline"),
+      flagField<Text, &Text::linethrough>("linethrough"),
+      textField<Text, &Text::textBackgroundColor>("textBackgroundColor"),
+      textField<Text, &Text::direction>("direction"),
+      numberField<Text, &Text::textDecorationThickness>("textDecorationThickness"),
+      // Texts never lie on a path, so a path of a text is not kept.
+      {"path", nullptr, nullptr},
+  };
+  return fields;
 }
 
-bool Text::readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) {
-  if (key == "fontSize") return ctx.number(key, value, fontSize), true;
-  if (key == "fontWeight") {
-    if (value.isString() || (value.isNumber() && std::isfinite(value.asNumber()))) {
-      fontWeight = value;
-    } else if (!value.isNull()) {
-      ctx.note("fontWeight is neither a text nor a number");
-    }
-    return true;
-  }
-  if (key == "fontFamily") return ctx.text(key, value, fontFamily), true;
-  if (key == "fontStyle") return ctx.text(key, value, fontStyle), true;
-  if (key == "lineHeight") return ctx.number(key, value, lineHeight), true;
-  if (key == "text") {
-    // Too long a text is not laid out at all: the record is kept as it was.
-    if (value.isString() && value.asString().size() > kMaxTextBytes) {
-      ctx.failRecord("its text is longer than " + std::to_string(kMaxTextBytes / (1024 * 1024)) + " MiB");
-      return true;
-    }
-    hadText_ = ctx.text(key, value, text);
-    return true;
-  }
-  if (key == "charSpacing") return ctx.number(key, value, charSpacing), true;
-  if (key == "textAlign") return ctx.text(key, value, textAlign), true;
-  if (key == "styles") {
-    styles.clear();
-    pendingLineStyles_ = Json();
-    if (value.isArray()) {
-      size_t skipped = 0;
-      for (Json& run : value.asArray()) {
-        const Json* s = run.find("start");
-        const Json* e = run.find("end");
-        Json* st = run.find("style");
-        if (!s || !e || !st || !s->isNumber() || !e->isNumber() || !st->isObject() || !(s->asNumber() >= 0) ||
-            !(e->asNumber() > s->asNumber()) || !std::isfinite(e->asNumber())) {
-          ++skipped;
-          continue;
-        }
-        const auto start = static_cast<size_t>(std::min(s->asNumber(), 1e15));
-        const auto end = static_cast<size_t>(std::min(e->asNumber(), 1e15));
-        styles.push_back({start, end, *st});
-      }
-      if (skipped) ctx.note("styles: " + std::to_string(skipped) + " runs are malformed and were left out");
-    } else if (value.isObject()) {
-      pendingLineStyles_ = value;
-    } else if (!value.isNull()) {
-      ctx.note("styles is neither a list of runs nor a map of lines");
-    }
-    return true;
-  }
-  if (key == "pathStartOffset") return ctx.number(key, value, pathStartOffset), true;
-  if (key == "pathSide") return ctx.text(key, value, pathSide), true;
-  if (key == "pathAlign") return ctx.text(key, value, pathAlign), true;
-  if (key == "underline") return ctx.flag(key, value, underline), true;
-  if (key == "overline") return ctx.flag(key, value, overline), true;
-  if (key == "linethrough") return ctx.flag(key, value, linethrough), true;
-  if (key == "textBackgroundColor") return ctx.text(key, value, textBackgroundColor), true;
-  if (key == "direction") return ctx.text(key, value, direction), true;
-  if (key == "textDecorationThickness") return ctx.number(key, value, textDecorationThickness), true;
-  // Texts never lie on a path, so a path of a text is not kept.
-  if (key == "path") return true;
-  return false;
-}
+void Text::writeLeadKeys(JsonWriter& w) const { recordFields().write(w, *this); }
+
+bool Text::readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) { return recordFields().read(*this, key, value, ctx); }
 
 void Text::finishRevive(ReviveContext& ctx) {
   if (!hadText_) {
@@ -465,16 +454,21 @@ void Text::renderOwn(DisplayList& out) const {
   }
 }
 
+const RecordFields<Textbox>& Textbox::recordFields() {
+  static const RecordFields<Textbox> fields{
+      numberField<Textbox, &Textbox::minWidth>("minWidth"),
+      flagField<Textbox, &Textbox::splitByGrapheme>("splitByGrapheme"),
+  };
+  return fields;
+}
+
 void Textbox::writeLeadKeys(JsonWriter& w) const {
   Text::writeLeadKeys(w);
-  w.field("minWidth", minWidth);
-  w.field("splitByGrapheme", splitByGrapheme);
+  recordFields().write(w, *this);
 }
 
 bool Textbox::readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) {
-  if (key == "minWidth") return ctx.number(key, value, minWidth), true;
-  if (key == "splitByGrapheme") return ctx.flag(key, value, splitByGrapheme), true;
-  return Text::readOwnKey(key, value, ctx);
+  return recordFields().read(*this, key, value, ctx) || Text::readOwnKey(key, value, ctx);
 }
 
 }  // namespace qs

@@ -18,6 +18,9 @@
 
 namespace qs {
 
+template <class T>
+class RecordFields;
+
 // The longest text a text element takes, in UTF-8 bytes (about a thousand
 // pages). A record with a longer text is not built: it is kept as it was
 // and counted among the elements that could not be shown.
@@ -102,6 +105,9 @@ class Text : public CanvasObject {
   }
 
  private:
+  // The keys of a text record.
+  static const RecordFields<Text>& recordFields();
+
   // Breaks the hard lines (glyph index ends) into laid lines at `boxWidth`
   // with the font size of each style run (by run index + 1); gives the
   // widest word's ink.
@@ -134,6 +140,10 @@ class Textbox : public Text {
  protected:
   bool wraps() const override { return true; }
   bool splitsByGrapheme() const override { return splitByGrapheme; }
+
+ private:
+  // The keys a text box adds to those of a text.
+  static const RecordFields<Textbox>& recordFields();
 };
 
 // Whether two style records agree in every key that decides the look.

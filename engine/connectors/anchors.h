@@ -13,7 +13,8 @@
 
 #include "canvas/object.h"
 #include "common/json.h"
-#include "core/drawing_engine.h"  // Anchor, Binding
+#include "connectors/connectors.h"  // Binding
+#include "snapping/snapping.h"      // Anchor
 
 namespace qs {
 

@@ -11,48 +11,49 @@
 
 namespace qs {
 
-CanvasObject* DrawingEngine::selectedArrow() const {
-  CanvasObject* active = canvas.activeObject();
+CanvasObject* Connectors::selectedArrow() const {
+  CanvasObject* active = ctx_.canvas().activeObject();
   if (!active) return nullptr;
   return kindOf(*active).connector ? active : nullptr;
 }
 
-void DrawingEngine::drawArrowEndpoints(DisplayList& out) const { (void)out; }
+void Connectors::drawArrowEndpoints(DisplayList& out) const { (void)out; }
 
-void DrawingEngine::beginEndpointDrag(Point p) {
+void Connectors::beginEndpointDrag(Point p) {
   CanvasObject* connector = selectedArrow();
   if (!connector) return;
   if (auto which = hitArrowEndpoint(*connector, p)) {
-    canvas.endCurrentTransform();
-    endpointDrag = EndpointDrag{canvas.shared(connector), *which, std::nullopt};
-    canvas.selection = false;
+    ctx_.canvas().endCurrentTransform();
+    endpointDrag_ = EndpointDrag{ctx_.canvas().shared(connector), *which, std::nullopt};
+    ctx_.canvas().selection = false;
   }
 }
 
-std::optional<std::string> DrawingEngine::hitArrowEndpoint(const CanvasObject& connector, Point p) const {
+std::optional<std::string> Connectors::hitArrowEndpoint(const CanvasObject& connector, Point p) const {
   (void)connector, (void)p;
   return std::nullopt;
 }
 
-void DrawingEngine::dragEndpoint(Point p) { (void)p; }
+void Connectors::dragEndpoint(Point p) { (void)p; }
 
-void DrawingEngine::endEndpointDrag() {
-  endpointDrag.reset();
-  canvas.selection = tool() == ToolId::Select;
-  commit();
+void Connectors::endEndpointDrag() {
+  endpointDrag_.reset();
+  ctx_.canvas().selection = ctx_.tool() == ToolId::Select;
+  ctx_.commit();
 }
 
-void DrawingEngine::bakeArrowTransform(CanvasObject* element) { (void)element; }
+void Connectors::bakeArrowTransform(CanvasObject* element) { (void)element; }
 
-void DrawingEngine::updateConnectors() {
-  if (rebuildingConnectors) return;
-  rebuildingConnectors = true;
-  layoutLabels(bgHex());
-  refreshPaintRegions();
-  rebuildingConnectors = false;
+void Connectors::updateConnectors() {
+  if (rebuilding_) return;
+  rebuilding_ = true;
+  DrawingEngine& engine = ctx_.engine();
+  engine.layoutLabels(engine.bgHex());
+  engine.refreshPaintRegions();
+  rebuilding_ = false;
 }
 
-std::vector<Point> DrawingEngine::arrowRoutePoints(const CanvasObject& element) const {
+std::vector<Point> Connectors::arrowRoutePoints(const CanvasObject& element) const {
   (void)element;
   return {};
 }
@@ -61,12 +62,12 @@ std::vector<Point> DrawingEngine::arrowRoutePoints(const CanvasObject& element) 
 // splines that are paths get their qsLine, straight-line objects are not
 // swapped yet, and the wobble of a line's base commands is drawn at level 0
 // only ("" keeps the stored outline at levels 1 and 2).
-ObjectPtr DrawingEngine::rebuildArrowAtLevel(const CanvasObject& arrow, int level) {
+ObjectPtr Connectors::rebuildArrowAtLevel(const CanvasObject& arrow, int level) {
   (void)arrow, (void)level;
   return nullptr;
 }
 
-CanvasObject* DrawingEngine::ensureLinePath(CanvasObject* element) {
+CanvasObject* Connectors::ensureLinePath(CanvasObject* element) {
   if (!element) return nullptr;
   const std::string_view kind = element->props.text(SceneProp::qsKind);
   if (kind != "line" && kind != "spline") return nullptr;
@@ -80,7 +81,7 @@ CanvasObject* DrawingEngine::ensureLinePath(CanvasObject* element) {
       for (int i = 0; i < c.argc; ++i) item.emplace_back(c.args[static_cast<size_t>(i)]);
       commands.emplace_back(std::move(item));
     }
-    element->props.set(SceneProp::qsLine, Json::object({{"base", std::move(base)}, {"level", 0}, {"seed", nextSeed()}}));
+    element->props.set(SceneProp::qsLine, Json::object({{"base", std::move(base)}, {"level", 0}, {"seed", ctx_.nextSeed()}}));
   }
   return element;
 }

@@ -3,18 +3,18 @@
 // labels are left as they are.
 #include "canvas/group.h"
 #include "common/constants.h"
-#include "core/drawing_engine.h"
+#include "content/content.h"
 #include "core/element_kinds.h"
 
 namespace qs {
 
-void DrawingEngine::drawFrameLabels(DisplayList& out) const { (void)out; }
+void Content::drawFrameLabels(DisplayList& out) const { (void)out; }
 
-bool DrawingEngine::canLabel(const CanvasObject& element) {
+bool Content::canLabel(const CanvasObject& element) {
   return element.props.has(SceneProp::qsId) && kindOf(element).labelable;
 }
 
-CanvasObject* DrawingEngine::calloutTextOf(const CanvasObject& element) const {
+CanvasObject* Content::calloutTextOf(const CanvasObject& element) const {
   if (element.type() != ObjectType::Group || !element.props.has(SceneProp::qsCallout)) return nullptr;
   for (const auto& m : static_cast<const Group&>(element).objects()) {
     if (m->type() == ObjectType::IText || m->type() == ObjectType::Textbox) return m.get();
@@ -22,13 +22,20 @@ CanvasObject* DrawingEngine::calloutTextOf(const CanvasObject& element) const {
   return nullptr;
 }
 
-void DrawingEngine::editCallout(CanvasObject* callout) { (void)callout; }
+void Content::editCallout(CanvasObject* callout) { (void)callout; }
 
-void DrawingEngine::editAttachedLabel(CanvasObject* element) { (void)element; }
+void Content::editAttachedLabel(CanvasObject* element) { (void)element; }
 
-void DrawingEngine::layoutLabels(const std::string& paper) { (void)paper; }
+void Content::editText(CanvasObject* text) {
+  ctx_.canvas().setActiveObject(ctx_.canvas().shared(text));
+  editingText_ = text;
+}
 
-std::string DrawingEngine::letteringFamily(const std::string& key, int level) {
+void Content::exitTextEditing() { editingText_ = nullptr; }
+
+void Content::layoutLabels(const std::string& paper) { (void)paper; }
+
+std::string Content::letteringFamily(const std::string& key, int level) {
   if (key == "field" || key == "scribble" || key == "fast") {
     const std::string base = key == "field" ? "Quilora Field" : key == "scribble" ? "Quilora Scribble" : "Quilora Fast";
     const int cut = level == 1 || level == 2 ? level : 0;
@@ -41,25 +48,25 @@ std::string DrawingEngine::letteringFamily(const std::string& key, int level) {
 // Until texts are built: callouts are not rebuilt, hand lettering records
 // its font key and level only, text boxes are left as they are, and a text's
 // font key and roughness are read from its record.
-ObjectPtr DrawingEngine::rebuildCallout(const CanvasObject& callout, const Json& changes) {
+ObjectPtr Content::rebuildCallout(const CanvasObject& callout, const Json& changes) {
   (void)callout, (void)changes;
   return nullptr;
 }
 
-void DrawingEngine::applyHandLettering(CanvasObject& text, const std::string& fontKey, int level) {
+void Content::applyHandLettering(CanvasObject& text, const std::string& fontKey, int level) {
   text.props.set(SceneProp::qsTextFont, Json(fontKey));
   text.props.set(SceneProp::qsTextRoughness, Json(level));
 }
 
-void DrawingEngine::patchTextBox(CanvasObject& text) { (void)text; }
+void Content::patchTextBox(CanvasObject& text) { (void)text; }
 
-std::string DrawingEngine::textFontKey(const CanvasObject& text) const {
+std::string Content::textFontKey(const CanvasObject& text) const {
   const std::string_view key = text.props.text(SceneProp::qsTextFont);
   if (!key.empty() && fontStack(key)) return std::string(key);
   return "field";
 }
 
-int DrawingEngine::textRoughness(const CanvasObject& text) {
+int Content::textRoughness(const CanvasObject& text) {
   const Json* v = text.props.get(SceneProp::qsTextRoughness);
   if (!v || !v->isNumber()) return 0;
   const double level = v->asNumber();

@@ -1,18 +1,18 @@
 // Frames: the slides of a drawing, numbered in their slide order.
 #include <algorithm>
 
-#include "core/drawing_engine.h"
+#include "content/content.h"
 
 namespace qs {
 
-void DrawingEngine::normalizeFrameIndices() {
+void Content::normalizeFrameIndices() {
   struct Entry {
     CanvasObject* frame;
     double index;
     size_t order;
   };
   std::vector<Entry> frames;
-  const auto& all = canvas.objects();
+  const auto& all = ctx_.canvas().objects();
   for (size_t i = 0; i < all.size(); ++i) {
     if (all[i]->props.text(SceneProp::qsKind) != "frame") continue;
     const Json* index = all[i]->props.get(SceneProp::qsFrameIndex);

@@ -65,7 +65,7 @@ void DrawingEngine::bindCanvas() {
     emit();
   };
   canvas.onMoving = [this](CanvasObject* target) {
-    if (snapEnabled && target) smartSnap(target);
+    if (settings.snapEnabled && target) smartSnap(target);
     updateConnectors();
     if (onGeom) onGeom();
   };
@@ -163,7 +163,7 @@ void DrawingEngine::setTool(ToolId id) {
   if (viewOnly) return;
   // The temporary callout text editor ends its editing first, which
   // rebuilds its callout.
-  if (editingText_ && isCalloutEditor(*editingText_)) exitTextEditing();
+  if (content.editingText() && isCalloutEditor(*content.editingText())) content.exitTextEditing();
   cancelTransient();
   // The tool being replaced may be the caller (a listener that switches the
   // tool from inside its commit): it lives on until the next input.
@@ -182,6 +182,16 @@ void DrawingEngine::setTool(ToolId id) {
   if (id != ToolId::Select) canvas.discardActiveObject();
   canvas.requestRender(false);
   emit();
+}
+
+Json DrawingEngine::setting(std::string_view name) const {
+  const SettingInfo* info = findSetting(name);
+  return info ? info->get(settings) : Json();
+}
+
+bool DrawingEngine::setSetting(std::string_view name, const Json& value) {
+  const SettingInfo* info = findSetting(name);
+  return info && info->set(settings, value);
 }
 
 void DrawingEngine::setViewOnly(bool on) {
@@ -206,7 +216,7 @@ void DrawingEngine::setViewOnly(bool on) {
 // Style
 
 void DrawingEngine::setStyle(const Json& partial) {
-  if (editingText_ && isCalloutEditor(*editingText_)) exitTextEditing();
+  if (content.editingText() && isCalloutEditor(*content.editingText())) content.exitTextEditing();
   mergeStyle(style, partial);
   applyStyleToSelection(partial);
   if (onColorUsed) {

@@ -9,9 +9,11 @@
 // The engine makes no browser calls: what it needs of the page (host size,
 // device pixel ratio, cursor, render requests, the snap hint, the grid
 // canvas, clocks, random bytes, text measuring, picture decoding) goes
-// through its Platform. The operations of other subsystems are members of
-// this class defined in their own modules (engine/connectors, snapping,
-// content, editing, shapes, ink).
+// through its Platform. Snapping, connectors, content and editing are
+// objects of their own (engine/snapping, connectors, content, editing) that
+// reach the engine through an EditorContext; the engine's members of the
+// same names hand off to them. The shape and ink operations are members of
+// this class defined in their own modules (engine/shapes, ink).
 #pragma once
 
 #include <functional>
@@ -25,12 +27,18 @@
 #include "canvas/interactive_canvas.h"
 #include "common/constants.h"
 #include "common/json.h"
+#include "connectors/connectors.h"
+#include "content/content.h"
+#include "core/editor_context.h"
+#include "core/engine_settings.h"
 #include "core/engine_state.h"
 #include "core/tool.h"
 #include "core/tool_id.h"
 #include "document/history_queue.h"
 #include "document/scene_json.h"
+#include "editing/editing.h"
 #include "platform/platform.h"
+#include "snapping/snapping.h"
 
 namespace qs {
 
@@ -39,19 +47,6 @@ struct ScaleReference {
   double rx = 0;
   double ry = 0;
   friend bool operator==(const ScaleReference&, const ScaleReference&) = default;
-};
-
-// A named snap and binding point of an element, in scene coordinates.
-struct Anchor {
-  std::string id;
-  std::string label;
-  Point point;
-};
-
-// A connector end bound to an anchor of another element.
-struct Binding {
-  std::string id;     // the target's qsId
-  std::string point;  // the anchor id on it
 };
 
 // The options a rebuilt element starts from (cloneCommon).
@@ -83,16 +78,6 @@ struct DragOptions {
   // Origin left/top at (left, top), round joins and caps, the fills, the
   // opacity; a preview is left out of exports.
   void applyTo(CanvasObject& o) const;
-};
-
-struct SnapResult {
-  Point pt;
-  bool snapped = false;
-};
-
-struct ConnectionSnap {
-  Point pt;
-  Binding bind;
 };
 
 struct WheelInput {
@@ -136,7 +121,13 @@ class DrawingEngine {
 
   // --- fields ---
   InteractiveCanvas canvas;
+  // The subsystems, each owning its own state.
+  Snapping snapping{EditorContext(*this)};
+  Connectors connectors{EditorContext(*this)};
+  Content content{EditorContext(*this)};
+  Editing editing{EditorContext(*this)};
   DrawingStyle style = defaultStyle;
+  EngineSettings settings;
   std::string gridMode = "dot";
   double gridSize = 10;
   std::string background = "quilora";
@@ -155,27 +146,13 @@ class DrawingEngine {
   bool shiftDown = false;
   bool altDown = false;
   bool snapBypassed = false;
-  std::optional<Anchor> snapHint;
   ObjectPtr grabbed;
   std::optional<Point> grabLast;
   bool grabMoved = false;
-  bool snapEnabled = true;
-  double snapRadius = 14;
-  std::vector<ObjectPtr> snapGuides;
-  std::optional<Binding> startBind;
   struct Pinch {
     double dist = 0, cx = 0, cy = 0;
   };
   std::optional<Pinch> pinch;
-  struct EndpointDrag {
-    ObjectPtr arrow;
-    std::string which;
-    std::optional<Binding> bind;
-  };
-  std::optional<EndpointDrag> endpointDrag;
-  std::optional<Point> endpointSnap;
-  static constexpr double ENDPOINT_R = 6;
-  bool rebuildingConnectors = false;
   double seedCounter = 1;
   std::optional<std::string> clip;
 
@@ -209,6 +186,10 @@ class DrawingEngine {
   void setTool(const std::string& id);
   void setTool(ToolId id);
   void setViewOnly(bool on);
+  // The value of the setting of that name (null for none), and its change:
+  // false, changing nothing, for a name or value it does not take.
+  Json setting(std::string_view name) const;
+  bool setSetting(std::string_view name, const Json& value);
   void setStyle(const Json& partial);
   void tag(CanvasObject& element, const std::string& kind);
   std::optional<std::vector<double>> dash() const;
@@ -328,40 +309,40 @@ class DrawingEngine {
   // frame captions and connector end handles; also places the snap hint.
   void renderOverlay(DisplayList& out, double dpr);
 
-  // --- connectors, arrows and snapping (engine/connectors, engine/snapping) ---
-  CanvasObject* selectedArrow() const;
-  void drawArrowEndpoints(DisplayList& out) const;
-  std::optional<std::string> hitArrowEndpoint(const CanvasObject& connector, Point p) const;
-  // Starts the drag of an end of the selected connector when p is on one.
-  void beginEndpointDrag(Point p);
-  void dragEndpoint(Point p);
-  void endEndpointDrag();
-  void bakeArrowTransform(CanvasObject* element);
-  void updateConnectors();
-  std::vector<Point> arrowRoutePoints(const CanvasObject& element) const;
-  std::vector<Anchor> anchorsOf(const CanvasObject& element) const;
-  SnapResult snapToNode(Point p);
-  std::optional<ConnectionSnap> snapToConnection(Point p);
-  void smartSnap(CanvasObject* element);
-  void clearSnapGuides();
-  Point anglePoint(Point origin, Point p);
-  // A ring marking a snapped point (not added to the canvas).
-  ObjectPtr snapRing(Point p);
-  void drawSnapHint();
+  // --- connectors, arrows and snapping: hand-offs to the subsystems ---
+  CanvasObject* selectedArrow() const { return connectors.selectedArrow(); }
+  void drawArrowEndpoints(DisplayList& out) const { connectors.drawArrowEndpoints(out); }
+  std::optional<std::string> hitArrowEndpoint(const CanvasObject& c, Point p) const { return connectors.hitArrowEndpoint(c, p); }
+  void dragEndpoint(Point p) { connectors.dragEndpoint(p); }
+  void endEndpointDrag() { connectors.endEndpointDrag(); }
+  void bakeArrowTransform(CanvasObject* element) { connectors.bakeArrowTransform(element); }
+  void updateConnectors() { connectors.updateConnectors(); }
+  std::vector<Point> arrowRoutePoints(const CanvasObject& element) const { return connectors.arrowRoutePoints(element); }
+  CanvasObject* ensureLinePath(CanvasObject* element) { return connectors.ensureLinePath(element); }
+  std::vector<Anchor> anchorsOf(const CanvasObject& element) const { return snapping.anchorsOf(element); }
+  SnapResult snapToNode(Point p) { return snapping.snapToNode(p); }
+  std::optional<ConnectionSnap> snapToConnection(Point p) { return snapping.snapToConnection(p); }
+  void smartSnap(CanvasObject* element) { snapping.smartSnap(element); }
+  void clearSnapGuides() { snapping.clearSnapGuides(); }
+  Point anglePoint(Point origin, Point p) { return snapping.anglePoint(origin, p); }
+  ObjectPtr snapRing(Point p) { return snapping.snapRing(p); }
+  void drawSnapHint() { snapping.drawSnapHint(); }
 
-  // --- text, notes, frames, media and editing (engine/content, engine/editing) ---
-  void drawFrameLabels(DisplayList& out) const;
-  static bool canLabel(const CanvasObject& element);
-  CanvasObject* calloutTextOf(const CanvasObject& element) const;
-  void editCallout(CanvasObject* callout);
-  void editAttachedLabel(CanvasObject* element);
-  void layoutLabels(const std::string& paper);
-  static std::string letteringFamily(const std::string& key, int level);
-  void applyStyleToSelection(const Json& partial);
-  // The text being edited in place, or nullptr.
-  CanvasObject* editingText() const { return editingText_; }
-  void editText(CanvasObject* text);
-  void exitTextEditing();
+  // --- texts, labels, frames and editing: hand-offs to the subsystems ---
+  void drawFrameLabels(DisplayList& out) const { content.drawFrameLabels(out); }
+  static bool canLabel(const CanvasObject& element) { return Content::canLabel(element); }
+  CanvasObject* calloutTextOf(const CanvasObject& element) const { return content.calloutTextOf(element); }
+  void editCallout(CanvasObject* callout) { content.editCallout(callout); }
+  void editAttachedLabel(CanvasObject* element) { content.editAttachedLabel(element); }
+  void layoutLabels(const std::string& paper) { content.layoutLabels(paper); }
+  static std::string letteringFamily(const std::string& key, int level) { return Content::letteringFamily(key, level); }
+  void normalizeFrameIndices() { content.normalizeFrameIndices(); }
+  ObjectPtr rebuildCallout(const CanvasObject& callout, const Json& changes) { return content.rebuildCallout(callout, changes); }
+  void applyHandLettering(CanvasObject& text, const std::string& key, int level) { content.applyHandLettering(text, key, level); }
+  void patchTextBox(CanvasObject& text) { content.patchTextBox(text); }
+  std::string textFontKey(const CanvasObject& text) const { return content.textFontKey(text); }
+  static int textRoughness(const CanvasObject& text) { return Content::textRoughness(text); }
+  void applyStyleToSelection(const Json& partial) { editing.applyStyleToSelection(partial); }
 
   // --- shape upkeep at loads and commits (engine/shapes, engine/ink) ---
   void normalizeRibbons();
@@ -387,8 +368,6 @@ class DrawingEngine {
   // Lays `partial` over the style's options and rebuilds every selected
   // diagram shape with it; one commit.
   void setDiagramOptions(const Json& partial);
-  // Frames renumbered 1..n in the order of their present index.
-  void normalizeFrameIndices();
   // The polygon element of the style's level through the vertices.
   ObjectPtr polygonElement(const std::vector<Point>& vertices);
 
@@ -429,19 +408,8 @@ class DrawingEngine {
   void setPathInPlace(CanvasObject& path, const PathCommands& commands);
   void swapPathData(CanvasObject& path, std::string_view text);
 
-  // Services of the connector, shape and text code that the sloppiness
-  // changes call, each defined in its owner's module (engine/connectors,
-  // engine/content); replaceDiagram is the diagram shapes' (engine/shapes).
-  ObjectPtr rebuildCallout(const CanvasObject& callout, const Json& changes);
-  void applyHandLettering(CanvasObject& text, const std::string& fontKey, int level);
-  void patchTextBox(CanvasObject& text);
-  std::string textFontKey(const CanvasObject& text) const;
-  static int textRoughness(const CanvasObject& text);
-  // The arrow built afresh at `level` from its ends, stored route and caps,
-  // shaft stroke, width and dash, opacity and ink seed; nullptr without
-  // ends or qsArrow.
-  ObjectPtr rebuildArrowAtLevel(const CanvasObject& arrow, int level);
-  CanvasObject* ensureLinePath(CanvasObject* element);
+  // The diagram shapes' service the sloppiness changes call (engine/shapes);
+  // those of the connectors and texts are their subsystems'.
   void replaceDiagram(CanvasObject* element, const Json& record);
   // --- end of hand-drawn ink ---
 
@@ -469,7 +437,6 @@ class DrawingEngine {
   std::vector<Listener> listeners_;
   int nextListener_ = 1;
   DisplayList gridList_;
-  CanvasObject* editingText_ = nullptr;
   // The signature of the sources each paint region was last computed from.
   std::unordered_map<const CanvasObject*, std::pair<std::weak_ptr<CanvasObject>, Hash128>> regionSignatures_;
   bool disposed_ = false;

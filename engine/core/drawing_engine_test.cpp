@@ -12,6 +12,30 @@ namespace {
 
 using testing_support::EngineFixture;
 
+TEST(DrawingEngine, SettingsAreSetAndReadByName) {
+  EngineFixture f;
+  DrawingEngine& e = *f.engine;
+  const struct {
+    const char* name;
+    Json value;
+    bool taken;
+    Json after;
+  } cases[] = {
+      {"snapEnabled", Json(false), true, Json(false)},
+      {"snapEnabled", Json(1), false, Json(false)},
+      {"snapRadius", Json(22), true, Json(22)},
+      {"snapRadius", Json("wide"), false, Json(22)},
+      {"snapRadius", Json(std::nan("")), false, Json(22)},
+      {"noSuchSetting", Json(true), false, Json()},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(e.setSetting(c.name, c.value), c.taken) << c.name;
+    EXPECT_EQ(e.setting(c.name), c.after) << c.name;
+  }
+  EXPECT_FALSE(e.settings.snapEnabled);
+  EXPECT_EQ(e.settings.snapRadius, 22);
+}
+
 TEST(DrawingEngine, AFreshEngineHasItsDefaults) {
   EngineFixture f;
   const DrawingEngine& e = *f.engine;
@@ -22,12 +46,12 @@ TEST(DrawingEngine, AFreshEngineHasItsDefaults) {
   EXPECT_EQ(e.background, "quilora");
   EXPECT_FALSE(e.viewOnly);
   EXPECT_FALSE(e.scale.has_value());
-  EXPECT_TRUE(e.snapEnabled);
-  EXPECT_EQ(e.snapRadius, 14);
+  EXPECT_EQ(e.setting("snapEnabled"), Json(true));
+  EXPECT_EQ(e.setting("snapRadius"), Json(14));
   EXPECT_EQ(e.seedCounter, 1);
-  ASSERT_EQ(e.history.size(), 1u);
-  EXPECT_EQ(e.hpos, 0);
-  EXPECT_EQ(e.history[0].text(), R"({"version":"7.4.0","objects":[],"background":"transparent"})");
+  EXPECT_FALSE(e.canUndo());
+  EXPECT_FALSE(e.canRedo());
+  EXPECT_EQ(e.serialize(), R"({"version":"7.4.0","objects":[],"background":"transparent"})");
   EXPECT_EQ(e.getZoom(), 1);
   EXPECT_EQ(e.canvas.width(), 1000);
   EXPECT_GE(f.platform->gridPaints, 1);
@@ -142,7 +166,11 @@ TEST(DrawingEngine, FinalizeTagsAddsInFrontAndCommits) {
   EXPECT_EQ(r->opacity, 0.5);
   EXPECT_FALSE(r->excludeFromExport);
   EXPECT_EQ(r->props.text(SceneProp::qsKind), "rect");
-  EXPECT_EQ(f.engine->history.size(), 2u);
+  // Finalizing commits.
+  EXPECT_TRUE(f.engine->canUndo());
+  f.engine->undo();
+  EXPECT_EQ(f.engine->count(), 0);
+  EXPECT_FALSE(f.engine->canUndo());
 }
 
 TEST(DrawingEngine, DisposeEndsEveryInput) {

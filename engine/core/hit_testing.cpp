@@ -160,7 +160,7 @@ void DrawingEngine::grabStep(Point p) {
   grabMoved = true;
   grabLast = p;
   canvas.requestRender();
-  if (snapEnabled && !snapBypassed) smartSnap(grabbed.get());
+  if (settings.snapEnabled && !snapBypassed) smartSnap(grabbed.get());
   updateConnectors();
   canvas.requestRender();
   if (onGeom) onGeom();

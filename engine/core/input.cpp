@@ -147,7 +147,7 @@ void DrawingEngine::onMove(const PointerInput& e, CanvasObject* target, bool tra
     canvas.requestRender(false);
   }
   // 4.
-  if (endpointDrag) {
+  if (connectors.draggingEndpoint()) {
     dragEndpoint(p);
   } else if (grabbed) {
     grabStep(p);
@@ -169,11 +169,11 @@ void DrawingEngine::endPan() {
 // Release
 
 void DrawingEngine::onUp(const PointerInput& e) {
-  snapHint.reset();
+  snapping.clearHint();
   canvas.requestRender(false);
   if (isPanning) {
     endPan();
-  } else if (endpointDrag) {
+  } else if (connectors.draggingEndpoint()) {
     endEndpointDrag();
   } else if (grabbed) {
     endGrab();
@@ -205,7 +205,7 @@ void DrawingEngine::eraseObj(CanvasObject* element) {
 }
 
 void DrawingEngine::cancelTransient() {
-  snapHint.reset();
+  snapping.clearHint();
   clearSnapGuides();
   tool_->cancel();
   if (grabbed) {
@@ -215,15 +215,8 @@ void DrawingEngine::cancelTransient() {
     grabLast.reset();
     grabMoved = false;
   }
-  if (editingText_) exitTextEditing();
+  if (content.editingText()) content.exitTextEditing();
 }
-
-void DrawingEngine::editText(CanvasObject* text) {
-  canvas.setActiveObject(canvas.shared(text));
-  editingText_ = text;
-}
-
-void DrawingEngine::exitTextEditing() { editingText_ = nullptr; }
 
 // ---------------------------------------------------------------------------
 // Keys, focus and touches
@@ -241,7 +234,7 @@ bool DrawingEngine::keyDown(const KeyInput& e) {
     canvas.requestRender(false);
     return false;
   }
-  if (e.key == "Enter" && !editingText_ && tool_->key(e)) {
+  if (e.key == "Enter" && !content.editingText() && tool_->key(e)) {
     canvas.requestRender(false);
     return true;
   }

@@ -148,18 +148,19 @@ TEST(Grab, ADrawingToolPressOnAnOutlineGrabsAndMovesIt) {
   EngineFixture f;
   auto r = f.addRect(10, 10, 100, 50);
   f.engine->setTool("rect");
-  const size_t steps = f.engine->history.size();
   f.drag({10, 30}, {40, 70});
   EXPECT_DOUBLE_EQ(r->left, 40);
   EXPECT_DOUBLE_EQ(r->top, 50);
-  EXPECT_EQ(f.engine->history.size(), steps + 1);
+  EXPECT_TRUE(f.engine->canUndo());
   EXPECT_EQ(f.engine->canvas.activeObject(), r.get());
   EXPECT_TRUE(r->selectable);
   // A grab released without moving adds no step.
   f.press({40, 70});
   f.release({40, 70});
-  EXPECT_EQ(f.engine->history.size(), steps + 1);
   EXPECT_EQ(f.engine->canvas.activeObject(), r.get());
+  // The move was the one step.
+  f.engine->undo();
+  EXPECT_FALSE(f.engine->canUndo());
 }
 
 TEST(Grab, InsideAnEmptyShapeOrWithCtrlAPressStartsANewShape) {
@@ -189,7 +190,6 @@ TEST(Grab, EscapeLeavesTheElementWhereItWasMovedWithoutAStep) {
   EngineFixture f;
   auto r = f.addRect(10, 10, 100, 50);
   f.engine->setTool("rect");
-  const size_t steps = f.engine->history.size();
   f.press({10, 30});
   f.move({30, 30});
   KeyInput escape;
@@ -197,7 +197,7 @@ TEST(Grab, EscapeLeavesTheElementWhereItWasMovedWithoutAStep) {
   f.engine->keyDown(escape);
   f.release({30, 30});
   EXPECT_DOUBLE_EQ(r->left, 30);
-  EXPECT_EQ(f.engine->history.size(), steps);
+  EXPECT_FALSE(f.engine->canUndo());
   EXPECT_FALSE(r->selectable);
   EXPECT_FALSE(r->evented);
 }
@@ -225,17 +225,21 @@ TEST(Eraser, DraggingAcrossElementsErasesEachInItsOwnStep) {
   auto region = f.addRect(300, 0, 40, 40, "#00ff00", 0, "paint-region");
   region->props.set(SceneProp::qsPaintRegion, Json::object());
   f.engine->setTool("eraser");
-  const size_t steps = f.engine->history.size();
   f.press({20, 20});
   for (double x = 20; x <= 320; x += 10) f.move({x, 20});
   f.release({320, 20});
   ASSERT_EQ(f.engine->canvas.objects().size(), 1u);
   EXPECT_EQ(f.engine->canvas.objects()[0], region);
-  EXPECT_EQ(f.engine->history.size(), steps + 3);
   // After the release a move over an element leaves it.
   f.addRect(0, 100, 40, 40, "#ff0000");
   f.move({20, 120}, 0);
   EXPECT_EQ(f.engine->canvas.objects().size(), 2u);
+  // Three erasures, three steps.
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(f.engine->canUndo()) << i;
+    f.engine->undo();
+  }
+  EXPECT_FALSE(f.engine->canUndo());
 }
 
 // ---------------------------------------------------------------------------

@@ -5,7 +5,7 @@
 namespace qs {
 
 void SelectTool::press(Point p, const PointerInput&, CanvasObject*) {
-  engine_.beginEndpointDrag(p);
+  engine_.connectors.beginEndpointDrag(p);
 }
 
 bool SelectTool::doubleClick(Point p, const PointerInput&, CanvasObject* target) {
@@ -28,7 +28,7 @@ bool SelectTool::doubleClick(Point p, const PointerInput&, CanvasObject* target)
   } else if (e.canLabel(*t)) {
     e.editAttachedLabel(t);
   } else if (t->props.text(SceneProp::qsKind) == "text") {
-    e.editText(t);
+    e.content.editText(t);
   }
   return true;
 }

@@ -22,18 +22,31 @@ std::string undoResult(DrawingEngine& e, int step) {
   return result;
 }
 
+// How many undos the history holds, counted by undoing them all and
+// redoing them again.
+int undoSteps(DrawingEngine& e) {
+  int steps = 0;
+  while (e.canUndo()) {
+    EXPECT_EQ(undoResult(e, -1), "");
+    ++steps;
+  }
+  for (int i = 0; i < steps; ++i) EXPECT_EQ(undoResult(e, +1), "");
+  return steps;
+}
+
 TEST(History, CommitsUndoAndRedo) {
   EngineFixture f;
   EXPECT_FALSE(f.engine->canUndo());
   EXPECT_FALSE(f.engine->canRedo());
   auto r = f.addRect(0, 0, 50, 50);
   f.engine->commit();
-  EXPECT_EQ(f.engine->history.size(), 2u);
-  EXPECT_EQ(f.engine->hpos, 1);
   EXPECT_TRUE(f.engine->canUndo());
+  EXPECT_FALSE(f.engine->canRedo());
+  EXPECT_EQ(undoSteps(*f.engine), 1);
   // A commit that changes nothing adds nothing.
   f.engine->commit();
-  EXPECT_EQ(f.engine->history.size(), 2u);
+  EXPECT_EQ(undoSteps(*f.engine), 1);
+  EXPECT_FALSE(f.engine->canRedo());
   EXPECT_EQ(undoResult(*f.engine, -1), "");
   EXPECT_EQ(f.engine->count(), 0);
   EXPECT_TRUE(f.engine->canRedo());
@@ -58,10 +71,10 @@ TEST(History, KeepsAtMost120Snapshots) {
     f.addRect(i * 10.0, 0, 5, 5);
     f.engine->commit();
   }
-  EXPECT_EQ(f.engine->history.size(), 120u);
-  EXPECT_EQ(f.engine->hpos, 119);
-  for (int i = 0; i < 119; ++i) undoResult(*f.engine, -1);
-  EXPECT_EQ(f.engine->hpos, 0);
+  for (int i = 0; i < 119; ++i) {
+    ASSERT_TRUE(f.engine->canUndo()) << i;
+    EXPECT_EQ(undoResult(*f.engine, -1), "");
+  }
   EXPECT_EQ(f.engine->count(), 6);  // the empty scene and the first five commits are gone
   EXPECT_FALSE(f.engine->canUndo());
   undoResult(*f.engine, -1);
@@ -82,13 +95,15 @@ TEST(History, TheByteLimitCountsUtf16UnitsAndKeepsTwo) {
   };
   setName('a');
   f.engine->commit();
+  auto nameStart = [&] { return f.engine->canvas.objects()[0]->props.text(SceneProp::qsFrameName).substr(0, 1); };
   setName('b');
   f.engine->commit();
-  EXPECT_EQ(f.engine->history.size(), 2u);  // 36 MB counted, never fewer than two
   setName('c');
   f.engine->commit();
-  EXPECT_EQ(f.engine->history.size(), 2u);
-  EXPECT_EQ(f.engine->hpos, 1);
+  // 36 MB counted, never fewer than two: only the step back to "b" is left.
+  EXPECT_EQ(undoResult(*f.engine, -1), "");
+  EXPECT_EQ(nameStart(), "b");
+  EXPECT_FALSE(f.engine->canUndo());
   EXPECT_EQ(utf16Length("a\xC3\xA9\xF0\x9F\x98\x80"), 4u);
 }
 
@@ -103,8 +118,10 @@ TEST(History, StepsRunOneAfterAnother) {
   img->src = png;
   f.engine->canvas.add(img);
   f.engine->commit();
-  ASSERT_EQ(f.engine->hpos, 2);
+  ASSERT_EQ(f.engine->count(), 2);
+  ASSERT_TRUE(f.engine->canUndo());
   EXPECT_EQ(undoResult(*f.engine, -1), "");  // nothing to decode: at once
+  ASSERT_TRUE(f.engine->canUndo());
   // The redo revives the picture, which decodes later; the undo queued
   // behind it waits.
   std::vector<std::string> order;
@@ -113,14 +130,17 @@ TEST(History, StepsRunOneAfterAnother) {
   EXPECT_TRUE(order.empty());
   f.platform->flushPictures();
   EXPECT_EQ(order, (std::vector<std::string>{"redo", "undo"}));
-  EXPECT_EQ(f.engine->hpos, 1);
+  EXPECT_EQ(f.engine->count(), 1);  // back at the rectangle alone
+  EXPECT_TRUE(f.engine->canUndo());
+  EXPECT_TRUE(f.engine->canRedo());
   // An undo queued behind a load finds the new history at its start.
   f.engine->loadSceneJSON(std::string(kEmptyScene));
   std::string undone = "not run";
   f.engine->undo([&](const std::string& e) { undone = e; });
   EXPECT_EQ(undone, "");
-  EXPECT_EQ(f.engine->hpos, 0);
-  EXPECT_EQ(f.engine->history.size(), 1u);
+  EXPECT_FALSE(f.engine->canUndo());
+  EXPECT_FALSE(f.engine->canRedo());
+  EXPECT_EQ(f.engine->count(), 0);
 }
 
 TEST(History, UndoKeepsUnchangedElementsAndRestoresChangedOnes) {
@@ -128,6 +148,7 @@ TEST(History, UndoKeepsUnchangedElementsAndRestoresChangedOnes) {
   auto kept = f.addRect(0, 0, 5, 5);
   auto moved = f.addRect(10, 0, 5, 5);
   f.engine->commit();
+  const std::string committed = f.engine->serialize();
   moved->left = 100;
   f.engine->canvas.requestRender();
   f.engine->commit();
@@ -137,7 +158,7 @@ TEST(History, UndoKeepsUnchangedElementsAndRestoresChangedOnes) {
   ASSERT_EQ(f.engine->count(), 2);
   EXPECT_EQ(f.engine->canvas.objects()[0]->top, 0);
   EXPECT_EQ(f.engine->canvas.objects()[1]->left, 10);
-  EXPECT_EQ(f.engine->serialize(), f.engine->history[0 + 1].text());
+  EXPECT_EQ(f.engine->serialize(), committed);
 }
 
 TEST(History, UndoDoesNothingInTheReadOnlyView) {
@@ -147,8 +168,10 @@ TEST(History, UndoDoesNothingInTheReadOnlyView) {
   f.engine->setViewOnly(true);
   const int before = f.notifications;
   undoResult(*f.engine, -1);
-  EXPECT_EQ(f.engine->hpos, 1);
+  EXPECT_EQ(f.engine->count(), 1);
   EXPECT_EQ(f.notifications, before);
+  f.engine->setViewOnly(false);
+  EXPECT_EQ(undoSteps(*f.engine), 1);
 }
 
 TEST(History, AMovedMultiSelectionIsSelectedAgainAfterItsCommit) {
@@ -157,12 +180,15 @@ TEST(History, AMovedMultiSelectionIsSelectedAgainAfterItsCommit) {
   auto b = f.addRect(100, 0, 50, 50, "#ff0000");
   f.engine->commit();
   f.engine->selectObjects({a, b});
-  const size_t before = f.engine->history.size();
+  const std::string before = f.engine->serialize();
   f.drag({25, 25}, {45, 35});
-  EXPECT_EQ(f.engine->history.size(), before + 1);
   EXPECT_EQ(f.engine->getSelection().size(), 2u);
   EXPECT_DOUBLE_EQ(a->left, 20);
   EXPECT_DOUBLE_EQ(b->left, 120);
+  // The drag is one step.
+  EXPECT_EQ(undoSteps(*f.engine), 2);
+  EXPECT_EQ(undoResult(*f.engine, -1), "");
+  EXPECT_EQ(f.engine->serialize(), before);
 }
 
 TEST(Loading, KeepsTheLastOfSharedIdsAndResetsTheHistory) {
@@ -178,8 +204,8 @@ TEST(Loading, KeepsTheLastOfSharedIdsAndResetsTheHistory) {
   EXPECT_EQ(f.engine->canvas.objects()[0]->left, 3);
   EXPECT_FALSE(f.engine->canvas.objects()[1]->props.has(SceneProp::qsId));
   EXPECT_EQ(f.engine->canvas.objects()[2]->left, 5);
-  EXPECT_EQ(f.engine->history.size(), 1u);
   EXPECT_FALSE(f.engine->canUndo());
+  EXPECT_FALSE(f.engine->canRedo());
   EXPECT_EQ(f.engine->sceneRevision, 1);
 }
 
@@ -207,8 +233,9 @@ TEST(Loading, ABlankSceneAndClearing) {
   f.addRect(0, 0, 5, 5);
   f.engine->loadSceneJSON(std::nullopt);
   EXPECT_EQ(f.engine->count(), 0);
-  ASSERT_EQ(f.engine->history.size(), 1u);
-  EXPECT_EQ(f.engine->history[0].text(), kEmptyScene);
+  EXPECT_FALSE(f.engine->canUndo());
+  EXPECT_FALSE(f.engine->canRedo());
+  EXPECT_EQ(f.engine->serialize(), kEmptyScene);
   f.addRect(0, 0, 5, 5);
   f.engine->commit();
   f.engine->setViewOnly(true);
@@ -251,7 +278,6 @@ TEST(ElementServices, ReplaceObjectKeepsIdFillsFlagsPlaceAndSelection) {
   old->props.set(SceneProp::qsFillColor, Json("none"));
   old->evented = false;
   f.engine->selectObjects({old});
-  const size_t steps = f.engine->history.size();
   auto fresh = std::make_shared<Rect>();
   fresh->props.set(SceneProp::qsFillHatch, Json("brick"));
   f.engine->replaceObject(old.get(), fresh);
@@ -261,7 +287,7 @@ TEST(ElementServices, ReplaceObjectKeepsIdFillsFlagsPlaceAndSelection) {
   EXPECT_EQ(fresh->props.text(SceneProp::qsFillHatch), "brick");  // the old one had none
   EXPECT_FALSE(fresh->evented);
   EXPECT_EQ(f.engine->canvas.activeObject(), fresh.get());
-  EXPECT_EQ(f.engine->history.size(), steps);
+  EXPECT_FALSE(f.engine->canUndo());  // no commit ran
   // A removed element swaps nothing.
   auto other = std::make_shared<Rect>();
   f.engine->replaceObject(old.get(), other);
@@ -369,7 +395,17 @@ TEST(HistoryProperty, UndoingEverythingGivesTheEmptySceneAndWritesAreStable) {
   std::mt19937 random(20261215);
   for (int round = 0; round < 20; ++round) {
     EngineFixture f;
+    // The history as the test expects it: the scenes committed and the
+    // position of the one shown.
     std::vector<std::string> committed{kEmptyScene};
+    size_t at = 0;
+    auto recordCommit = [&] {
+      const std::string text = f.engine->serialize();
+      if (text == committed[at]) return;
+      committed.resize(at + 1);
+      committed.push_back(text);
+      ++at;
+    };
     for (int step = 0; step < 60; ++step) {
       const int action = std::uniform_int_distribution<int>(0, 5)(random);
       auto& objects = f.engine->canvas.objects();
@@ -377,26 +413,33 @@ TEST(HistoryProperty, UndoingEverythingGivesTheEmptySceneAndWritesAreStable) {
         const double x = std::uniform_real_distribution<double>(-500, 500)(random);
         f.addRect(x, x / 3, 20 + std::abs(x) / 10, 15, action == 0 ? "#ff0000" : "transparent");
         f.engine->commit();
+        recordCommit();
       } else if (action == 2) {
         auto& o = *objects[static_cast<size_t>(std::uniform_int_distribution<int>(0, int(objects.size()) - 1)(random))];
         o.left += 0.123456789;
         o.angle = std::fmod(o.angle + 33.3, 360);
         f.engine->canvas.requestRender();
         f.engine->commit();
+        recordCommit();
       } else if (action == 3) {
         f.engine->eraseObj(objects.front().get());
+        recordCommit();
       } else if (action == 4) {
         undoResult(*f.engine, -1);
+        if (at > 0) --at;
       } else {
         undoResult(*f.engine, +1);
+        if (at + 1 < committed.size()) ++at;
       }
       // Writing, reading and writing again gives the same text.
       const std::string text = f.engine->serialize();
       EngineFixture other;
       other.engine->loadSceneJSON(text);
       ASSERT_EQ(other.engine->serialize(), text);
-      // The canvas shows the snapshot at the history's position.
-      ASSERT_EQ(f.engine->history[static_cast<size_t>(f.engine->hpos)].text(), text);
+      // The canvas shows the scene at the history's position.
+      ASSERT_EQ(committed[at], text);
+      ASSERT_EQ(f.engine->canUndo(), at > 0);
+      ASSERT_EQ(f.engine->canRedo(), at + 1 < committed.size());
     }
     while (f.engine->canUndo()) ASSERT_EQ(undoResult(*f.engine, -1), "");
     EXPECT_EQ(f.engine->serialize(), kEmptyScene);

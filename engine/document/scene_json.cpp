@@ -12,6 +12,7 @@
 #include "canvas/line.h"
 #include "canvas/path.h"
 #include "canvas/polyline.h"
+#include "canvas/record_fields.h"
 #include "canvas/rect.h"
 #include "canvas/text.h"
 #include "canvas/triangle.h"
@@ -62,6 +63,10 @@ void writePaint(JsonWriter& w, std::string_view key, const Paint& p) {
   }
 }
 
+// The keys every record has, in the order they are written (after the
+// record type's lead keys and the scene properties, before its trail keys).
+const RecordFields<CanvasObject>& commonFields();
+
 bool isGuide(const CanvasObject& o) {
   const Json* g = o.props.get(SceneProp::isGuide);
   return g && !(g->isBool() && !g->asBool()) && !g->isNull();
@@ -80,43 +85,7 @@ void writeElementRecord(JsonWriter& w, const CanvasObject& o) {
     w.key(scenePropName(p));
     w.value(v);
   });
-  w.field("type", typeName(o.type()));
-  w.field("version", kSceneVersion);
-  w.field("originX", originXName(o.originX));
-  w.field("originY", originYName(o.originY));
-  writeRounded(w, "left", o.left);
-  writeRounded(w, "top", o.top);
-  writeRounded(w, "width", o.width);
-  writeRounded(w, "height", o.height);
-  writePaint(w, "fill", o.fill);
-  writePaint(w, "stroke", o.stroke);
-  writeRounded(w, "strokeWidth", o.writtenStrokeWidth());
-  if (o.strokeDashArray) {
-    w.key("strokeDashArray");
-    w.beginArray();
-    for (double d : *o.strokeDashArray) w.number(d);
-    w.endArray();
-  }
-  w.field("strokeLineCap", capName(o.strokeLineCap));
-  w.field("strokeDashOffset", o.strokeDashOffset);
-  w.field("strokeLineJoin", joinName(o.strokeLineJoin));
-  w.field("strokeUniform", o.strokeUniform);
-  writeRounded(w, "strokeMiterLimit", o.strokeMiterLimit);
-  writeRounded(w, "scaleX", o.scaleX);
-  writeRounded(w, "scaleY", o.scaleY);
-  writeRounded(w, "angle", o.angle);
-  w.field("flipX", o.flipX);
-  w.field("flipY", o.flipY);
-  writeRounded(w, "opacity", o.opacity);
-  w.key("shadow");
-  w.null();
-  w.field("visible", o.visible);
-  w.field("backgroundColor", o.backgroundColor);
-  w.field("fillRule", o.fillRule == FillRule::EvenOdd ? "evenodd" : "nonzero");
-  w.field("paintFirst", o.paintFirst == PaintFirst::Stroke ? "stroke" : "fill");
-  w.field("globalCompositeOperation", o.globalCompositeOperation);
-  writeRounded(w, "skewX", o.skewX);
-  writeRounded(w, "skewY", o.skewY);
+  commonFields().write(w, o);
   o.writeTrailKeys(w);
   w.endObject();
 }
@@ -299,100 +268,100 @@ void readPaint(CanvasObject& o, std::string_view key, const Json& v, ReviveConte
   }
 }
 
-// Takes one common key; false when the key is not one.
-bool readCommonKey(CanvasObject& o, std::string_view key, const Json& v, ReviveContext& ctx) {
-  switch (key.size() > 0 ? key[0] : '\0') {
-    case 'a':
-      if (key == "angle") return ctx.number(key, v, o.angle), true;
-      break;
-    case 'b':
-      if (key == "backgroundColor") return ctx.text(key, v, o.backgroundColor), true;
-      break;
-    case 'f':
-      if (key == "fill") return readPaint(o, key, v, ctx, o.fill, true), true;
-      if (key == "flipX") return ctx.flag(key, v, o.flipX), true;
-      if (key == "flipY") return ctx.flag(key, v, o.flipY), true;
-      if (key == "fillRule") return readEnum(ctx, key, v, o.fillRule, kRules), true;
-      break;
-    case 'g':
-      if (key == "globalCompositeOperation") return ctx.text(key, v, o.globalCompositeOperation), true;
-      break;
-    case 'h':
-      if (key == "height") {
-        ctx.hadHeight = ctx.number(key, v, o.height);
-        return true;
-      }
-      break;
-    case 'l':
-      if (key == "left") return ctx.number(key, v, o.left), true;
-      break;
-    case 'o':
-      if (key == "originX") return readEnum(ctx, key, v, o.originX, kOriginX), true;
-      if (key == "originY") return readEnum(ctx, key, v, o.originY, kOriginY), true;
-      if (key == "opacity") return ctx.number(key, v, o.opacity), true;
-      break;
-    case 'p':
-      if (key == "paintFirst") return readEnum(ctx, key, v, o.paintFirst, kPaintFirst), true;
-      break;
-    case 's':
-      if (key == "stroke") return readPaint(o, key, v, ctx, o.stroke, false), true;
-      if (key == "strokeWidth") {
-        o.storedStrokeWidth.reset();
-        if (ctx.number(key, v, o.strokeWidth) && !(o.strokeWidth >= 0 && o.strokeWidth <= kMaxStrokeWidth)) {
-          o.storedStrokeWidth = o.strokeWidth;
-          o.strokeWidth = std::clamp(o.strokeWidth, 0.0, kMaxStrokeWidth);
-        }
-        return true;
-      }
-      if (key == "strokeDashArray") {
-        o.strokeDashArray.reset();
-        if (v.isArray()) {
-          std::vector<double> dashes;
-          for (const Json& d : v.asArray()) {
-            if (d.isNumber() && std::isfinite(d.asNumber()) && d.asNumber() >= 0) {
-              dashes.push_back(d.asNumber());
-            } else {
-              ctx.note("strokeDashArray holds a value that is no length");
-              dashes.clear();
-              break;
-            }
-          }
-          o.strokeDashArray = std::move(dashes);
-        } else if (!v.isNull()) {
-          ctx.note("strokeDashArray is not a list");
-        }
-        return true;
-      }
-      if (key == "strokeLineCap") return readEnum(ctx, key, v, o.strokeLineCap, kCaps), true;
-      if (key == "strokeDashOffset") return ctx.number(key, v, o.strokeDashOffset), true;
-      if (key == "strokeLineJoin") return readEnum(ctx, key, v, o.strokeLineJoin, kJoins), true;
-      if (key == "strokeUniform") return ctx.flag(key, v, o.strokeUniform), true;
-      if (key == "strokeMiterLimit") return ctx.number(key, v, o.strokeMiterLimit), true;
-      if (key == "scaleX") return ctx.number(key, v, o.scaleX), true;
-      if (key == "scaleY") return ctx.number(key, v, o.scaleY), true;
-      if (key == "skewX") return ctx.number(key, v, o.skewX), true;
-      if (key == "skewY") return ctx.number(key, v, o.skewY), true;
-      // No element has a shadow; the key is always written null.
-      if (key == "shadow") return true;
-      break;
-    case 't':
-      if (key == "top") return ctx.number(key, v, o.top), true;
-      break;
-    case 'v':
-      if (key == "visible") return ctx.flag(key, v, o.visible), true;
+template <auto Member>
+RecordField<CanvasObject> rounded(std::string_view key) {
+  return {key, [](JsonWriter& w, std::string_view k, const CanvasObject& o) { writeRounded(w, k, o.*Member); },
+          [](CanvasObject& o, std::string_view k, Json& v, ReviveContext& ctx) { ctx.number(k, v, o.*Member); }};
+}
+
+template <auto Member, auto Name, auto& Names>
+RecordField<CanvasObject> named(std::string_view key) {
+  return {key, [](JsonWriter& w, std::string_view k, const CanvasObject& o) { w.field(k, Name(o.*Member)); },
+          [](CanvasObject& o, std::string_view k, Json& v, ReviveContext& ctx) { readEnum(ctx, k, v, o.*Member, Names); }};
+}
+
+std::string_view ruleName(FillRule r) { return r == FillRule::EvenOdd ? "evenodd" : "nonzero"; }
+std::string_view paintFirstName(PaintFirst p) { return p == PaintFirst::Stroke ? "stroke" : "fill"; }
+
+using Common = CanvasObject;
+
+const RecordFields<CanvasObject>& commonFields() {
+  static const RecordFields<CanvasObject> fields{
+      // The type is read before the rest, to make the object.
+      {"type", [](JsonWriter& w, std::string_view k, const Common& o) { w.field(k, typeName(o.type())); }, nullptr},
       // Written afresh on every record.
-      if (key == "version") return true;
-      break;
-    case 'w':
-      if (key == "width") {
-        ctx.hadWidth = ctx.number(key, v, o.width);
-        return true;
-      }
-      break;
-    default:
-      break;
-  }
-  return false;
+      {"version", [](JsonWriter& w, std::string_view k, const Common&) { w.field(k, kSceneVersion); }, nullptr},
+      named<&Common::originX, originXName, kOriginX>("originX"),
+      named<&Common::originY, originYName, kOriginY>("originY"),
+      rounded<&Common::left>("left"),
+      rounded<&Common::top>("top"),
+      {"width", [](JsonWriter& w, std::string_view k, const Common& o) { writeRounded(w, k, o.width); },
+       [](Common& o, std::string_view k, Json& v, ReviveContext& ctx) { ctx.hadWidth = ctx.number(k, v, o.width); }},
+      {"height", [](JsonWriter& w, std::string_view k, const Common& o) { writeRounded(w, k, o.height); },
+       [](Common& o, std::string_view k, Json& v, ReviveContext& ctx) { ctx.hadHeight = ctx.number(k, v, o.height); }},
+      {"fill", [](JsonWriter& w, std::string_view k, const Common& o) { writePaint(w, k, o.fill); },
+       [](Common& o, std::string_view k, Json& v, ReviveContext& ctx) { readPaint(o, k, v, ctx, o.fill, true); }},
+      {"stroke", [](JsonWriter& w, std::string_view k, const Common& o) { writePaint(w, k, o.stroke); },
+       [](Common& o, std::string_view k, Json& v, ReviveContext& ctx) { readPaint(o, k, v, ctx, o.stroke, false); }},
+      {"strokeWidth", [](JsonWriter& w, std::string_view k, const Common& o) { writeRounded(w, k, o.writtenStrokeWidth()); },
+       [](Common& o, std::string_view k, Json& v, ReviveContext& ctx) {
+         o.storedStrokeWidth.reset();
+         if (ctx.number(k, v, o.strokeWidth) && !(o.strokeWidth >= 0 && o.strokeWidth <= kMaxStrokeWidth)) {
+           o.storedStrokeWidth = o.strokeWidth;
+           o.strokeWidth = std::clamp(o.strokeWidth, 0.0, kMaxStrokeWidth);
+         }
+       }},
+      {"strokeDashArray",
+       [](JsonWriter& w, std::string_view k, const Common& o) {
+         if (!o.strokeDashArray) return;
+         w.key(k);
+         w.beginArray();
+         for (double d : *o.strokeDashArray) w.number(d);
+         w.endArray();
+       },
+       [](Common& o, std::string_view, Json& v, ReviveContext& ctx) {
+         o.strokeDashArray.reset();
+         if (v.isArray()) {
+           std::vector<double> dashes;
+           for (const Json& d : v.asArray()) {
+             if (d.isNumber() && std::isfinite(d.asNumber()) && d.asNumber() >= 0) {
+               dashes.push_back(d.asNumber());
+             } else {
+               ctx.note("strokeDashArray holds a value that is no length");
+               dashes.clear();
+               break;
+             }
+           }
+           o.strokeDashArray = std::move(dashes);
+         } else if (!v.isNull()) {
+           ctx.note("strokeDashArray is not a list");
+         }
+       }},
+      named<&Common::strokeLineCap, capName, kCaps>("strokeLineCap"),
+      numberField<Common, &Common::strokeDashOffset>("strokeDashOffset"),
+      named<&Common::strokeLineJoin, joinName, kJoins>("strokeLineJoin"),
+      flagField<Common, &Common::strokeUniform>("strokeUniform"),
+      rounded<&Common::strokeMiterLimit>("strokeMiterLimit"),
+      rounded<&Common::scaleX>("scaleX"),
+      rounded<&Common::scaleY>("scaleY"),
+      rounded<&Common::angle>("angle"),
+      flagField<Common, &Common::flipX>("flipX"),
+      flagField<Common, &Common::flipY>("flipY"),
+      rounded<&Common::opacity>("opacity"),
+      // No element has a shadow; the key is always written null.
+      {"shadow", [](JsonWriter& w, std::string_view k, const Common&) {
+         w.key(k);
+         w.null();
+       }, nullptr},
+      flagField<Common, &Common::visible>("visible"),
+      textField<Common, &Common::backgroundColor>("backgroundColor"),
+      named<&Common::fillRule, ruleName, kRules>("fillRule"),
+      named<&Common::paintFirst, paintFirstName, kPaintFirst>("paintFirst"),
+      textField<Common, &Common::globalCompositeOperation>("globalCompositeOperation"),
+      rounded<&Common::skewX>("skewX"),
+      rounded<&Common::skewY>("skewY"),
+  };
+  return fields;
 }
 
 // A negative scale reads as its magnitude with the matching flip toggled; a
@@ -441,7 +410,7 @@ ObjectPtr reviveOne(Json& record, ReviveContext& ctx) {
   } else {
     for (auto& [key, value] : record.asObject()) {
       if (key == "type") continue;
-      if (readCommonKey(*o, key, value, ctx)) continue;
+      if (commonFields().read(*o, key, value, ctx)) continue;
       if (key == "objects" && *type == ObjectType::Group) ++ctx.depth;
       const bool own = o->readOwnKey(key, value, ctx);
       if (key == "objects" && *type == ObjectType::Group) --ctx.depth;

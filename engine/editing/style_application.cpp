@@ -1,9 +1,9 @@
 // Applying a style change to the selected elements. Until style
 // application is built the selection keeps its look.
-#include "core/drawing_engine.h"
+#include "editing/editing.h"
 
 namespace qs {
 
-void DrawingEngine::applyStyleToSelection(const Json& partial) { (void)partial; }
+void Editing::applyStyleToSelection(const Json& partial) { (void)partial, (void)ctx_; }
 
 }  // namespace qs

@@ -264,7 +264,7 @@ void DrawingEngine::reSloppy(CanvasObject* e, int level) {
   const std::string kind(e->props.text(SceneProp::qsKind));
   if (kind == "arrow") {
     if (!e->props.has(SceneProp::qsArrow)) return;
-    ObjectPtr rebuilt = rebuildArrowAtLevel(*e, t);
+    ObjectPtr rebuilt = connectors.rebuildArrowAtLevel(*e, t);
     if (!rebuilt) return;
     rebuilt->props.set(SceneProp::qsKind, Json("arrow"));
     for (SceneProp bind : {SceneProp::qsStartBind, SceneProp::qsEndBind}) {

@@ -93,9 +93,8 @@ TEST(DiagramShapes, ABlockArrowTurnedRibbonKeepsItsKindAndSeed) {
   const std::string id(first.props.text(SceneProp::qsId));
   const double seed = num(diagram(first), "seed");
   f.engine->selectObjects({first.shared_from_this()});
-  const size_t steps = f.engine->history.size();
+  const std::string drawnScene = f.engine->serialize();
   f.engine->setDiagramOptions(Json::object({{"variant", "ribbon"}}));
-  EXPECT_EQ(f.engine->history.size(), steps + 1);
   ASSERT_EQ(f.engine->canvas.objects().size(), 1u);
   const CanvasObject& now = *f.engine->canvas.objects()[0];
   EXPECT_EQ(now.props.text(SceneProp::qsId), id);
@@ -106,6 +105,10 @@ TEST(DiagramShapes, ABlockArrowTurnedRibbonKeepsItsKindAndSeed) {
   EXPECT_EQ(num(diagram(now), "level"), 1);
   EXPECT_EQ(f.engine->getSelection().size(), 1u);
   EXPECT_EQ(f.engine->diagramOptions().variant, "ribbon");
+  // The change is one step.
+  f.engine->undo();
+  EXPECT_EQ(f.engine->serialize(), drawnScene);
+  EXPECT_TRUE(f.engine->canUndo());
 }
 
 TEST(DiagramShapes, ACloudIgnoresTheRibbonVariant) {
@@ -148,25 +151,27 @@ TEST(DiagramShapes, AnOptionChangeRebuildsOnlyDiagramShapesInOneStep) {
   const CanvasObject* before = &arrow;
   f.engine->setTool("select");
   f.engine->selectObjects(f.engine->canvas.objects());
-  const size_t steps = f.engine->history.size();
+  const std::string drawnScene = f.engine->serialize();
   f.engine->setDiagramOptions(Json::object({{"head", 0.4}}));
-  EXPECT_EQ(f.engine->history.size(), steps + 1);
   EXPECT_EQ(f.engine->canvas.objects()[0], a);
   EXPECT_EQ(f.engine->canvas.objects()[1], b);
   EXPECT_NE(f.engine->canvas.objects()[2].get(), before);
   EXPECT_EQ(num(*diagram(*f.engine->canvas.objects()[2]).find("options"), "head"), 0.4);
   EXPECT_EQ(f.engine->getSelection().size(), 3u);
   EXPECT_EQ(f.engine->style.diagram.head, 0.4);
+  // The change is one step.
+  f.engine->undo();
+  EXPECT_EQ(f.engine->serialize(), drawnScene);
+  EXPECT_TRUE(f.engine->canUndo());
 }
 
 TEST(DiagramShapes, WithNothingSelectedOnlyTheStyleChanges) {
   EngineFixture f;
   int notified = f.notifications;
-  const size_t steps = f.engine->history.size();
   f.engine->setDiagramOptions(Json::object({{"shaft", 0.7}, {"variant", 3}}));
   EXPECT_EQ(f.engine->style.diagram.shaft, 0.7);
   EXPECT_EQ(f.engine->style.diagram.variant, "block");
-  EXPECT_EQ(f.engine->history.size(), steps);
+  EXPECT_FALSE(f.engine->canUndo());  // nothing was recorded
   EXPECT_GT(f.notifications, notified);
 }
 

@@ -43,7 +43,7 @@ void DragShapeTool::updateShape(Point start, Point pointer) {
 
 void DragShapeTool::commitShape() {
   drawing_ = false;
-  engine_.snapHint.reset();
+  engine_.snapping.clearHint();
   startPt_.reset();
   const ElementKind& kind = elementKind(kind_);
   ObjectPtr element = commitPreview(kind_, kind.fixedOpacity ? *kind.fixedOpacity : engine_.style.opacity);

@@ -21,10 +21,9 @@ double num(const Json& record, const char* key) { return record.find(key)->asNum
 TEST(DragShapes, ARectangleDragMakesTheRecordWithItsOuterCornerAtThePress) {
   EngineFixture f;
   f.engine->setTool("rect");
-  const size_t steps = f.engine->history.size();
   f.drag({10, 10}, {110, 60});
   ASSERT_EQ(f.engine->count(), 1);
-  EXPECT_EQ(f.engine->history.size(), steps + 1);
+  EXPECT_TRUE(f.engine->canUndo());
   const Json r = lastRecord(*f.engine);
   EXPECT_EQ(r.find("type")->asString(), "Rect");
   EXPECT_EQ(num(r, "left"), 10);
@@ -42,6 +41,10 @@ TEST(DragShapes, ARectangleDragMakesTheRecordWithItsOuterCornerAtThePress) {
   EXPECT_EQ(num(r, "opacity"), 1);
   EXPECT_EQ(r.find("strokeDashArray"), nullptr);
   EXPECT_EQ(f.engine->canvas.objects()[0]->boundingBox().left, 10);
+  // The drag is one step.
+  f.engine->undo();
+  EXPECT_EQ(f.engine->count(), 0);
+  EXPECT_FALSE(f.engine->canUndo());
 }
 
 TEST(DragShapes, SizesFromTheDragShiftAndAlt) {
@@ -83,21 +86,21 @@ TEST(DragShapes, SizesFromTheDragShiftAndAlt) {
 TEST(DragShapes, ATinyDragMakesNothingAndEscapeCancels) {
   EngineFixture f;
   f.engine->setTool("rect");
-  const size_t steps = f.engine->history.size();
+  const std::string empty = f.engine->serialize();
   f.drag({10, 10}, {10.5, 10.5});
   EXPECT_EQ(f.engine->count(), 0);
   f.press({0, 0});
   f.move({50, 50});
   ASSERT_EQ(f.engine->canvas.objects().size(), 1u);  // the preview
   // The preview never reaches the scene.
-  EXPECT_EQ(f.engine->serialize(), f.engine->history.back().text());
+  EXPECT_EQ(f.engine->serialize(), empty);
   EXPECT_EQ(f.engine->canvas.objects()[0]->opacity, 0.5);
   KeyInput escape;
   escape.key = "Escape";
   f.engine->keyDown(escape);
   f.release({50, 50});
   EXPECT_EQ(f.engine->count(), 0);
-  EXPECT_EQ(f.engine->history.size(), steps);
+  EXPECT_FALSE(f.engine->canUndo());  // nothing was recorded
 }
 
 TEST(DragShapes, EachToolAndLevel) {

@@ -57,7 +57,7 @@ void NgonTool::updateEquilateral(Point c, Point p) {
 
 void NgonTool::commitEquilateral() {
   drawing_ = false;
-  engine_.snapHint.reset();
+  engine_.snapping.clearHint();
   startPt_.reset();
   ObjectPtr preview = takePreview();
   if (!preview) return;

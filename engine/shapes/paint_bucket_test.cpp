@@ -46,7 +46,7 @@ TEST_F(Painting, AClickInsideCrossingStrokesMakesARegionUnderThem) {
   auto below = f.addRect(300, 300, 40, 40);
   addSquareOfLines(f);
   f.engine->commit();
-  const size_t steps = f.engine->history.size();
+  const std::string lines = f.engine->serialize();
   f.engine->setTool("bucket");
   f.press({50, 50});
   f.release({50, 50});
@@ -74,9 +74,12 @@ TEST_F(Painting, AClickInsideCrossingStrokesMakesARegionUnderThem) {
   const Point seed{record.find("seed")->find("x")->asNumber(), record.find("seed")->find("y")->asNumber()};
   EXPECT_EQ(f.engine->findById(first)->sceneMatrix().apply(seed), (Point{50, 50}));
 
-  EXPECT_EQ(f.engine->history.size(), steps + 1);
   EXPECT_EQ(used, (std::vector<std::string>{"#b4a1ed"}));
   (void)below;
+  // The click is one step.
+  f.engine->undo();
+  EXPECT_EQ(f.engine->serialize(), lines);
+  EXPECT_TRUE(f.engine->canUndo());
 }
 
 TEST_F(Painting, AShapeAboveTheStrokesWinsAndOneBelowThemLoses) {
@@ -112,14 +115,18 @@ TEST_F(Painting, TheSameAreaAgainRecoloursItsRegionAndNoHatchRemovesIt) {
 
   used.clear();
   f.engine->style.fill = "none";
-  const size_t steps = f.engine->history.size();
+  const std::string painted = f.engine->serialize();
   f.engine->paintAt({60, 60});
   EXPECT_TRUE(regions(f).empty());
-  EXPECT_EQ(f.engine->history.size(), steps + 1);
   EXPECT_TRUE(used.empty());
+  const std::string cleared = f.engine->serialize();
+  EXPECT_NE(cleared, painted);
   // Again: nothing left to remove, nothing recorded.
   f.engine->paintAt({60, 60});
-  EXPECT_EQ(f.engine->history.size(), steps + 1);
+  EXPECT_EQ(f.engine->serialize(), cleared);
+  // The removal was one step.
+  f.engine->undo();
+  EXPECT_EQ(f.engine->serialize(), painted);
 }
 
 TEST_F(Painting, ARegionFollowsHidesAndGoesWithItsStrokes) {
@@ -227,17 +234,20 @@ TEST_F(Painting, PicturesGetABorderNotesTheirCardAndTextsTheirLetters) {
 TEST_F(Painting, NoFillClearsAShapeInOneStepAndEmptySpaceChangesNothing) {
   auto r = f.addRect(0, 0, 100, 100, "#00ff00");
   f.engine->commit();
-  const size_t steps = f.engine->history.size();
+  const std::string drawn = f.engine->serialize();
   f.engine->paintAt({500, 500});
-  EXPECT_EQ(f.engine->history.size(), steps);
+  EXPECT_EQ(f.engine->serialize(), drawn);
   EXPECT_TRUE(used.empty());
 
   f.engine->style.fill = "none";
   f.engine->paintAt({50, 50});
   EXPECT_EQ(r->fill.text, "transparent");
   EXPECT_EQ(r->props.text(SceneProp::qsFillColor), "none");
-  EXPECT_EQ(f.engine->history.size(), steps + 1);
   EXPECT_TRUE(used.empty());
+  // The clearing is one step after the drawing's.
+  f.engine->undo();
+  EXPECT_EQ(f.engine->serialize(), drawn);
+  EXPECT_TRUE(f.engine->canUndo());
 }
 
 TEST_F(Painting, InsideTestsFollowEachShapesOwnOutline) {

@@ -67,13 +67,14 @@ TEST(Pencil, AStraightStrokeKeepsItsEndsAndIsAFilledOutline) {
   EngineFixture f;
   f.engine->style.lineStyle = "dashed";
   f.engine->setTool("pencil");
+  const std::string empty = f.engine->serialize();
   f.press({10, 22});
   for (int i = 1; i <= 20; ++i) {
     f.platform->monotonic += 10;
     f.move({10 + i * 3.0, 22});
   }
   // The preview never reaches the scene.
-  EXPECT_EQ(f.engine->serialize(), f.engine->history.back().text());
+  EXPECT_EQ(f.engine->serialize(), empty);
   f.release({70, 22});
   ASSERT_EQ(f.engine->count(), 1);
   const Json r = onlyRecord(*f.engine);

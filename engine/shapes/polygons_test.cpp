@@ -72,7 +72,6 @@ TEST(FreePolygon, ShiftKeepsTheDistanceInFortyFiveDegreeSteps) {
 TEST(FreePolygon, EscapeLeavesNothingAndADoubleClickCloses) {
   EngineFixture f;
   f.engine->setTool("polygon");
-  const size_t steps = f.engine->history.size();
   click(f, {0, 0});
   click(f, {100, 0});
   f.move({50, 50}, 0);
@@ -82,7 +81,7 @@ TEST(FreePolygon, EscapeLeavesNothingAndADoubleClickCloses) {
   f.engine->keyDown(escape);
   EXPECT_TRUE(f.engine->canvas.objects().empty());
   EXPECT_EQ(f.engine->count(), 0);
-  EXPECT_EQ(f.engine->history.size(), steps);
+  EXPECT_FALSE(f.engine->canUndo());  // nothing was recorded
   click(f, {0, 0});
   click(f, {100, 0});
   click(f, {100, 100});

@@ -4,41 +4,41 @@
 #include <cmath>
 
 #include "canvas/circle.h"
-#include "core/drawing_engine.h"
+#include "snapping/snapping.h"
 
 namespace qs {
 
-std::vector<Anchor> DrawingEngine::anchorsOf(const CanvasObject& element) const {
+std::vector<Anchor> Snapping::anchorsOf(const CanvasObject& element) const {
   (void)element;
   return {};
 }
 
-SnapResult DrawingEngine::snapToNode(Point p) {
-  snapHint.reset();
+SnapResult Snapping::snapToNode(Point p) {
+  hint_.reset();
   return {p, false};
 }
 
-std::optional<ConnectionSnap> DrawingEngine::snapToConnection(Point p) {
+std::optional<ConnectionSnap> Snapping::snapToConnection(Point p) {
   (void)p;
-  snapHint.reset();
+  hint_.reset();
   return std::nullopt;
 }
 
-void DrawingEngine::smartSnap(CanvasObject* element) {
+void Snapping::smartSnap(CanvasObject* element) {
   (void)element;
   clearSnapGuides();
 }
 
-void DrawingEngine::clearSnapGuides() {
-  snapHint.reset();
-  if (snapGuides.empty()) return;
-  for (const auto& g : snapGuides) canvas.remove(g.get());
-  snapGuides.clear();
-  canvas.requestRender();
+void Snapping::clearSnapGuides() {
+  hint_.reset();
+  if (guides_.empty()) return;
+  for (const auto& g : guides_) ctx_.canvas().remove(g.get());
+  guides_.clear();
+  ctx_.canvas().requestRender();
 }
 
-Point DrawingEngine::anglePoint(Point origin, Point p) {
-  if (snapBypassed || !shiftDown) return p;
+Point Snapping::anglePoint(Point origin, Point p) {
+  if (ctx_.snapBypassed() || !ctx_.shiftDown()) return p;
   const double dx = p.x - origin.x, dy = p.y - origin.y;
   const double length = std::hypot(dx, dy);
   const double step = M_PI / 4;
@@ -46,9 +46,9 @@ Point DrawingEngine::anglePoint(Point origin, Point p) {
   return {origin.x + length * std::cos(angle), origin.y + length * std::sin(angle)};
 }
 
-ObjectPtr DrawingEngine::snapRing(Point p) {
+ObjectPtr Snapping::snapRing(Point p) {
   auto ring = std::make_shared<Circle>();
-  const double z = getZoom();
+  const double z = ctx_.zoom();
   ring->radius = 7 / z;
   ring->width = ring->height = 14 / z;
   ring->fill = Paint::null();
@@ -60,13 +60,13 @@ ObjectPtr DrawingEngine::snapRing(Point p) {
   return ring;
 }
 
-void DrawingEngine::drawSnapHint() {
-  if (!snapHint) {
-    platform_->showSnapHint(false, 0, 0, "");
+void Snapping::drawSnapHint() {
+  if (!hint_) {
+    ctx_.platform().showSnapHint(false, 0, 0, "");
     return;
   }
-  const Point at = canvas.localFromScene(snapHint->point);
-  platform_->showSnapHint(true, at.x, at.y, snapHint->label);
+  const Point at = ctx_.canvas().localFromScene(hint_->point);
+  ctx_.platform().showSnapHint(true, at.x, at.y, hint_->label);
 }
 
 }  // namespace qs

@@ -275,10 +275,14 @@ class Engine {
   double gridSize() const { return engine_->gridSize; }
   std::string background() const { return engine_->background; }
   std::string style() const { return toJsonText(styleToJson(engine_->style)); }
-  bool snapEnabled() const { return engine_->snapEnabled; }
-  void setSnapEnabled(bool on) { engine_->snapEnabled = on; }
-  double snapRadius() const { return engine_->snapRadius; }
-  void setSnapRadius(double r) { engine_->snapRadius = r; }
+  // Every engine setting by name (see engine_settings.h): its value, null
+  // for a name the engine has no setting of; setSetting gives whether the
+  // setting took the value.
+  val setting(const std::string& name) const { return val::global("JSON").call<val>("parse", toJsonText(engine_->setting(name))); }
+  bool setSetting(const std::string& name, val value) {
+    if (value.isUndefined()) return false;
+    return engine_->setSetting(name, parseJson(val::global("JSON").call<std::string>("stringify", value)).value);
+  }
   int sceneRevision() const { return engine_->sceneRevision; }
   val scale() const {
     if (!engine_->scale) return val::null();
@@ -460,10 +464,8 @@ EMSCRIPTEN_BINDINGS(qsengine) {
       .function("gridSize", &qs::Engine::gridSize)
       .function("background", &qs::Engine::background)
       .function("style", &qs::Engine::style)
-      .function("snapEnabled", &qs::Engine::snapEnabled)
-      .function("setSnapEnabled", &qs::Engine::setSnapEnabled)
-      .function("snapRadius", &qs::Engine::snapRadius)
-      .function("setSnapRadius", &qs::Engine::setSnapRadius)
+      .function("setting", &qs::Engine::setting)
+      .function("setSetting", &qs::Engine::setSetting)
       .function("sceneRevision", &qs::Engine::sceneRevision)
       .function("scale", &qs::Engine::scale)
       .function("setScale", &qs::Engine::setScale)

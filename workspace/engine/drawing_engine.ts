@@ -207,17 +207,27 @@ export class DrawingEngine {
   set scale(value: ScaleReference | null) {
     this.engine?.setScale(value);
   }
+  // The engine's settings by name; null for a setting the engine has none
+  // of (or once disposed).
+  setting(name: string): unknown {
+    return this.engine?.setting(name) ?? null;
+  }
+  // Whether the setting took the value.
+  setSetting(name: string, value: unknown): boolean {
+    return this.engine?.setSetting(name, value) ?? false;
+  }
   get snapEnabled(): boolean {
-    return this.engine?.snapEnabled() ?? false;
+    return this.setting("snapEnabled") === true;
   }
   set snapEnabled(on: boolean) {
-    this.engine?.setSnapEnabled(on);
+    this.setSetting("snapEnabled", on);
   }
   get snapRadius(): number {
-    return this.engine?.snapRadius() ?? 0;
+    const radius = this.setting("snapRadius");
+    return typeof radius === "number" ? radius : 0;
   }
   set snapRadius(radius: number) {
-    this.engine?.setSnapRadius(radius);
+    this.setSetting("snapRadius", radius);
   }
   get sceneRevision(): number {
     return this.engine?.sceneRevision() ?? 0;

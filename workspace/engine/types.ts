@@ -226,10 +226,10 @@ export interface Engine {
   background(): string;
   // The drawing style as JSON text.
   style(): string;
-  snapEnabled(): boolean;
-  setSnapEnabled(on: boolean): void;
-  snapRadius(): number;
-  setSnapRadius(radius: number): void;
+  // An engine setting by name: its value (null for no such setting), and
+  // whether the setting took a new value.
+  setting(name: string): unknown;
+  setSetting(name: string, value: unknown): boolean;
   sceneRevision(): number;
   scale(): ScaleReference | null;
   setScale(scale: ScaleReference | null): void;
