@@ -318,16 +318,34 @@ describe("the status bar", () => {
     await until(async () => (await count.textContent()) === "1 element", "one element");
     await drawRect(h.page, [400, 300], [500, 380]);
     await until(async () => (await count.textContent()) === "2 elements", "two elements");
-    // A callout: its tip, then where its text goes.
-    await h.page.evaluate(() => window.__qs.engine!.setTool("callout"));
-    await canvasMouse(h.page).click(700, 500);
-    await canvasMouse(h.page).click(850, 400);
-    await h.page.keyboard.type("Hi");
-    await h.page.keyboard.press("Escape");
-    await canvasMouse(h.page).click(1100, 650);
-    const engineCount = await h.page.evaluate(() => window.__qs.engine!.count());
-    assert.ok(engineCount <= 3, `a callout counts at most once (${engineCount})`);
-    await until(async () => (await count.textContent()) === `${engineCount} elements`, "the count follows the engine");
+    // A callout with the text editor it has while it is being written:
+    // the editor is not an element of its own.
+    await h.page.evaluate(() =>
+      window.__qs.engine!.loadSceneJSON(
+        JSON.stringify({
+          version: "7.4.0",
+          objects: [
+            {
+              type: "Group",
+              version: "7.4.0",
+              left: 100,
+              top: 100,
+              width: 120,
+              height: 80,
+              qsKind: "callout",
+              qsId: "callout01",
+              objects: [
+                { type: "Rect", version: "7.4.0", left: -60, top: -40, width: 120, height: 60, stroke: "#ffffff", strokeWidth: 2, fill: "" },
+                { type: "Line", version: "7.4.0", left: 0, top: 30, x1: 0, y1: 0, x2: 20, y2: 10, stroke: "#ffffff", strokeWidth: 2 },
+              ],
+            },
+            { type: "Rect", version: "7.4.0", left: 110, top: 110, width: 50, height: 20, qsCalloutOwner: "callout01", strokeWidth: 0 },
+          ],
+          background: "transparent",
+        }),
+      ),
+    );
+    await until(async () => (await count.textContent()) === "1 element", "the callout counted once");
     const meta = await h.page.locator(".footer-meta > *").evaluateAll((els) => els.map((el) => [el.className, el.textContent]));
     assert.deepEqual(meta.slice(-2), [
       ["local-badge", "Local & yours"],
