@@ -4,7 +4,7 @@
 // writes to the same store and follows the engine's changes itself.
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 
-import { addStarter, handleWorkspaceKeyDown } from "../commands";
+import { addStarter, handleWorkspaceKeyDown, type KeyMapHost } from "../commands";
 import { mediaAccept, pickMedia, takeChosenMedia, type MediaHost } from "../import";
 import { rememberColour, selectTool } from "../properties";
 import {
@@ -46,21 +46,25 @@ import {
   takeStoredScenes,
   themeOf,
   SCENE_LOAD_FAILED,
+  UNTITLED_SCENE,
   SceneFileError,
   type PreferencesRecord,
   type RootRefs,
   type StoreHost,
 } from "../store";
 import { WorkspaceChrome } from "./chrome";
+import { CanvasContextMenu, HoverSizeLabel } from "./context_menu";
+import { WorkspaceFooter } from "./footer";
+import { ClearCanvasDialog, NoteEditor, ScaleReferenceForm, SidesForm } from "./small_dialogs";
 import { DrawingEngine } from "./engine/drawing_engine";
 import { knownPaper, lightPapers, type PaperColourId } from "./engine/paper";
-import type { EngineModule } from "./engine/types";
+import type { ElementRef, EngineModule } from "./engine/types";
 import { ReadOnlyBanner, StartupSplash, WelcomeOverlay } from "./overlays";
 import { ENGINE_STOPPED, onEngineAbort, page, reportError, settleReady, type RootHandlers } from "./page_hook";
 import { FLUSH_INTERVAL_MS, SPLASH_REMOVAL_MS, STARTUP_LOAD_DELAY_MS, createRootStore, followEngine, unshownElementsText, useRootState } from "./root_state";
 import { applyPanelTokens, applyTheme, switchedTheme } from "./theme";
 import type { ToolChoice, ToolId } from "./tools";
-import { ToastStack, randomId, showToast as showToastIn, stopToastTimers } from "./ui";
+import { ModalDialog, ToastStack, randomId, showToast as showToastIn, stopToastTimers } from "./ui";
 
 export interface AppRootProps {
   // The engine module, loaded before the first render: the mount sequence
@@ -76,7 +80,8 @@ export function AppRoot({ module }: AppRootProps) {
   const [store] = useState(createRootStore);
   const state = useRootState(store);
   const { engineReady, splashRemoved, preferences, toasts, libraryOpen, viewOnly, homeOpen, sceneSummaries, activeId, scenePanelOpen, sceneToDelete } = state;
-  const { tool, count } = state.engine;
+  const { sidesOpen, clearOpen, noteEditing, scaleTarget, contextMenu, hoverLabel, saveState } = state;
+  const { tool, count, zoom, canUndo, canRedo, selection, scaleSet: scaleActive } = state.engine;
 
   // --- references ---
   const hostRef = useRef<HTMLDivElement>(null);
@@ -162,6 +167,41 @@ export function AppRoot({ module }: AppRootProps) {
     store.update({ libraryOpen: false });
     if (id === "image") pickMedia(mediaHost());
     else selectTool(engineRef.current, id);
+    // The number of sides is asked every time the n-gon tool is chosen.
+    if (id === "ngon" && engineRef.current) store.update({ sidesOpen: true });
+  };
+
+  const undo = (): void => void engineRef.current?.undo().catch(reportError);
+  const redo = (): void => void engineRef.current?.redo().catch(reportError);
+
+  const clearCanvas = (): void => {
+    engineRef.current?.clearScene();
+    store.update({ clearOpen: false });
+    showToast("Canvas cleared");
+  };
+
+  // Reports success only when the engine really took the reference (an
+  // element without width or height sets nothing and notifies nobody).
+  const setScale = (target: ElementRef, width: number, height: number): void => {
+    const engine = engineRef.current;
+    store.update({ scaleTarget: null });
+    if (!engine) return;
+    let taken = false;
+    const stop = engine.on(() => {
+      taken = true;
+    });
+    try {
+      engine.setScaleFromElement(target, width, height);
+    } finally {
+      stop();
+    }
+    showToast(taken && engine.scale !== null ? "~ Scale set" : "This element has no width or height to measure by.");
+  };
+
+  const clearScale = (): void => {
+    engineRef.current?.clearScale();
+    store.update({ contextMenu: null });
+    showToast("Scale reference cleared");
   };
 
   const mediaHost = (): MediaHost => ({ engine: engineRef.current, viewOnly: store.read().viewOnly, mediaInput: mediaInputRef.current });
@@ -194,6 +234,42 @@ export function AppRoot({ module }: AppRootProps) {
     showHome: () => void showHome(session),
     saveState: () => store.read().saveState,
   };
+  // What the key map reaches; read at each key press.
+  const keyMapHost: KeyMapHost = {
+    silenced: () => {
+      const s = store.read();
+      return (
+        s.homeOpen ||
+        s.sceneToDelete !== null ||
+        s.sidesOpen ||
+        s.clearOpen ||
+        s.noteEditing !== null ||
+        s.scaleTarget !== null ||
+        s.helpOpen ||
+        s.paletteOpen ||
+        s.exportOpen ||
+        s.windowChooserOpen ||
+        s.pdfQueue.length > 0 ||
+        s.blockCapture !== null
+      );
+    },
+    zoom: () => store.read().engine.zoom,
+    chooseTool: (id) => {
+      if (!store.read().viewOnly) chooseTool(id);
+    },
+    undo: () => {
+      if (!store.read().viewOnly) undo();
+    },
+    redo: () => {
+      if (!store.read().viewOnly) redo();
+    },
+    setZoom: (factor) => engineRef.current?.setZoom(factor),
+    resetZoom: () => engineRef.current?.resetZoom(),
+    fitAll: () => engineRef.current?.fitAll(),
+    cycleGrid,
+    toggleLooseSnap,
+  };
+
   // --- mount sequence and teardown ---
   useEffect(() => {
     const host = hostRef.current;
@@ -296,7 +372,7 @@ export function AppRoot({ module }: AppRootProps) {
     const pageHide = () => flushBeforeHiding(session);
     document.addEventListener("visibilitychange", hiding);
     window.addEventListener("pagehide", pageHide);
-    const keyDown = (e: KeyboardEvent) => handleWorkspaceKeyDown(e);
+    const keyDown = (e: KeyboardEvent) => handleWorkspaceKeyDown(e, keyMapHost);
     window.addEventListener("keydown", keyDown);
 
     return () => {
@@ -322,11 +398,12 @@ export function AppRoot({ module }: AppRootProps) {
     };
   }, []);
 
-  // The home screen and the delete confirmation take the keys, from the
-  // render that shows them to the one that takes them away.
+  // The home screen and the dialogs take the keys, from the render that
+  // shows them to the one that takes them away.
+  const dialogOpen = sceneToDelete !== null || sidesOpen || clearOpen || noteEditing !== null || scaleTarget !== null;
   useLayoutEffect(() => {
-    if (engineRef.current) engineRef.current.keysOff = homeOpen || sceneToDelete !== null;
-  }, [engineReady, homeOpen, sceneToDelete]);
+    if (engineRef.current) engineRef.current.keysOff = homeOpen || dialogOpen;
+  }, [engineReady, homeOpen, dialogOpen]);
 
   // The panel tokens follow the paper in use.
   useLayoutEffect(() => applyPanelTokens(preferences.background), [preferences.background]);
@@ -345,7 +422,41 @@ export function AppRoot({ module }: AppRootProps) {
   return (
     <div class="workspace-root">
       {!splashRemoved && <StartupSplash engineReady={engineReady} />}
-      <WorkspaceChrome tool={tool} onPick={chooseTool} viewOnly={viewOnly} />
+      <WorkspaceChrome
+        tool={tool}
+        onPick={chooseTool}
+        viewOnly={viewOnly}
+        sceneName={sceneSummaries.find((s) => s.id === activeId)?.name ?? UNTITLED_SCENE}
+        onRename={(name) => void renameScene(session, refs.activeSceneId, name)}
+        saveState={saveState}
+        onCommands={null}
+        onLibrary={null}
+        libraryOpen={libraryOpen}
+        theme={themeOf(preferences)}
+        onToggleTheme={toggleTheme}
+        onShare={isDesktopShell() ? undefined : null}
+        onExport={null}
+        canUndo={canUndo}
+        canRedo={canRedo}
+        onUndo={undo}
+        onRedo={redo}
+        gridMode={engine?.gridMode || gridModeOf(preferences)}
+        onCycleGrid={cycleGrid}
+        gridSize={engine?.gridSize || gridSizeOf(preferences)}
+        onGridSize={setGridSize}
+        snapEnabled={smartSnapOf(preferences)}
+        onToggleSnap={toggleLooseSnap}
+        snapRadius={snapReachOf(preferences)}
+        onSnapRadius={setSnapRadius}
+        background={knownPaper(preferences.background)}
+        onBackground={setPaperColor}
+        isDesktop={isDesktopShell()}
+        onHome={isDesktopShell() && !viewOnly ? () => void showHome(session) : undefined}
+        onSave={null}
+        onOpen={null}
+        onShortcuts={null}
+        onClear={() => store.update({ clearOpen: true })}
+      />
       {viewOnly && <ReadOnlyBanner />}
       <div class="workspace-canvas">
         <canvas ref={gridRef} class="workspace-grid" aria-hidden="true" />
@@ -365,6 +476,22 @@ export function AppRoot({ module }: AppRootProps) {
         )}
         {welcome && engine && <WelcomeOverlay libraryOpen={libraryOpen} onStarter={startStarter} onPencil={() => chooseTool("pencil")} />}
       </div>
+      <WorkspaceFooter
+        tool={tool}
+        hasSelection={selection.length > 0}
+        zoom={zoom}
+        count={count}
+        scaleActive={scaleActive}
+        onZoom={(factor) => engineRef.current?.setZoom(factor)}
+        onResetZoom={() => engineRef.current?.resetZoom()}
+        onFit={() => engineRef.current?.fitAll()}
+        onHelp={null}
+      />
+      {noteEditing && engine && (
+        <ModalDialog title="A thought worth keeping" width={380} onClose={() => store.update({ noteEditing: null })}>
+          <NoteEditor initial="" onSave={null} onCancel={() => store.update({ noteEditing: null })} />
+        </ModalDialog>
+      )}
       <input
         ref={mediaInputRef}
         type="file"
@@ -374,7 +501,19 @@ export function AppRoot({ module }: AppRootProps) {
         aria-label="Import images or PDF"
         onChange={(e) => takeChosenMedia(mediaHost(), e.currentTarget)}
       />
-      <input ref={openFileInputRef} type="file" hidden accept={sketchFileAccept} onChange={(e) => takeChosenSketchFile(e.currentTarget)} />
+      {sidesOpen && engine && (
+        <ModalDialog title="Polygon — number of sides" width={300} onClose={() => store.update({ sidesOpen: false })}>
+          <SidesForm
+            initial={Number(engine.style.polygonSides) || 3}
+            onConfirm={(n) => {
+              engine.setStyle({ polygonSides: n });
+              store.update({ sidesOpen: false });
+            }}
+            onCancel={() => store.update({ sidesOpen: false })}
+          />
+        </ModalDialog>
+      )}
+      {clearOpen && <ClearCanvasDialog onConfirm={clearCanvas} onClose={() => store.update({ clearOpen: false })} />}
       {homeOpen && (
         <HomeScreen
           scenes={sceneSummaries}
@@ -396,6 +535,22 @@ export function AppRoot({ module }: AppRootProps) {
           onConfirm={(id) => void deleteScene(session, id).catch(sceneLoadFailed)}
         />
       )}
+      {contextMenu && (
+        <CanvasContextMenu
+          menu={contextMenu}
+          scaleActive={scaleActive}
+          onSetScale={() => store.update({ scaleTarget: contextMenu.el, contextMenu: null })}
+          onClearScale={clearScale}
+          onClose={() => store.update({ contextMenu: null })}
+        />
+      )}
+      {scaleTarget && engine && (
+        <ModalDialog title="Set as Scale Reference" width={300} onClose={() => store.update({ scaleTarget: null })}>
+          <ScaleReferenceForm onConfirm={(w, h) => setScale(scaleTarget, w, h)} onCancel={() => store.update({ scaleTarget: null })} />
+        </ModalDialog>
+      )}
+      {hoverLabel && <HoverSizeLabel hover={hoverLabel} />}
+      <input ref={openFileInputRef} type="file" hidden accept={sketchFileAccept} onChange={(e) => takeChosenSketchFile(e.currentTarget)} />
       <ToastStack toasts={toasts} />
     </div>
   );

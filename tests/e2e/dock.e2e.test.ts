@@ -131,6 +131,10 @@ describe("the drawing dock", () => {
       await h.page.locator(".more-tools > button", { hasText: label }).click();
       assert.deepEqual(await dockState(h), { tool, active: ["More drawing tools"], pressed: [], moreOpen: false }, `${label} (${key})`);
       assert.equal(await more.getAttribute("aria-expanded"), "false");
+      // The n-gon tool asks for its number of sides.
+      const sides = h.page.getByRole("dialog", { name: "Polygon — number of sides" });
+      assert.equal(await sides.count(), tool === "ngon" ? 1 : 0, label);
+      if (tool === "ngon") await h.page.keyboard.press("Escape");
     }
     // Back in the dock, More is no longer marked.
     await h.page.getByRole("button", { name: "Select (V)" }).click();

@@ -111,7 +111,8 @@ describe("the drawing area under real input", () => {
     await openWorkspace(h, SCENE);
     await drag(h.page, [150, 150], [520, 300]);
     assert.deepEqual(await selectedIds(h.page), ["rect-a", "rect-b"]);
-    await drag(h.page, [1100, 700], [150, 150]);
+    // From the canvas area's lower right, above the status bar.
+    await drag(h.page, [1100, 640], [150, 150]);
     assert.deepEqual(await selectedIds(h.page), ALL_IDS);
   });
 

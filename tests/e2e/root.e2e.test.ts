@@ -20,7 +20,7 @@ describe("the layout of the workspace", () => {
     await h?.close();
   });
 
-  test("a column of the chrome and the canvas area, with the toasts last; the chrome paints above the canvas", async () => {
+  test("a column of the chrome, the canvas area and the status bar, with the toasts last; the chrome paints above the canvas", async () => {
     await openWorkspace(h);
     await h.page.waitForSelector(".startup-splash", { state: "detached" });
     const got = await h.page.evaluate(() => {
@@ -42,7 +42,7 @@ describe("the layout of the workspace", () => {
     assert.deepEqual(got, {
       rootChildren: 1,
       column: "column",
-      children: ["workspace-chrome", "workspace-canvas", "input file", "input file", "toast-wrap"],
+      children: ["workspace-chrome", "workspace-canvas", "workspace-footer", "input file", "input file", "toast-wrap"],
       area: [
         ["workspace-grid", "0"],
         ["workspace-host", "1"],

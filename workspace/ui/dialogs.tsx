@@ -3,7 +3,7 @@
 // the body its caller gives. The shell owns the focus, Escape, the Tab
 // cycle and closing by a click outside the panel.
 import type { ComponentChildren } from "preact";
-import { useEffect, useLayoutEffect, useRef } from "preact/hooks";
+import { useLayoutEffect, useRef } from "preact/hooks";
 
 import { icons } from "./icons";
 
@@ -42,7 +42,9 @@ export function ModalDialog({ title, width = 300, onClose, children }: ModalDial
     };
   }, []);
 
-  useEffect(() => {
+  // Listening from the render that shows the dialog: a key pressed right
+  // after the one that opened it already reaches the dialog.
+  useLayoutEffect(() => {
     const keyDown = (e: KeyboardEvent) => {
       const panel = panelRef.current;
       if (!panel) return;
