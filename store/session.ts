@@ -295,6 +295,19 @@ export function commitSceneList(host: StoreHost, list: SceneRecord[], options: {
 // load, when the active scene is not in the list, or when the engine does
 // not hold that scene's content.
 export function flushActiveScene(host: StoreHost, options: { unloading?: boolean } = {}): Promise<boolean> | undefined {
+  const start = performance.now();
+  try {
+    return writeBackActiveScene(host, options);
+  } finally {
+    // What a flush cost the page's thread, for the benchmarks.
+    performance.measure(FLUSH_MEASURE, { start });
+  }
+}
+
+// The name of the page's performance measure of each flush.
+export const FLUSH_MEASURE = "qs-flush";
+
+function writeBackActiveScene(host: StoreHost, options: { unloading?: boolean }): Promise<boolean> | undefined {
   const { refs } = host;
   const engine = host.engine();
   if (!engine || engine.viewOnly || refs.loadingScene) return undefined;
