@@ -160,8 +160,11 @@ interface Round {
   longTasks: number[];
 }
 
+// Starts counting once the input's own frames have been drawn: what the
+// drawing area does for an edit or a zoom is not the autosave's.
 async function resetRound(page: Page): Promise<void> {
-  await page.evaluate(() => {
+  await page.evaluate(async () => {
+    for (let i = 0; i < 2; i++) await new Promise((resolve) => requestAnimationFrame(resolve));
     performance.clearMeasures("qs-flush");
     window.__large.gap = 0;
     window.__large.longTasks.length = 0;
@@ -208,8 +211,8 @@ async function autosavesAfterEdits(page: Page): Promise<Round> {
   const [left, top] = await hostCorner(page);
   const round: Round = { flushes: [], writes: 0, gap: 0, longTasks: [] };
   for (let i = 0; i < SAVES; i++) {
-    await resetRound(page);
     await drawRectangle(page, left + 300 + i * 30, top + 120);
+    await resetRound(page);
     await settle(page, true);
     merge(round, await endRound(page));
   }
@@ -222,8 +225,8 @@ async function autosavesAfterZooms(page: Page): Promise<Round> {
   await page.mouse.move(left + WIDTH / 2, top + 300);
   const round: Round = { flushes: [], writes: 0, gap: 0, longTasks: [] };
   for (let i = 0; i < SAVES; i++) {
-    await resetRound(page);
     await page.mouse.wheel(0, i % 2 === 0 ? -100 : 100);
+    await resetRound(page);
     await settle(page, false);
     merge(round, await endRound(page));
   }
@@ -357,6 +360,7 @@ async function main(): Promise<void> {
     row("writes handed to the writer", (r) => String(r.writes));
     row("longest task (probe gap)", (r) => ms(r.gap));
     row("tasks over 50 ms, longest", (r) => `${r.longTasks.length}, ${ms(Math.max(0, ...r.longTasks))}`);
+    if (process.env.QS_BENCH_VERBOSE) console.log(JSON.stringify({ edits: edits.flushes.map((f) => Math.round(f)), zooms: zooms.flushes.map((f) => Math.round(f)) }));
     console.log(
       `parts of one autosave on their own: scene text from the engine ${ms(parts.bytes)}, decoding it ${ms(parts.decode)}, ` +
         `parsing it ${ms(parts.parse)}, structured copy of the scene ${ms(parts.clone)}; thumbnail ${ms(parts.thumbnail)} ` +
