@@ -236,13 +236,13 @@ const tileOf = (x: number) => Math.floor(x / TILE_SIDE);
 
 describe("the scene layer", () => {
   test("a small scene is one tile, drawn once and placed where the region lies", () => {
-    const s = setup([1, 0, 0, 1, 10.4, 20.6], [100, 100, 200, 100]);
+    const s = setup([1, 0, 0, 1, 10.4, 20.6], [10, 10, 200, 100]);
     s.paint();
-    // Content grown: [98, 98, 204, 104] pan-free; in the canvas +e, +f.
-    assert.deepEqual(s.source.renders, [[98 + 10.4, 98 + 20.6, 204, 104, 1]]);
+    // Content grown: [8, 8, 204, 104] pan-free; in the canvas +e, +f.
+    assert.deepEqual(s.source.renders, [[8 + 10.4, 8 + 20.6, 204, 104, 1]]);
     assert.equal(s.canvases.length, 1);
     assert.deepEqual([s.canvases[0]!.width, s.canvases[0]!.height], [204, 104]);
-    assert.deepEqual(s.draws(), [[Math.round(98 + 10.4), Math.round(98 + 20.6)]]);
+    assert.deepEqual(s.draws(), [[Math.round(8 + 10.4), Math.round(8 + 20.6)]]);
     // The ops come last, after every other engine call of the render.
     const calls = s.source.calls;
     assert.deepEqual(calls.slice(calls.indexOf("renderScene")), ["renderScene", "sceneStrings", "sceneOps"]);

@@ -133,7 +133,7 @@ export interface LayerCanvas {
 }
 
 // The side of a tile in device pixels.
-export const TILE_SIDE = 512;
+export const TILE_SIDE = 256;
 // Pan-free pixels beyond each side of the view whose tiles are drawn ahead.
 export const AHEAD_MARGIN = 256;
 // Milliseconds a frame may spend on tiles ahead of the view.
