@@ -10,7 +10,7 @@
 // unreadable stored list are the same; it tells the page of records other
 // pages stored.
 import { BrowserSceneStorage, isSceneRecord, type SceneRecord } from "./scene_storage";
-import { orderedRecords, type WorkerReply, type WorkerRequest } from "./scene_writer";
+import { orderedRecords, takenOver, type WorkerReply, type WorkerRequest } from "./scene_writer";
 
 interface WorkerScope {
   onmessage: ((event: MessageEvent<WorkerRequest>) => void) | null;
@@ -65,7 +65,7 @@ async function save(request: Extract<WorkerRequest, { type: "save" }>): Promise<
   let ok = false;
   try {
     if (await start()) {
-      for (const record of request.records) mine.set(record.id, record);
+      request.records.forEach((record, i) => mine.set(record.id, takenOver(record, request.scenes?.[i], mine.get(record.id))));
       const list = orderedRecords(mine, request.order);
       storage.setDeletedScenes(request.deleted);
       ok = await storage.saveScenes(list, { shown: request.shown });

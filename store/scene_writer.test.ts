@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
 import { BrowserSceneStorage, type SceneRecord } from "./scene_storage";
-import { WorkerSceneStorage, orderedRecords, type WorkerReply, type WorkerRequest, type WriterPort } from "./scene_writer";
+import { WorkerSceneStorage, orderedRecords, takenOver, withSceneText, type WorkerReply, type WorkerRequest, type WriterPort } from "./scene_writer";
 
 function record(id: string, modified = 1): SceneRecord {
   return { id, name: id, created: 1, modified, scene: null, gridMode: "dot", gridSize: 20, background: "quilora", scale: null };
@@ -116,4 +116,38 @@ test("the writer's list follows the page's order and lets go of records the page
     ["c", "a"],
   );
   assert.deepEqual([...held.keys()], ["a", "c"]);
+});
+
+describe("scenes handed to the worker", () => {
+  test("a scene read from text goes as that text, a scene the worker holds goes as a mark; the worker makes the same records", async () => {
+    const { port, storage } = rig([record("a")]);
+    await storage.loadScenes();
+    const scene = { version: "7.4.0", objects: [{ type: "Rect", left: 1, qsId: "r1" }], background: "transparent" };
+    const text = JSON.stringify(scene);
+    const edited = withSceneText({ ...record("a", 5), scene: JSON.parse(text) as SceneRecord["scene"], thumb: "t" }, new TextEncoder().encode(text));
+    void storage.saveScenes([edited]);
+    const renamed = { ...edited, name: "A" };
+    void storage.saveScenes([renamed]);
+    const [first, second] = port.saves();
+    assert.equal(first!.records[0]!.scene, null);
+    assert.ok(first!.scenes![0] instanceof Uint8Array);
+    assert.deepEqual(second!.scenes, ["held"]);
+    // The worker's side: the records as the page holds them, keys in place.
+    const madeFirst = takenOver(first!.records[0]!, first!.scenes![0], undefined);
+    assert.deepEqual(madeFirst, edited);
+    assert.deepEqual(Object.keys(madeFirst), Object.keys(edited));
+    const madeSecond = takenOver(second!.records[0]!, second!.scenes![0], madeFirst);
+    assert.deepEqual(madeSecond, renamed);
+    assert.deepEqual(Object.keys(madeSecond), Object.keys(renamed));
+  });
+
+  test("a record the page read itself, not from the worker, goes whole", async () => {
+    const stored = { ...record("a"), scene: { objects: [] } as SceneRecord["scene"] };
+    const { port, storage } = rig([stored]);
+    const list = (await storage.loadScenes()) as SceneRecord[];
+    void storage.saveScenes([{ ...list[0]!, name: "A" }]);
+    const [save] = port.saves();
+    assert.deepEqual(save!.scenes, [null]);
+    assert.deepEqual(save!.records[0]!.scene, { objects: [] });
+  });
 });

@@ -19,7 +19,12 @@ export type WorkerRequest =
       // The ids of the list in order.
       order: string[];
       // The records of the list the worker does not hold in this form.
+      // A record whose scene comes in `scenes` carries null in its place.
       records: SceneRecord[];
+      // For each of `records`: its scene as it is (null), as SceneJSON text
+      // in UTF-8 to be read there, or "held" for the scene of the record
+      // the worker holds under that id.
+      scenes?: (null | Uint8Array | "held")[];
       // The scenes deleted in this page or another one, with their times.
       deleted: [string, number][];
       // The scene the page shows.
@@ -30,10 +35,45 @@ export type WorkerReply = { type: "started"; ok: boolean } | { type: "saved"; se
 
 // What the page needs of a worker; a test can give its own.
 export interface WriterPort {
-  postMessage(message: WorkerRequest): void;
+  postMessage(message: WorkerRequest, transfer?: Transferable[]): void;
   onmessage: ((event: MessageEvent<WorkerReply>) => void) | null;
   onerror: ((event: Event) => void) | null;
   terminate(): void;
+}
+
+// SceneJSON text in UTF-8 that a record's scene was read from, handed to
+// the writer in place of the scene: reading it there is far cheaper for
+// the page than the structured copy of the scene a message makes. The
+// bytes go to the worker with the first write of the record.
+const sceneTexts = new WeakMap<SceneRecord, Uint8Array>();
+
+export function withSceneText<R extends SceneRecord>(record: R, bytes: Uint8Array): R {
+  sceneTexts.set(record, bytes);
+  return record;
+}
+
+// Records whose copy the worker took from this page's messages (sent, or
+// reported by the worker): the worker holds exactly their scenes.
+const knownToWorker = new WeakSet<SceneRecord>();
+
+// What a write hands over of a record whose copy `held` the worker has.
+function handOver(record: SceneRecord, held: SceneRecord | undefined, transfer: ArrayBuffer[]): { record: SceneRecord; scene: null | Uint8Array | "held" } {
+  const scene = record.scene;
+  if (scene === null || typeof scene !== "object") return { record, scene: null };
+  // Keys keep their places: the worker puts the scene back where it was.
+  if (held && held.scene === scene && knownToWorker.has(held)) return { record: { ...record, scene: null }, scene: "held" };
+  const bytes = sceneTexts.get(record);
+  if (!bytes) return { record, scene: null };
+  sceneTexts.delete(record);
+  transfer.push(bytes.buffer as ArrayBuffer);
+  return { record: { ...record, scene: null }, scene: bytes };
+}
+
+// The record as the page wrote it, from what a write handed over.
+export function takenOver(record: SceneRecord, scene: null | Uint8Array | "held" | undefined, held: SceneRecord | undefined): SceneRecord {
+  if (scene === "held") record.scene = held?.scene ?? null;
+  else if (scene instanceof Uint8Array) record.scene = JSON.parse(new TextDecoder().decode(scene)) as SceneRecord["scene"];
+  return record;
 }
 
 interface PendingWrite {
@@ -93,10 +133,18 @@ export class WorkerSceneStorage implements SceneStorage {
     const worker = this.worker;
     if (!worker || options.unloading) return this.page.saveScenes(list, options);
     const records: SceneRecord[] = [];
+    const sent: SceneRecord[] = [];
+    const scenes: (null | Uint8Array | "held")[] = [];
+    const transfer: ArrayBuffer[] = [];
     for (const record of list) {
-      if (this.held.get(record.id) === record) continue;
+      const held = this.held.get(record.id);
+      if (held === record) continue;
+      const given = handOver(record, held, transfer);
       records.push(record);
+      sent.push(given.record);
+      scenes.push(given.scene);
       this.held.set(record.id, record);
+      knownToWorker.add(record);
     }
     const ids = new Set(list.map((r) => r.id));
     for (const id of [...this.held.keys()]) if (!ids.has(id)) this.held.delete(id);
@@ -106,7 +154,7 @@ export class WorkerSceneStorage implements SceneStorage {
     return new Promise<boolean>((settle) => {
       this.pending.set(seq, { list, options, records, settle });
       try {
-        worker.postMessage({ type: "save", seq, order: list.map((r) => r.id), records, deleted, shown });
+        worker.postMessage({ type: "save", seq, order: list.map((r) => r.id), records: sent, scenes, deleted, shown }, transfer);
       } catch {
         this.fallBack();
       }
@@ -156,7 +204,10 @@ export class WorkerSceneStorage implements SceneStorage {
       if (reply.ok) this.page.noteStored(write.records);
       write.settle(reply.ok);
     } else if (reply.type === "stored") {
-      for (const record of reply.records) this.held.set(record.id, record);
+      for (const record of reply.records) {
+        this.held.set(record.id, record);
+        knownToWorker.add(record);
+      }
       this.page.noteStored(reply.records);
       for (const handler of this.handlers) {
         try {

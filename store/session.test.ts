@@ -8,6 +8,8 @@ import type { EngineChange } from "../workspace/engine/types";
 import { copyDefaultPreferences } from "./preferences";
 import { MemorySceneStorage, type SceneRecord } from "./scene_storage";
 import {
+  autosave,
+  cancelAutosave,
   commitSceneList,
   currentSceneRecord,
   deleteScene,
@@ -550,4 +552,129 @@ test("the save state's line: the read-only view first, then the state", () => {
     ["error", true, "Read-only sketch"],
   ];
   for (const [state, viewOnly, text] of cases) assert.equal(saveStatusText(state, viewOnly), text);
+});
+
+// An engine that tells when its content changed and gives its scene as
+// text and its thumbnail as a display list, as the drawing area does.
+class SlicedEngine extends FakeEngine {
+  version = 1;
+  sceneRevision = 1;
+  textReads = 0;
+  jsonReads = 0;
+  override draw(label: string) {
+    super.draw(label);
+    this.version++;
+  }
+  sceneVersion() {
+    return this.version;
+  }
+  sceneBytes() {
+    this.textReads++;
+    return new TextEncoder().encode(JSON.stringify(this.drawing));
+  }
+  override toSceneJSON() {
+    this.jsonReads++;
+    return super.toSceneJSON();
+  }
+  captureRegion() {
+    return { ops: new Float64Array(), strings: [], width: 10, height: 10, pictures: () => undefined };
+  }
+}
+
+// Lets an autosave made in tasks run to its end.
+async function tasks(count = 30): Promise<void> {
+  for (let i = 0; i < count; i++) await new Promise<void>((resolve) => setImmediate(resolve));
+}
+
+describe("autosave of a changed scene, made in steps", () => {
+  async function slicedRig() {
+    const r = rig([scene("a", "A", 5)]);
+    const engine = new SlicedEngine();
+    r.host.engine = () => engine as unknown as SceneEngine;
+    await started(r);
+    await settle();
+    return { r, engine };
+  }
+
+  test("an edit is written once with the engine's text; a zoom or pan after it writes nothing", async () => {
+    const { r, engine } = await slicedRig();
+    const writes = r.storage.writes;
+    engine.draw("edit");
+    await autosave(r.host);
+    await tasks();
+    assert.equal(r.storage.writes, writes + 1);
+    assert.deepEqual((r.storage.list as SceneRecord[])[0]!.scene, { objects: [{ label: "edit" }] });
+    assert.equal(engine.textReads, 1);
+    assert.equal(engine.jsonReads, 0, "the text is read once");
+    // A zoom: a change notification, the content as it was.
+    scheduleAutosave(r.host);
+    cancelAutosave(r.host);
+    await autosave(r.host);
+    await tasks();
+    assert.equal(r.storage.writes, writes + 1, "nothing written");
+    assert.equal(engine.textReads, 1);
+    assert.equal(r.states.at(-1), "saved");
+    // A flush of the same content (a switch, the interval) reuses the
+    // written scene and thumbnail.
+    void flushActiveScene(r.host);
+    await settle();
+    assert.equal(r.storage.writes, writes + 2);
+    assert.equal(engine.textReads + engine.jsonReads, 1);
+  });
+
+  test("a grid or paper change alone writes the record again without reading the scene", async () => {
+    const { r, engine } = await slicedRig();
+    engine.draw("edit");
+    await autosave(r.host);
+    await tasks();
+    const writes = r.storage.writes;
+    assert.equal(engine.background, "white", "the scene's paper");
+    engine.background = "quilora";
+    await autosave(r.host);
+    await tasks();
+    assert.equal(r.storage.writes, writes + 1);
+    const stored = (r.storage.list as SceneRecord[])[0]!;
+    assert.equal(stored.background, "quilora");
+    assert.deepEqual(stored.scene, { objects: [{ label: "edit" }] });
+    assert.equal(engine.textReads + engine.jsonReads, 1);
+  });
+
+  test("a change while the autosave is made: the newer content is what gets stored", async () => {
+    mock.timers.enable({ apis: ["setTimeout"] });
+    try {
+      const { r, engine } = await slicedRig();
+      const writes = r.storage.writes;
+      engine.draw("first");
+      const running = autosave(r.host);
+      // The scene text was read; the next step finds the content changed.
+      engine.draw("second");
+      await running;
+      await tasks();
+      assert.equal(r.storage.writes, writes, "the older content is not written");
+      assert.notEqual(r.host.refs.autosaveTimer, null, "the autosave starts again");
+      assert.equal(r.states.at(-1), "saving");
+      mock.timers.tick(800);
+      await tasks();
+      assert.equal(r.storage.writes, writes + 1);
+      assert.deepEqual((r.storage.list as SceneRecord[])[0]!.scene, { objects: [{ label: "second" }] });
+      assert.equal(r.states.at(-1), "saved");
+    } finally {
+      mock.timers.reset();
+    }
+  });
+
+  test("the page hidden while an autosave is made writes the scene at once", async () => {
+    const { r, engine } = await slicedRig();
+    let unloading: unknown = null;
+    const save = r.storage.saveScenes.bind(r.storage);
+    r.storage.saveScenes = (list, options) => ((unloading = options?.unloading), save(list));
+    engine.draw("late edit");
+    const running = autosave(r.host);
+    flushBeforeHiding(r.host);
+    assert.equal(unloading, true);
+    await running;
+    await tasks();
+    assert.equal(r.host.refs.autosaveRun, null);
+    assert.deepEqual((r.storage.list as SceneRecord[])[0]!.scene, { objects: [{ label: "late edit" }] });
+  });
 });

@@ -29,11 +29,14 @@ import {
   isSceneRecord,
   sceneThumbnail,
   summaryOf,
+  thumbnailRegion,
+  THUMB_LONGEST_SIDE,
   type SceneRecord,
   type SceneStorage,
   type SceneSummary,
 } from "./scene_storage";
-import { workspaceSceneStorage } from "./scene_writer";
+import { withSceneText, workspaceSceneStorage } from "./scene_writer";
+import { nextTask, rasterizeInSlices } from "../workspace/engine/sliced_raster";
 
 export type { SceneRecord, SceneSummary } from "./scene_storage";
 
@@ -58,7 +61,10 @@ export type SceneEngine = Pick<
   | "contentBounds"
   | "renderRegionPng"
   | "subscribe"
->;
+> &
+  // What an autosave needs to be made in slices, without holding the
+  // page's thread; without them it is made at once.
+  Partial<Pick<DrawingEngine, "sceneVersion" | "sceneRevision" | "sceneBytes" | "captureRegion">>;
 
 // The values of the root's state that the session writes.
 export interface SessionSlots extends ToastSlot {
@@ -98,6 +104,13 @@ export interface RootRefs {
   saveGeneration: number;
   // The pending autosave.
   autosaveTimer: ReturnType<typeof setTimeout> | null;
+  // The autosave being made in slices, if any.
+  autosaveRun: AutosaveRun | null;
+  // The engine's content as last written back into the list, and what it
+  // was written as; a flush of the same content reuses them.
+  writtenBack: WrittenBack | null;
+  // How the newest write that settled went.
+  lastWriteOk: boolean;
   lastChosenTool: string;
   // Time of the last plain T key-down, epoch ms.
   lastTPress: number;
@@ -119,9 +132,34 @@ export function initialRootRefs(activeSceneId: string, now: number): RootRefs {
     sceneStoreUnreadable: false,
     saveGeneration: 0,
     autosaveTimer: null,
+    autosaveRun: null,
+    writtenBack: null,
+    lastWriteOk: true,
     lastChosenTool: "select",
     lastTPress: 0,
   };
+}
+
+// An autosave in progress; `cancelled` stops it at its next step.
+export interface AutosaveRun {
+  key: string;
+  cancelled: boolean;
+}
+
+export interface WrittenBack {
+  id: string;
+  // The content's key (contentKey) when it was written.
+  key: string;
+  scene: SceneRecord["scene"];
+  thumb: string;
+}
+
+// Changes whenever the engine's content does (an edit, an undo, a load);
+// a pan, a zoom or a selection leaves it. Null for an engine that cannot
+// tell.
+export function contentKey(engine: SceneEngine): string | null {
+  if (typeof engine.sceneVersion !== "function" || engine.sceneRevision === undefined) return null;
+  return `${engine.sceneRevision}:${engine.sceneVersion()}`;
 }
 
 // What the session works on: its values, the root's store, the scene
@@ -245,6 +283,15 @@ export function currentSceneRecord(host: StoreHost): SceneRecord | null {
   const engine = host.engine();
   if (!engine) return null;
   const { refs } = host;
+  // The same content as written back last: its scene and thumbnail again.
+  const key = contentKey(engine);
+  const known = refs.writtenBack;
+  if (key !== null && known && known.id === refs.activeSceneId && known.key === key) return recordOf(host, engine, known.scene, known.thumb);
+  return recordOf(host, engine, engine.toSceneJSON(), sceneThumbnail(engine));
+}
+
+function recordOf(host: StoreHost, engine: SceneEngine, scene: SceneRecord["scene"], thumb: string): SceneRecord {
+  const { refs } = host;
   const stored = refs.sceneRecords.find((r) => r.id === refs.activeSceneId);
   return {
     ...stored,
@@ -252,12 +299,12 @@ export function currentSceneRecord(host: StoreHost): SceneRecord | null {
     name: refs.activeSceneName,
     created: refs.activeSceneCreated,
     modified: Date.now(),
-    scene: engine.toSceneJSON(),
+    scene,
     gridMode: engine.gridMode,
     gridSize: engine.gridSize,
     background: engine.background,
     scale: engine.scale,
-    thumb: sceneThumbnail(engine),
+    thumb,
   };
 }
 
@@ -284,7 +331,10 @@ export function commitSceneList(host: StoreHost, list: SceneRecord[], options: {
   publish(host);
   return written.then((ok) => {
     // A change made meanwhile still waits for its autosave.
-    if (generation === refs.saveGeneration) setSaveState(host, !ok ? "error" : refs.autosaveTimer !== null ? "saving" : "saved");
+    if (generation === refs.saveGeneration) {
+      refs.lastWriteOk = ok;
+      setSaveState(host, !ok ? "error" : refs.autosaveTimer !== null || refs.autosaveRun !== null ? "saving" : "saved");
+    }
     if (!ok) showToast(host.state, SAVE_FAILED);
     return ok;
   });
@@ -295,12 +345,36 @@ export function commitSceneList(host: StoreHost, list: SceneRecord[], options: {
 // load, when the active scene is not in the list, or when the engine does
 // not hold that scene's content.
 export function flushActiveScene(host: StoreHost, options: { unloading?: boolean } = {}): Promise<boolean> | undefined {
+  const start = performance.now();
+  try {
+    return writeBackActiveScene(host, options);
+  } finally {
+    // What a flush cost the page's thread, for the benchmarks.
+    performance.measure(FLUSH_MEASURE, { start });
+  }
+}
+
+// The name of the page's performance measure of each flush.
+export const FLUSH_MEASURE = "qs-flush";
+
+function writeBackActiveScene(host: StoreHost, options: { unloading?: boolean }): Promise<boolean> | undefined {
   const { refs } = host;
   const engine = host.engine();
   if (!engine || engine.viewOnly || refs.loadingScene) return undefined;
   if (refs.loadedSceneId !== refs.activeSceneId || !activeIsListed(refs)) return undefined;
+  // Everything is written now: an autosave in progress is not needed.
+  stopAutosaveRun(host);
+  const key = contentKey(engine);
   const record = currentSceneRecord(host);
   if (!record) return undefined;
+  if (key !== null) refs.writtenBack = { id: record.id, key, scene: record.scene, thumb: typeof record.thumb === "string" ? record.thumb : "" };
+  return storeActiveRecord(host, record, options);
+}
+
+// Puts the active scene's record first among the records, newest first,
+// and stores the list.
+function storeActiveRecord(host: StoreHost, record: SceneRecord, options: { unloading?: boolean }): Promise<boolean> {
+  const { refs } = host;
   // Written back from the drawing now: a deletion recorded before, even
   // under a clock that has gone back since, does not drop it.
   host.storage.reviveScene(record.id);
@@ -313,11 +387,134 @@ export function flushActiveScene(host: StoreHost, options: { unloading?: boolean
 export function scheduleAutosave(host: StoreHost): void {
   // A page whose stored list could not be read stores nothing.
   setSaveState(host, host.refs.sceneStoreUnreadable ? "error" : "saving");
-  cancelAutosave(host);
+  // An autosave in progress goes on: it checks the content at every step.
+  if (host.refs.autosaveTimer !== null) clearTimeout(host.refs.autosaveTimer);
   host.refs.autosaveTimer = setTimeout(() => {
     host.refs.autosaveTimer = null;
-    void flushActiveScene(host);
+    void autosave(host);
   }, AUTOSAVE_DELAY_MS);
+}
+
+function stopAutosaveRun(host: StoreHost): void {
+  const run = host.refs.autosaveRun;
+  if (run) run.cancelled = true;
+  host.refs.autosaveRun = null;
+}
+
+// Whether a flush may write the engine's content under the active id.
+function mayWriteBack(host: StoreHost, engine: SceneEngine | null): engine is SceneEngine {
+  const { refs } = host;
+  return !!engine && !engine.viewOnly && !refs.loadingScene && refs.loadedSceneId === refs.activeSceneId && activeIsListed(refs);
+}
+
+// The autosave: the flush of a change, doing only the work the change
+// needs. Content that is already written back, with the same grid, paper
+// and scale, writes nothing (a pan or a zoom); otherwise the scene text and
+// the thumbnail's display list are taken from the engine in tasks of their
+// own, and the thumbnail is drawn in slices, so that input goes on
+// meanwhile. A change of the content during the work drops it and starts
+// the autosave's timer again, so the newer content is what gets stored.
+// Settles when the write is queued or nothing was to be written.
+export async function autosave(host: StoreHost): Promise<void> {
+  const { refs } = host;
+  const engine = host.engine();
+  const start = performance.now();
+  const measured = () => performance.measure(FLUSH_MEASURE, { start });
+  if (!mayWriteBack(host, engine)) return void measured();
+  const key = contentKey(engine);
+  if (key === null || !engine.sceneBytes || !engine.captureRegion) {
+    void flushActiveScene(host);
+    return;
+  }
+  const id = refs.activeSceneId;
+  const known = refs.writtenBack;
+  if (known && known.id === id && known.key === key) {
+    const stored = refs.sceneRecords.find((r) => r.id === id);
+    if (stored && stored.scene === known.scene && samePaper(stored, engine)) {
+      // Nothing changed that the record keeps.
+      if (refs.autosaveRun === null && host.storage.pendingWrites() === 0) setSaveState(host, refs.lastWriteOk && !refs.sceneStoreUnreadable ? "saved" : "error");
+      return void measured();
+    }
+    // Only the grid, the paper or the scale: the record again, at once.
+    measured();
+    void flushActiveScene(host);
+    return;
+  }
+  // The same content is being written already.
+  if (refs.autosaveRun && !refs.autosaveRun.cancelled && refs.autosaveRun.key === key) return void measured();
+  stopAutosaveRun(host);
+  const run: AutosaveRun = { key, cancelled: false };
+  refs.autosaveRun = run;
+  // Each step in its own task; between them the content must not change.
+  let mark = start;
+  const step = async (): Promise<boolean> => {
+    performance.measure(FLUSH_MEASURE, { start: mark });
+    await nextTask();
+    mark = performance.now();
+    if (run.cancelled) return false;
+    if (!mayWriteBack(host, host.engine()) || refs.activeSceneId !== id || contentKey(engine) !== key) {
+      stopAutosaveRun(host);
+      // Changed meanwhile: the newer content is written after the delay.
+      scheduleAutosave(host);
+      return false;
+    }
+    return true;
+  };
+  try {
+    const bytes = engine.sceneBytes();
+    if (!(await step())) return;
+    const job = thumbnailJob(engine);
+    if (!(await step())) return;
+    const text = new TextDecoder().decode(bytes);
+    if (!(await step())) return;
+    const scene = text ? (JSON.parse(text) as SceneRecord["scene"]) : { objects: [] };
+    if (!(await step())) return;
+    let thumb = "";
+    if (job) {
+      try {
+        thumb = checkedThumbnail(await rasterizeInSlices(job, () => run.cancelled || contentKey(engine) !== key));
+      } catch {
+        thumb = "";
+      }
+      // The slices were tasks of their own.
+      mark = performance.now();
+    }
+    if (!(await step())) return;
+    refs.autosaveRun = null;
+    const record = withSceneText(recordOf(host, engine, scene, thumb), bytes);
+    refs.writtenBack = { id, key, scene, thumb };
+    void storeActiveRecord(host, record, {});
+    performance.measure(FLUSH_MEASURE, { start: mark });
+  } catch (e) {
+    if (refs.autosaveRun === run) refs.autosaveRun = null;
+    // What could not be made in slices is made at once.
+    if (!run.cancelled) void flushActiveScene(host);
+    if (typeof reportError === "function") reportError(e);
+  }
+}
+
+function samePaper(record: SceneRecord, engine: SceneEngine): boolean {
+  const scale = engine.scale;
+  const kept = record.scale as { rx?: unknown; ry?: unknown } | null | undefined;
+  const sameScale = scale === null ? kept === null : !!kept && kept.rx === scale.rx && kept.ry === scale.ry;
+  return record.gridMode === engine.gridMode && record.gridSize === engine.gridSize && record.background === engine.background && sameScale;
+}
+
+// The thumbnail's display list, as sceneThumbnail would draw it.
+function thumbnailJob(engine: SceneEngine) {
+  try {
+    const region = thumbnailRegion(engine);
+    const longest = Math.max(region.width, region.height);
+    if (!(longest > 0) || !Number.isFinite(longest)) return null;
+    return engine.captureRegion?.(region, Math.min(1, THUMB_LONGEST_SIDE / longest), "transparent") ?? null;
+  } catch {
+    return null;
+  }
+}
+
+function checkedThumbnail(png: string | null): string {
+  const prefix = "data:image/png;base64,";
+  return typeof png === "string" && png.startsWith(prefix) && png.length > prefix.length ? png : "";
 }
 
 // Every change the engine reports restarts the autosave, except during a
@@ -334,13 +531,14 @@ export function followEngineChanges(host: StoreHost): () => void {
 export function cancelAutosave(host: StoreHost): void {
   if (host.refs.autosaveTimer !== null) clearTimeout(host.refs.autosaveTimer);
   host.refs.autosaveTimer = null;
+  stopAutosaveRun(host);
 }
 
 // The page is being hidden or closed: changes not stored yet (a pending
 // autosave, or a write still running) are written now, in a way that does
 // not need the page to live on.
 export function flushBeforeHiding(host: StoreHost): void {
-  if (host.refs.autosaveTimer === null && host.storage.pendingWrites() === 0) return;
+  if (host.refs.autosaveTimer === null && host.refs.autosaveRun === null && host.storage.pendingWrites() === 0) return;
   cancelAutosave(host);
   void flushActiveScene(host, { unloading: true });
 }

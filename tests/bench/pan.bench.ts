@@ -11,58 +11,12 @@ import path from "node:path";
 import type { Page } from "playwright-core";
 
 import { DIST, launchBrowser, serveStatic } from "../e2e/harness";
+import { ELEMENTS, benchScene } from "./bench_scene";
 
 const WIDTH = 1440;
 const HEIGHT = 900;
-const ELEMENTS = 10_000;
-const COLUMNS = 100;
-const CELL = 120;
 const PAN_STEPS = 120;
 const PAN_STEP = 8;
-const STROKE = "#f0f0f4";
-
-// Rectangles, ellipses, diamonds (closed four-point paths) and lines in
-// turn, one to a 120-unit cell, each 80 × 60 with its stroke.
-function benchScene(): string {
-  const objects: Record<string, unknown>[] = [];
-  for (let i = 0; i < ELEMENTS; i++) {
-    const left = (i % COLUMNS) * CELL;
-    const top = Math.floor(i / COLUMNS) * CELL;
-    const common = { originX: "left", originY: "top", left, top, fill: "transparent", stroke: STROKE, strokeWidth: 3 };
-    switch (i % 4) {
-      case 0:
-        objects.push({ type: "Rect", ...common, width: 77, height: 57 });
-        break;
-      case 1:
-        objects.push({ type: "Ellipse", ...common, rx: 38.5, ry: 28.5 });
-        break;
-      case 2:
-        objects.push({
-          type: "Path",
-          ...common,
-          path: [["M", 38.5, 0], ["L", 77, 28.5], ["L", 38.5, 57], ["L", 0, 28.5], ["Z"]],
-        });
-        break;
-      default:
-        objects.push({
-          type: "Line",
-          originX: "center",
-          originY: "center",
-          left: left + 40,
-          top: top + 30,
-          x1: -38.5,
-          y1: -28.5,
-          x2: 38.5,
-          y2: 28.5,
-          fill: "",
-          stroke: STROKE,
-          strokeWidth: 3,
-        });
-    }
-  }
-  return JSON.stringify({ version: "7.4.0", objects, background: "transparent" });
-}
-
 function percentile(values: readonly number[], p: number): number {
   if (values.length === 0) return NaN;
   const sorted = [...values].sort((a, b) => a - b);
@@ -178,8 +132,10 @@ async function main(): Promise<void> {
     const rows: [string, (r: PanResult) => string][] = [
       ["frame work, median", (r) => ms(percentile(r.work, 50))],
       ["frame work, p95", (r) => ms(percentile(r.work, 95))],
+      ["frame work, longest", (r) => ms(Math.max(0, ...r.work))],
       ["frame interval, median", (r) => ms(percentile(r.intervals, 50))],
       ["frame interval, p95", (r) => ms(percentile(r.intervals, 95))],
+      ["frame interval, longest", (r) => ms(Math.max(0, ...r.intervals))],
       ["pointer move (pan + grid), median", (r) => ms(percentile(r.moves, 50))],
       ["pointer move (pan + grid), p95", (r) => ms(percentile(r.moves, 95))],
       ["frames drawn", (r) => String(r.frames)],

@@ -3,7 +3,7 @@
 // the engine every input of the area, draws its frames and mirrors its
 // state and operations for the rest of the page.
 import { FrameStats, type FrameStatsSnapshot } from "./frame_stats";
-import { PagePlatform } from "./platform";
+import { PagePlatform, type RasterJob } from "./platform";
 import { replayDisplayList } from "./renderer";
 import { SceneLayer } from "./scene_layer";
 import type {
@@ -22,6 +22,7 @@ import type {
 } from "./types";
 
 export type { DrawingStyle, EngineChange, EngineState } from "./types";
+export type { RasterJob } from "./platform";
 
 export type CursorCallback = (sceneX: number, sceneY: number) => void;
 export type GeomCallback = () => void;
@@ -456,6 +457,19 @@ export class DrawingEngine {
     }
   }
 
+  // The display list renderRegionPng would draw, kept to be drawn later
+  // (rasterizeInSlices); null when the engine drew nothing.
+  captureRegion(region: { left: number; top: number; width: number; height: number }, multiplier: number, background = "transparent"): RasterJob | null {
+    if (!this.engine) return null;
+    return this.platform.captureRaster(() => this.renderRegionPng(region, multiplier, background));
+  }
+
+  // The scene as SceneJSON text in UTF-8, a copy of its own.
+  sceneBytes(): Uint8Array {
+    const engine = this.engine;
+    return engine ? engine.serializeBytes().slice() : new Uint8Array();
+  }
+
   // The scene as SceneJSON text.
   serialize(): string {
     const engine = this.engine;
@@ -571,7 +585,8 @@ export class DrawingEngine {
       const pictures = (handle: number) => this.platform.picture(handle);
       ctx.setTransform(1, 0, 0, 1, 0, 0);
       ctx.clearRect(0, 0, this.canvas.width, this.canvas.height);
-      this.layer.paint(ctx, engine, this.cssWidth, this.cssHeight, dpr, pictures);
+      // Tiles ahead of the view still to be drawn: another frame.
+      if (this.layer.paint(ctx, engine, this.cssWidth, this.cssHeight, dpr, pictures)) this.scheduleFrame();
       ctx.setTransform(1, 0, 0, 1, 0, 0);
       engine.renderOverlay(dpr);
       const strings = engine.overlayStrings();

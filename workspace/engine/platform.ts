@@ -1,4 +1,4 @@
-import { replayDisplayList } from "./renderer";
+import { replayDisplayList, type PictureLookup } from "./renderer";
 import type { EngineModule, HostRect, InteractivePlatform } from "./types";
 
 type MeasureContext = CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D;
@@ -112,6 +112,17 @@ export interface PageSurfaces {
   snapHint?: HTMLElement;
 }
 
+// A picture the engine asked for, taken as a display list instead of being
+// drawn: copies of its ops and texts, its size in pixels and the pictures
+// it may draw, so that it can be drawn later, away from the engine call.
+export interface RasterJob {
+  ops: Float64Array;
+  strings: string[];
+  width: number;
+  height: number;
+  pictures: PictureLookup;
+}
+
 // The engine's platform in the browser. Pictures decoded for the engine are
 // kept here by handle; the renderer looks them up with picture().
 export class PagePlatform implements InteractivePlatform {
@@ -123,6 +134,8 @@ export class PagePlatform implements InteractivePlatform {
   private segmenter: Intl.Segmenter | null = null;
   private renderRequested: () => void = () => {};
   private readonly surfaces: PageSurfaces = {};
+  // While set, rasterizePng keeps what it is given here instead of drawing.
+  private captured: { job: RasterJob | null } | null = null;
 
   constructor(getModule: () => EngineModule | undefined, surfaces: PageSurfaces = {}) {
     this.getModule = getModule;
@@ -249,7 +262,32 @@ export class PagePlatform implements InteractivePlatform {
     replayDisplayList(ctx, ops, strings, (handle) => this.picture(handle));
   }
 
+  // Runs `render`, during which the engine's picture requests are kept
+  // instead of drawn; gives the last one kept, or null.
+  captureRaster(render: () => void): RasterJob | null {
+    const outer = this.captured;
+    const captured: { job: RasterJob | null } = { job: null };
+    this.captured = captured;
+    try {
+      render();
+    } finally {
+      this.captured = outer;
+    }
+    return captured.job;
+  }
+
   rasterizePng(ops: Float64Array, strings: string[], width: number, height: number): string {
+    if (this.captured) {
+      const kept = new Map(this.pictures);
+      this.captured.job = {
+        ops: ops.slice(),
+        strings: [...strings],
+        width: Math.max(0, Math.floor(width)),
+        height: Math.max(0, Math.floor(height)),
+        pictures: (handle) => kept.get(handle),
+      };
+      return "";
+    }
     const w = Math.max(0, Math.floor(width));
     const h = Math.max(0, Math.floor(height));
     if (w === 0 || h === 0 || typeof document === "undefined") return "data:image/png;base64,";

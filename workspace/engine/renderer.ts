@@ -199,38 +199,81 @@ export function replayDisplayList(
   strings: readonly string[],
   pictures: PictureLookup,
 ): void {
+  const replay = new DisplayListReplay(ctx, ops, strings, pictures);
+  try {
+    replay.run(Infinity);
+  } finally {
+    replay.finish();
+  }
+}
+
+// A replay that can stop between ops and go on later, so that a long list
+// is drawn in slices across several tasks. The context must not be used for
+// anything else until finish(), which restores its state.
+export class DisplayListReplay {
   // Uniform strokes are measured in this transform: the context's own until
   // a MarkBase op takes the current one.
-  let base = ctx.getTransform();
-  const text = (index: number): string => {
-    const s = Number.isInteger(index) ? strings[index] : undefined;
-    return typeof s === "string" ? s : "";
-  };
+  private base: DOMMatrix;
+  private depth = 0;
+  private at = 0;
+  private finished = false;
 
-  ctx.save();
-  let depth = 0;
-  try {
+  constructor(
+    private readonly ctx: CanvasRenderingContext2D,
+    private readonly ops: Float64Array | readonly number[],
+    private readonly strings: readonly string[],
+    private readonly pictures: PictureLookup,
+  ) {
+    this.base = ctx.getTransform();
+    ctx.save();
+  }
+
+  // Whether every op has been replayed (or the list stopped at a broken op).
+  get done(): boolean {
+    return this.finished || this.at >= this.ops.length;
+  }
+
+  // Replays ops until the list ends or `deadline` (performance.now()) has
+  // passed; the clock is read every few ops. Gives whether the list is done.
+  run(deadline: number): boolean {
+    const { ctx, ops, strings, pictures } = this;
+    const text = (index: number): string => {
+      const s = Number.isInteger(index) ? strings[index] : undefined;
+      return typeof s === "string" ? s : "";
+    };
+    const timed = deadline !== Infinity;
     const n = ops.length;
-    let i = 0;
-    while (i < n) {
+    let i = this.at;
+    let sinceClock = 0;
+    while (!this.finished && i < n) {
+      if (timed && ++sinceClock >= 256) {
+        sinceClock = 0;
+        if (performance.now() >= deadline) break;
+      }
       const code = ops[i]!;
       const fixed = Number.isInteger(code) ? OPERANDS[code] : undefined;
-      if (fixed === undefined || fixed < 0) break;
+      if (fixed === undefined || fixed < 0) {
+        this.finished = true;
+        break;
+      }
       const at = i + 1;
       let next = at + fixed;
-      if (next > n) break;
+      if (next > n) {
+        this.finished = true;
+        break;
+      }
       const v = (k: number): number => ops[at + k]!;
 
       switch (code) {
         case Op.Save:
           ctx.save();
-          depth++;
+          this.depth++;
           break;
         case Op.Restore:
           // A Restore without its Save would undo the caller's state.
-          if (depth > 0) {
+          if (this.depth > 0) {
             ctx.restore();
-            depth--;
+            this.depth--;
           }
           break;
         case Op.Transform:
@@ -319,7 +362,7 @@ export function replayDisplayList(
             // The path stays where it was built; width and dashes are
             // measured in the base transform.
             ctx.save();
-            ctx.setTransform(base);
+            ctx.setTransform(this.base);
             ctx.stroke();
             ctx.restore();
           } else {
@@ -360,7 +403,7 @@ export function replayDisplayList(
           break;
         }
         case Op.MarkBase:
-          base = ctx.getTransform();
+          this.base = ctx.getTransform();
           break;
         case Op.DotGrid:
           dotGrid(ctx, v(0), v(1), v(2), v(3), v(4), v(5), text(v(6)));
@@ -369,11 +412,22 @@ export function replayDisplayList(
           lineGrid(ctx, v(0), v(1), v(2), v(3), v(4), v(5), text(v(6)));
           break;
       }
-      if (next > n) break;
+      if (next > n) {
+        this.finished = true;
+        break;
+      }
       i = next;
     }
-  } finally {
-    while (depth-- > 0) ctx.restore();
+    this.at = i;
+    return this.done;
+  }
+
+  // Undoes what the list left saved and restores the context's state.
+  finish(): void {
+    const { ctx } = this;
+    while (this.depth-- > 0) ctx.restore();
+    this.depth = 0;
     ctx.restore();
+    this.finished = true;
   }
 }

@@ -6,7 +6,10 @@ import {
   CONTENT_GROWTH,
   LAYER_MARGIN,
   MAX_LAYER_SIDE,
+  AHEAD_MARGIN,
+  AHEAD_BUDGET_MS,
   SceneLayer,
+  TILE_SIDE,
   layerBox,
   neededRect,
   viewGeometry,
@@ -209,36 +212,48 @@ class FakeCanvas implements LayerCanvas {
 function setup(viewport: number[], content: Bounds | null) {
   const source = new FakeSource(viewport, content);
   const canvases: FakeCanvas[] = [];
-  const layer = new SceneLayer(() => {
-    const c = new FakeCanvas();
-    canvases.push(c);
-    return c;
-  });
+  // A clock that stands still: every tile ahead fits in the frame's budget.
+  let now = 0;
+  const layer = new SceneLayer(
+    () => {
+      const c = new FakeCanvas();
+      canvases.push(c);
+      return c;
+    },
+    () => now,
+  );
   const target = new FakeContext();
   const paint = (size: [number, number] = [1000, 800], dpr = 1) =>
     layer.paint(target as unknown as CanvasRenderingContext2D, source, size[0], size[1], dpr, () => undefined);
   const draws = () => target.log.filter((e) => e[0] === "drawImage").map((e) => [e[2], e[3]]);
-  return { source, canvases, layer, target, paint, draws };
+  const drawsOf = (from: number) => target.log.slice(from).filter((e) => e[0] === "drawImage").map((e) => [e[2], e[3]]);
+  const advance = (ms: number) => (now += ms);
+  return { source, canvases, layer, target, paint, draws, drawsOf, advance };
 }
 
+// The tile of a pan-free device pixel.
+const tileOf = (x: number) => Math.floor(x / TILE_SIDE);
+
 describe("the scene layer", () => {
-  test("draws the scene once into the layer and places it where the region lies", () => {
-    const s = setup([1, 0, 0, 1, 10.4, 20.6], [100, 100, 200, 100]);
+  test("a small scene is one tile, drawn once and placed where the region lies", () => {
+    const s = setup([1, 0, 0, 1, 10.4, 20.6], [10, 10, 200, 100]);
     s.paint();
-    // Content grown: [98, 98, 204, 104] pan-free; in the canvas +e, +f.
-    assert.deepEqual(s.source.renders, [[98 + 10.4, 98 + 20.6, 204, 104, 1]]);
+    // Content grown: [8, 8, 204, 104] pan-free; in the canvas +e, +f.
+    assert.deepEqual(s.source.renders, [[8 + 10.4, 8 + 20.6, 204, 104, 1]]);
     assert.equal(s.canvases.length, 1);
     assert.deepEqual([s.canvases[0]!.width, s.canvases[0]!.height], [204, 104]);
-    assert.deepEqual(s.draws(), [[Math.round(98 + 10.4), Math.round(98 + 20.6)]]);
+    assert.deepEqual(s.draws(), [[Math.round(8 + 10.4), Math.round(8 + 20.6)]]);
     // The ops come last, after every other engine call of the render.
     const calls = s.source.calls;
     assert.deepEqual(calls.slice(calls.indexOf("renderScene")), ["renderScene", "sceneStrings", "sceneOps"]);
-    // The layer was cleared in device pixels before the replay drew on it.
+    // The tile was cleared in device pixels before the replay drew on it.
     const ctxLog = s.canvases[0]!.ctx.log.map((e) => e[0]);
     assert.deepEqual(ctxLog, ["setTransform", "clearRect", "fillRect"]);
+    s.paint();
+    assert.equal(s.layer.renders, 1, "nothing changed: the tile serves");
   });
 
-  test("the device pixel ratio scales the layer and its place", () => {
+  test("the device pixel ratio scales the tile and its place", () => {
     const s = setup([1, 0, 0, 1, 3, 0], [10, 10, 50, 20]);
     s.paint([400, 300], 2);
     // [8, 8, 54, 24] pan-free → device [16, 16, 124, 64].
@@ -247,51 +262,81 @@ describe("the scene layer", () => {
     assert.deepEqual(s.draws(), [[16 + 6, 16]]);
   });
 
-  test("a pan inside the layer only moves it; past its edge the layer is made again", () => {
-    const s = setup([1, 0, 0, 1, 0, 0], [0, 0, 20000, 20000]);
+  test("a large scene is tiled on a fixed grid; the tiles meet without gaps", () => {
+    const s = setup([1, 0, 0, 1, -100.3, -50], [0, 0, 20000, 20000]);
     s.paint();
-    assert.equal(s.layer.renders, 1);
-    const pans: { e: number; f: number; again: boolean }[] = [
-      { e: -300, f: -200, again: false },
-      { e: -LAYER_MARGIN, f: -LAYER_MARGIN, again: false },
-      { e: -LAYER_MARGIN - 1, f: 0, again: true },
-      { e: -LAYER_MARGIN - 401, f: -0.4, again: false },
-    ];
-    // The pan in force when the layer was last made.
-    let madeAt = { e: 0, f: 0 };
-    for (const p of pans) {
-      const before: number = s.layer.renders;
-      s.source.viewportValue = [1, 0, 0, 1, p.e, p.f];
-      s.paint();
-      assert.equal(s.layer.renders - before, p.again ? 1 : 0, `pan to (${p.e}, ${p.f})`);
-      if (p.again) madeAt = p;
-      // The layer's box in pan-free pixels, moved by the pan in force now.
-      const [left, top] = s.source.renders.at(-1)!;
-      const box = { x0: left! - madeAt.e, y0: top! - madeAt.f };
-      assert.deepEqual(s.draws().at(-1), [Math.round(box.x0 + p.e), Math.round(box.y0 + p.f)], `pan to (${p.e}, ${p.f})`);
+    // Tiles in view: pan-free [100.3, 1100.3) × [50, 850).
+    const xs = [tileOf(100), tileOf(1100)];
+    const ys = [tileOf(50), tileOf(849)];
+    const inView = (xs[1]! - xs[0]! + 1) * (ys[1]! - ys[0]! + 1);
+    const placed = s.draws();
+    assert.equal(placed.length, inView);
+    const columns = [...new Set(placed.map((p) => p[0] as number))].sort((a, b) => a - b);
+    for (let i = 1; i < columns.length; i++) assert.equal(columns[i]! - columns[i - 1]!, TILE_SIDE, "columns a tile apart");
+    for (const r of s.source.renders) {
+      // Every tile starts on the grid (or at the content's edge) and is at
+      // most a tile wide.
+      const x0 = r[0]! + 100.3;
+      const y0 = r[1]! + 50;
+      assert.ok(Math.abs(x0 - Math.round(x0)) < 1e-9 && Math.round(x0) % TILE_SIDE === 0 || Math.round(x0) === -CONTENT_GROWTH, `x0 ${x0}`);
+      assert.ok(Math.round(y0) % TILE_SIDE === 0 || Math.round(y0) === -CONTENT_GROWTH, `y0 ${y0}`);
+      assert.ok(r[2]! <= TILE_SIDE && r[3]! <= TILE_SIDE);
     }
-    assert.equal(s.draws().length, 1 + pans.length, "one drawImage a frame");
   });
 
-  // Each change alone makes the layer again: the content covers more than
-  // the view, so what the view needs stays inside the layer throughout.
-  const changes: { name: string; viewport?: number[]; version?: number; size?: [number, number]; dpr?: number }[] = [
+  test("a pan draws only the tiles it brings into view; no frame draws the whole view again", () => {
+    const s = setup([1, 0, 0, 1, 0, 0], [0, 0, 20000, 20000]);
+    s.paint();
+    const first = s.layer.renders;
+    for (let e = -8; e >= -2000; e -= 8) {
+      const before = s.layer.renders;
+      s.source.viewportValue = [1, 0, 0, 1, e, 0];
+      s.paint();
+      // At most one new column of tiles in view, and the ones drawn ahead.
+      assert.ok(s.layer.renders - before <= 2 * Math.ceil(800 / TILE_SIDE + 2), `pan to ${e}: ${s.layer.renders - before} tiles`);
+    }
+    // Tiles were drawn ahead: the view's new columns were ready before it
+    // reached them.
+    const fresh = s.layer.renders - first;
+    assert.ok(fresh < ((2000 + AHEAD_MARGIN) / TILE_SIDE + 2) * (Math.ceil((800 + 2 * AHEAD_MARGIN) / TILE_SIDE) + 1), `${fresh} tiles for the pan`);
+  });
+
+  test("tiles ahead of the view wait for later frames when the budget is spent", () => {
+    const s = setup([1, 0, 0, 1, 0, 0], [-20000, -20000, 40000, 40000]);
+    const clockAdvancing = () => s.advance(AHEAD_BUDGET_MS);
+    // The first frame draws the tiles in view, then finds the budget spent.
+    s.source.renderScene = function (...args: number[]) {
+      this.renders.push(args);
+      clockAdvancing();
+    };
+    const more = s.paint();
+    assert.equal(more, true, "another frame is asked for");
+    const inView = s.layer.renders;
+    s.source.renderScene = function (...args: number[]) {
+      this.renders.push(args);
+    };
+    assert.equal(s.paint(), false, "all tiles ahead drawn");
+    assert.ok(s.layer.renders > inView);
+  });
+
+  // Each change alone makes the tiles again.
+  const changes: { name: string; viewport?: number[]; version?: number; dpr?: number }[] = [
     { name: "the scene version", version: 2 },
     { name: "the zoom", viewport: [0.999, 0, 0, 0.999, 0, 0] },
-    { name: "the canvas size", size: [900, 800] },
     { name: "the device pixel ratio", dpr: 1.25 },
   ];
   for (const c of changes) {
-    test(`a change of ${c.name} makes the layer again`, () => {
+    test(`a change of ${c.name} makes the tiles again`, () => {
       const s = setup([1, 0, 0, 1, 0, 0], [0, 0, 20000, 20000]);
       s.paint();
+      const tiles = s.layer.renders;
       s.paint();
-      assert.equal(s.layer.renders, 1, "nothing changed: the layer serves");
+      assert.equal(s.layer.renders, tiles, "nothing changed: the tiles serve");
       if (c.viewport) s.source.viewportValue = c.viewport;
       if (c.version) s.source.version = c.version;
-      s.paint(c.size, c.dpr);
-      assert.equal(s.layer.renders, 2);
-      assert.equal(s.canvases.length, 1, "the layer canvas is reused");
+      s.paint(undefined, c.dpr);
+      assert.ok(s.layer.renders > tiles);
+      assert.ok(s.canvases.length < s.layer.renders, "tile canvases are reused");
     });
   }
 

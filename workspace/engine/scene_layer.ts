@@ -1,13 +1,14 @@
-// The scene drawn once into an offscreen layer and reused while only the
-// view moves: a pan redraws nothing but one drawImage of the layer, until
-// the view leaves what the layer holds.
+// The scene drawn into offscreen tiles and reused while only the view
+// moves: a pan redraws nothing but the drawImage of the tiles in view, and
+// a pan that reaches new area draws only the tiles it lacks. Tiles a little
+// beyond the view are drawn ahead, a few a frame, so that a steady pan
+// seldom waits for one.
 //
 // Rectangles here are in pan-free pixels: scene units times the zoom, so
-// that the view [-e, -f, w, h] moves over them as the viewport pans. The
-// layer holds the view grown by LAYER_MARGIN on every side, cut to the
-// content's bounds; it is made again when the scene, the zoom, the device
-// pixel ratio or the canvas size changes, or when the content in view
-// is no longer inside it.
+// that the view [-e, -f, w, h] moves over them as the viewport pans. Tiles
+// are squares of TILE_SIDE device pixels on a fixed grid of pan-free device
+// pixels; each holds what of the content lies in it. All tiles are made
+// again when the scene, the zoom or the device pixel ratio changes.
 import { replayDisplayList, type PictureLookup } from "./renderer";
 
 export interface Rect {
@@ -124,102 +125,173 @@ export interface SceneSource {
   sceneOps(): Float64Array;
 }
 
-// The offscreen canvas the layer draws into.
+// The offscreen canvas a tile is drawn into.
 export interface LayerCanvas {
   width: number;
   height: number;
   getContext(kind: "2d"): CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D | null;
 }
 
-interface Cached {
-  version: number;
-  zoom: number;
-  dpr: number;
-  width: number;
-  height: number;
+// The side of a tile in device pixels.
+export const TILE_SIDE = 256;
+// Pan-free pixels beyond each side of the view whose tiles are drawn ahead.
+export const AHEAD_MARGIN = 256;
+// Milliseconds a frame may spend on tiles ahead of the view.
+export const AHEAD_BUDGET_MS = 4;
+
+// Canvases of tiles let go that are kept for reuse.
+const MAX_SPARE = 8;
+
+interface Tile {
+  canvas: LayerCanvas;
+  // The tile's device pixels that hold the content, from its corner.
   box: PixelBox;
 }
 
+// The tiles [tx0, tx1] × [ty0, ty1] that meet a box of device pixels.
+function tilesOf(box: PixelBox): { tx0: number; ty0: number; tx1: number; ty1: number } {
+  return {
+    tx0: Math.floor(box.x0 / TILE_SIDE),
+    ty0: Math.floor(box.y0 / TILE_SIDE),
+    tx1: Math.floor((box.x1 - 1) / TILE_SIDE),
+    ty1: Math.floor((box.y1 - 1) / TILE_SIDE),
+  };
+}
+
 export class SceneLayer {
-  private canvas: LayerCanvas | null = null;
-  private cached: Cached | null = null;
-  // How many times the layer was drawn anew.
+  private readonly tiles = new Map<string, Tile>();
+  // Canvases of tiles let go, for the next tiles.
+  private readonly spare: LayerCanvas[] = [];
+  private valid: { version: number; zoom: number; dpr: number } | null = null;
+  // How many tiles were drawn anew.
   renders = 0;
 
-  constructor(private readonly makeCanvas: () => LayerCanvas) {}
+  constructor(
+    private readonly makeCanvas: () => LayerCanvas,
+    private readonly clock: () => number = () => performance.now(),
+  ) {}
 
   // Draws the scene on `target` (a context of the visible canvas whose
   // transform is the identity, `width` × `height` CSS pixels at `dpr`),
-  // making the layer again first when it no longer serves.
-  paint(target: CanvasRenderingContext2D, source: SceneSource, width: number, height: number, dpr: number, pictures: PictureLookup): void {
+  // drawing first the tiles in view that are missing. Gives whether tiles
+  // ahead of the view are still to be drawn (the caller asks for another
+  // frame).
+  paint(target: CanvasRenderingContext2D, source: SceneSource, width: number, height: number, dpr: number, pictures: PictureLookup): boolean {
     const viewport = source.viewport();
     const zoom = viewport[0] ?? 1;
     const e = viewport[4] ?? 0;
     const f = viewport[5] ?? 0;
     const g = viewGeometry(viewport, source.contentBounds(), width, height);
     const needed = neededRect(g);
-    if (!needed) return;
     const version = source.sceneVersion();
-    const c = this.cached;
-    const valid =
-      c !== null &&
-      c.version === version &&
-      c.zoom === zoom &&
-      c.dpr === dpr &&
-      c.width === width &&
-      c.height === height &&
-      containsBox(c.box, outwardBox(needed, dpr));
-    if (!valid && !this.render(source, g, version, zoom, e, f, width, height, dpr, pictures)) return;
-    const box = this.cached!.box;
-    if (!this.canvas || box.x1 <= box.x0 || box.y1 <= box.y0) return;
-    target.drawImage(this.canvas as unknown as CanvasImageSource, Math.round(box.x0 + e * dpr), Math.round(box.y0 + f * dpr));
-  }
-
-  // Forgets the layer and frees its pixels.
-  release(): void {
-    this.cached = null;
-    if (this.canvas) {
-      this.canvas.width = 0;
-      this.canvas.height = 0;
+    const v = this.valid;
+    if (!v || v.version !== version || v.zoom !== zoom || v.dpr !== dpr) {
+      this.dropAll();
+      this.valid = { version, zoom, dpr };
     }
-    this.canvas = null;
+    if (!needed || !g.content) return false;
+    const content = outwardBox(g.content, dpr);
+    const inView = tilesOf(outwardBox(needed, dpr));
+    // Tiles far from the view are let go.
+    const ahead = intersect(grow(g.view, AHEAD_MARGIN), g.content);
+    const keep = tilesOf(outwardBox(grow(g.view, AHEAD_MARGIN + TILE_SIDE / 2 / dpr), dpr));
+    for (const [key, tile] of this.tiles) {
+      const [tx, ty] = key.split(",").map(Number) as [number, number];
+      if (tx < keep.tx0 || tx > keep.tx1 || ty < keep.ty0 || ty > keep.ty1) this.letGo(key, tile);
+    }
+    const ox = e * dpr;
+    const oy = f * dpr;
+    for (let ty = inView.ty0; ty <= inView.ty1; ty++) {
+      for (let tx = inView.tx0; tx <= inView.tx1; tx++) {
+        const tile = this.tile(source, tx, ty, content, e, f, dpr, pictures);
+        if (tile) target.drawImage(tile.canvas as unknown as CanvasImageSource, Math.round(tx * TILE_SIDE + tile.box.x0 + ox), Math.round(ty * TILE_SIDE + tile.box.y0 + oy));
+      }
+    }
+    if (!ahead) return false;
+    // Tiles ahead of the view, within the frame's budget.
+    const around = tilesOf(outwardBox(ahead, dpr));
+    const until = this.clock() + AHEAD_BUDGET_MS;
+    let more = false;
+    for (let ty = around.ty0; ty <= around.ty1 && !more; ty++) {
+      for (let tx = around.tx0; tx <= around.tx1; tx++) {
+        if (this.tiles.has(`${tx},${ty}`) || !this.meetsContent(tx, ty, content)) continue;
+        if (this.clock() >= until) {
+          more = true;
+          break;
+        }
+        this.tile(source, tx, ty, content, e, f, dpr, pictures);
+      }
+    }
+    return more;
   }
 
-  private render(
-    source: SceneSource,
-    g: ViewGeometry,
-    version: number,
-    zoom: number,
-    e: number,
-    f: number,
-    width: number,
-    height: number,
-    dpr: number,
-    pictures: PictureLookup,
-  ): boolean {
-    const box = layerBox(g, dpr);
-    if (!box) return false;
-    this.canvas ??= this.makeCanvas();
-    const canvas = this.canvas;
-    const w = box.x1 - box.x0;
-    const h = box.y1 - box.y0;
+  // Forgets the tiles and frees their pixels.
+  release(): void {
+    this.dropAll();
+    for (const canvas of this.spare) {
+      canvas.width = 0;
+      canvas.height = 0;
+    }
+    this.spare.length = 0;
+    this.valid = null;
+  }
+
+  private meetsContent(tx: number, ty: number, content: PixelBox): boolean {
+    const x0 = tx * TILE_SIDE;
+    const y0 = ty * TILE_SIDE;
+    return x0 < content.x1 && x0 + TILE_SIDE > content.x0 && y0 < content.y1 && y0 + TILE_SIDE > content.y0;
+  }
+
+  private letGo(key: string, tile: Tile): void {
+    this.tiles.delete(key);
+    if (this.spare.length < MAX_SPARE) {
+      this.spare.push(tile.canvas);
+    } else {
+      tile.canvas.width = 0;
+      tile.canvas.height = 0;
+    }
+  }
+
+  private dropAll(): void {
+    for (const [key, tile] of this.tiles) this.letGo(key, tile);
+  }
+
+  // The tile (tx, ty), drawn when it is missing; null where it holds no
+  // content.
+  private tile(source: SceneSource, tx: number, ty: number, content: PixelBox, e: number, f: number, dpr: number, pictures: PictureLookup): Tile | null {
+    const key = `${tx},${ty}`;
+    const known = this.tiles.get(key);
+    if (known) return known;
+    // The part of the tile the content covers, in pan-free device pixels.
+    const x0 = Math.max(tx * TILE_SIDE, content.x0);
+    const y0 = Math.max(ty * TILE_SIDE, content.y0);
+    const x1 = Math.min((tx + 1) * TILE_SIDE, content.x1);
+    const y1 = Math.min((ty + 1) * TILE_SIDE, content.y1);
+    if (!(x1 > x0 && y1 > y0)) return null;
+    const w = x1 - x0;
+    const h = y1 - y0;
+    const canvas = this.spare.pop() ?? this.makeCanvas();
     // A new size clears the canvas by itself.
     if (canvas.width !== w || canvas.height !== h) {
       canvas.width = w;
       canvas.height = h;
     }
     const ctx = canvas.getContext("2d") as CanvasRenderingContext2D | null;
-    if (!ctx) return false;
+    if (!ctx) {
+      this.spare.push(canvas);
+      return null;
+    }
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.clearRect(0, 0, w, h);
-    // The box's top-left, in CSS pixels of the visible canvas, lands on the
-    // layer's device pixel (0, 0).
-    source.renderScene(box.x0 / dpr + e, box.y0 / dpr + f, w / dpr, h / dpr, dpr);
+    // The part's top-left, in CSS pixels of the visible canvas, lands on
+    // the tile's device pixel (0, 0).
+    source.renderScene(x0 / dpr + e, y0 / dpr + f, w / dpr, h / dpr, dpr);
     const strings = source.sceneStrings();
     const ops = source.sceneOps();
     replayDisplayList(ctx, ops, strings, pictures);
-    this.cached = { version, zoom, dpr, width, height, box };
+    const tile: Tile = { canvas, box: { x0: x0 - tx * TILE_SIDE, y0: y0 - ty * TILE_SIDE, x1: x1 - tx * TILE_SIDE, y1: y1 - ty * TILE_SIDE } };
+    this.tiles.set(key, tile);
     this.renders++;
-    return true;
+    return tile;
   }
 }

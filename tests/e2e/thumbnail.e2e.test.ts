@@ -1,0 +1,55 @@
+// The autosave of an edit, made in steps with its thumbnail drawn in
+// slices, stores what a flush made at once stores: the same scene and,
+// byte for byte, the same thumbnail as the region render of the drawing
+// area. Drawings with pictures, hatches and every record type.
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+
+import { ROOT, startHarness, type Harness } from "./harness";
+import { drawRect, fixtureDrawing, openWorkspace, seedStoredScenes, storedScene, storedScenes, until, untilSaved, type StoredScene } from "./workspace";
+
+const DRAWINGS: [string, NonNullable<StoredScene["scene"]>][] = [
+  ["every record type, hatches and a picture", JSON.parse(readFileSync(path.join(ROOT, "engine/testdata/every_record_type.json"), "utf8")) as NonNullable<StoredScene["scene"]>],
+  ["pictures", fixtureDrawing("pictures.json")],
+  ["shapes", fixtureDrawing("shapes.json")],
+  ["strokes", fixtureDrawing("strokes.json")],
+];
+
+describe("the autosave's record and thumbnail", () => {
+  let h: Harness;
+  before(async () => {
+    h = await startHarness({ width: 1200, height: 800 });
+  });
+  after(async () => {
+    await h?.close();
+  });
+
+  for (const [name, drawing] of DRAWINGS) {
+    test(`${name}: the stored scene and thumbnail are those of a flush made at once`, async () => {
+      await seedStoredScenes(h, { entry: [storedScene("thumbs0001", "Thumbs", { scene: drawing })] });
+      await openWorkspace(h, undefined, { keepScenes: true });
+      const before = await h.page.evaluate(() => window.__qs.engine!.count());
+      const storedBefore = (await storedScenes(h.page))[0]?.scene?.objects?.length ?? 0;
+      await drawRect(h.page, [600, 450], [700, 520]);
+      assert.equal(await h.page.evaluate(() => window.__qs.engine!.count()), before + 1);
+      await until(async () => ((await storedScenes(h.page))[0]?.scene?.objects?.length ?? 0) > storedBefore, "the edit stored");
+      await untilSaved(h.page);
+      const stored = (await storedScenes(h.page))[0]!;
+      // What a flush made at once would store now.
+      const expected = await h.page.evaluate(() => {
+        const engine = window.__qs.engine!;
+        const b = engine.contentBounds();
+        const region = b ? { left: b[0] - 24, top: b[1] - 24, width: b[2] + 48, height: b[3] + 48 } : { left: 0, top: 0, width: engine.host.clientWidth, height: engine.host.clientHeight };
+        const thumb = engine.renderRegionPng(region, Math.min(1, 240 / Math.max(region.width, region.height)), "transparent");
+        return { thumb, scene: engine.serialize(), count: engine.count() };
+      });
+      assert.equal(expected.count, before + 1);
+      assert.equal(JSON.stringify(stored.scene), JSON.stringify(JSON.parse(expected.scene)), "the scene");
+      assert.ok(expected.thumb.length > "data:image/png;base64,".length);
+      assert.equal(stored.thumb, expected.thumb, "the thumbnail, byte for byte");
+      assert.deepEqual(Object.keys(stored), ["id", "name", "created", "modified", "scene", "gridMode", "gridSize", "background", "scale", "thumb"]);
+    });
+  }
+});
