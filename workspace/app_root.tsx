@@ -12,6 +12,7 @@ import {
   HomeScreen,
   ScenePanel,
   cancelAutosave,
+  copyShareLink,
   deleteScene,
   desktopOnOpenSketchFile,
   desktopTakeLaunchFile,
@@ -29,10 +30,12 @@ import {
   newScene,
   newSceneFromHome,
   openSceneFromHome,
+  openSketchFile,
   openSketchText,
   printSettingsOf,
   renameScene,
   savePreferences,
+  saveSketchFile,
   scheduleAutosave,
   sceneStorageFor,
   showHome,
@@ -193,6 +196,9 @@ export function AppRoot({ module }: AppRootProps) {
     newScene: () => void newScene(session).catch(reportError),
     showHome: () => void showHome(session),
     saveState: () => store.read().saveState,
+    saveSketchFile: () => void saveSketchFile(session).catch(reportError),
+    openSketchFile: () => void openSketchFile(session, openFileInputRef.current).catch(reportError),
+    copyShareLink: (readonly) => void copyShareLink({ state: store, engine: () => engineRef.current }, readonly).catch(reportError),
   };
   // --- mount sequence and teardown ---
   useEffect(() => {
@@ -248,9 +254,9 @@ export function AppRoot({ module }: AppRootProps) {
       // that list could be read.
       if (loaded && !cancelled && isDesktopShell()) {
         const launchText = await desktopTakeLaunchFile();
-        if (launchText && !cancelled) await openSketchText(launchText);
+        if (launchText && !cancelled) await openSketchText(session, launchText);
         if (!cancelled) {
-          const stop = await desktopOnOpenSketchFile((text) => void openSketchText(text));
+          const stop = await desktopOnOpenSketchFile((text) => void openSketchText(session, text));
           if (cancelled) stop();
           else stopLaunchFiles = stop;
         }
@@ -374,7 +380,7 @@ export function AppRoot({ module }: AppRootProps) {
         aria-label="Import images or PDF"
         onChange={(e) => takeChosenMedia(mediaHost(), e.currentTarget)}
       />
-      <input ref={openFileInputRef} type="file" hidden accept={sketchFileAccept} onChange={(e) => takeChosenSketchFile(e.currentTarget)} />
+      <input ref={openFileInputRef} type="file" hidden accept={sketchFileAccept} onChange={(e) => void takeChosenSketchFile(session, e.currentTarget)} />
       {homeOpen && (
         <HomeScreen
           scenes={sceneSummaries}
@@ -385,7 +391,7 @@ export function AppRoot({ module }: AppRootProps) {
           onDuplicate={(id) => void duplicateScene(session, id)}
           onRename={(id, text) => void renameScene(session, id, text)}
           onDelete={(scene) => store.update({ sceneToDelete: scene })}
-          onImport={() => openFileInputRef.current?.click()}
+          onImport={handlers.openSketchFile}
           onClose={() => store.update({ homeOpen: false })}
         />
       )}
