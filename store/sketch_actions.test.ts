@@ -203,6 +203,20 @@ describe("opening a sketch file", () => {
     );
   });
 
+  test("texts handed over at once all open, one after another, in the order they came", async () => {
+    const r = sessionRig([storedScene("a", "A", 5)]);
+    await startRig(r);
+    const names = ["one", "two", "three", "four", "five"];
+    await Promise.all(names.map((name) => openSketchText(r.host, JSON.stringify({ name, scene: { objects: [{ type: "Rect", label: name }] } }))));
+    await settle();
+    assert.deepEqual(
+      r.stored().map((s) => s.name),
+      [...names].reverse().concat("A"),
+    );
+    assert.deepEqual(r.engine.drawing, { objects: [{ type: "Rect", label: "five" }] });
+    assert.equal(r.host.refs.activeSceneId, r.stored()[0]!.id);
+  });
+
   test("opening ends the read-only view and the home screen; the shared drawing is not stored", async () => {
     const r = sessionRig([storedScene("a", "A", 5)]);
     await startRig(r, testAddress("#x"));

@@ -101,15 +101,26 @@ export async function openSketchFileObject(host: StoreHost, file: Blob & { name?
   await openSketchText(host, text, file.name);
 }
 
+// Openings of one workspace run one after another, so that no load
+// overlaps another's and every opened scene joins the list.
+const openings = new WeakMap<object, Promise<void>>();
+
 // Opens the text of a sketch file as a new scene in front of the list and
 // makes it the active one. A text that is no sketch file, or whose drawing
 // the engine cannot load, shows the import toast; no record is added then.
-export async function openSketchText(host: StoreHost, text: string, fileName?: string): Promise<void> {
+export function openSketchText(host: StoreHost, text: string, fileName?: string): Promise<void> {
   const read = readSketchText(text, { fileName });
   if (!read.ok) {
     showToast(host.state, read.message);
-    return;
+    return Promise.resolve();
   }
+  const previous = openings.get(host.refs) ?? Promise.resolve();
+  const opening = previous.catch(() => {}).then(() => openRecord(host, read.record));
+  openings.set(host.refs, opening);
+  return opening;
+}
+
+async function openRecord(host: StoreHost, record: SceneRecord): Promise<void> {
   // Nothing is added to the list before the stored list has been read.
   await host.refs.sessionStart.promise;
   const engine = host.engine();
@@ -118,7 +129,6 @@ export async function openSketchText(host: StoreHost, text: string, fileName?: s
   // The scene left behind is written back first (nothing in the read-only
   // view).
   if (refs.sceneRecords.some((r) => r.id === refs.activeSceneId)) void flushActiveScene(host);
-  const { record } = read;
   engine.setViewOnly(false);
   host.state.update({ viewOnly: false });
   try {
