@@ -18,6 +18,8 @@ function recorder(silenced = false) {
     fitAll: () => calls.push("fit"),
     cycleGrid: () => calls.push("grid"),
     toggleLooseSnap: () => calls.push("snap"),
+    saveSketchFile: () => calls.push("save"),
+    openSketchFile: () => calls.push("open"),
   };
   return { calls, host };
 }
@@ -56,6 +58,9 @@ describe("the workspace key map", () => {
       [{ key: "z", metaKey: true }, "undo"],
       [{ key: "Z", ctrlKey: true, shiftKey: true }, "redo"],
       [{ key: "y", ctrlKey: true }, "redo"],
+      [{ key: "s", ctrlKey: true }, "save"],
+      [{ key: "s", metaKey: true }, "save"],
+      [{ key: "o", ctrlKey: true }, "open"],
       [{ key: "0", ctrlKey: true }, "reset"],
       [{ key: "=", ctrlKey: true }, "zoom 2.400"],
       [{ key: "+", metaKey: true, shiftKey: true }, "zoom 2.400"],

@@ -17,6 +17,9 @@ export interface KeyMapHost {
   fitAll(): void;
   cycleGrid(): void;
   toggleLooseSnap(): void;
+  // The sketch file of the scene: saved, or one chosen and opened.
+  saveSketchFile(): void;
+  openSketchFile(): void;
 }
 
 export const ZOOM_KEY_STEP = 1.2;
@@ -67,6 +70,8 @@ export function handleWorkspaceKeyDown(event: KeyboardEvent, host: KeyMapHost, n
     else if (key === "=" || key === "+") take(() => host.setZoom(host.zoom() * ZOOM_KEY_STEP));
     else if (key === "-" || key === "_") take(() => host.setZoom(host.zoom() / ZOOM_KEY_STEP));
     else if (key === "h" && event.shiftKey) take(host.fitAll);
+    else if (key === "s" && !event.shiftKey) take(host.saveSketchFile);
+    else if (key === "o" && !event.shiftKey) take(host.openSketchFile);
     return;
   }
   if (event.altKey || event.shiftKey) return;

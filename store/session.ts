@@ -36,6 +36,7 @@ import {
   type SceneSummary,
 } from "./scene_storage";
 import { withSceneText, workspaceSceneStorage } from "./scene_writer";
+import { SHARE_LINK_UNREADABLE, linkInAddress, openSharedSketch, windowAddress, type PageAddress } from "./share_actions";
 import { nextTask, rasterizeInSlices } from "../workspace/engine/sliced_raster";
 
 export type { SceneRecord, SceneSummary } from "./scene_storage";
@@ -787,10 +788,16 @@ async function carryOnInNewScene(host: StoreHost, name: string): Promise<void> {
 // The start-up load, once, 50 ms after the root created the engine. Stops
 // at its next step once `cancelled` answers true. Rejects when the stored
 // list cannot be read or the first scene cannot be loaded; the stored
-// workspace is then kept as it was.
-export async function startSession(host: StoreHost, preferences: PreferencesRecord, cancelled: () => boolean): Promise<void> {
+// workspace is then kept as it was. A share link in the page address opens
+// instead of the stored scenes.
+export async function startSession(
+  host: StoreHost,
+  preferences: PreferencesRecord,
+  cancelled: () => boolean,
+  address: PageAddress | null = windowAddress(),
+): Promise<void> {
   try {
-    await runSessionStart(host, preferences, cancelled);
+    await runSessionStart(host, preferences, cancelled, address);
   } finally {
     host.refs.loadingScene = false;
     host.refs.sessionStarted = true;
@@ -798,7 +805,7 @@ export async function startSession(host: StoreHost, preferences: PreferencesReco
   }
 }
 
-async function runSessionStart(host: StoreHost, preferences: PreferencesRecord, cancelled: () => boolean): Promise<void> {
+async function runSessionStart(host: StoreHost, preferences: PreferencesRecord, cancelled: () => boolean, address: PageAddress | null): Promise<void> {
   const { refs } = host;
   const url = typeof location === "undefined" ? null : devSceneUrl(location);
   if (url) return startFromFile(host, url, cancelled);
@@ -819,7 +826,11 @@ async function runSessionStart(host: StoreHost, preferences: PreferencesRecord, 
   const engine = host.engine();
   if (!engine) return;
   engine.resize();
-  // Share links are read here once they exist.
+  // A link that cannot be opened opens the stored scenes as without it.
+  const link = linkInAddress(address);
+  if (link.kind === "sketch" && (await openSharedSketch(host, link.sketch, address!))) return;
+  if (cancelled()) return;
+  if (link.kind !== "none") showToast(host.state, SHARE_LINK_UNREADABLE);
   if (chosen) {
     refs.loadingScene = true;
     try {

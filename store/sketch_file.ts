@@ -34,22 +34,6 @@ export const IMPORTED_SKETCH = "Imported sketch";
 export const SKETCH_SAVED = "Saved .quilorasketch";
 export const SKETCH_SAVE_CANCELLED = "Save cancelled";
 
-// The hidden sketch-file input's choice. Opening sketch files comes with
-// the scene store; until then the choice is dropped and the input cleared.
-export function takeChosenSketchFile(input: HTMLInputElement): void {
-  input.value = "";
-}
-
-// The texts of sketch files handed to the workspace (the desktop program's
-// launch file and the files of its later starts), in the order they came.
-// Opening them as scenes comes with sketch-file opening; until then each
-// one is kept here for the life of the page.
-export const heldSketchTexts: string[] = [];
-
-export async function openSketchText(text: string, _fileName?: string): Promise<void> {
-  heldSketchTexts.push(text);
-}
-
 // The keys of a sketch file, in the order they are written; any other keys
 // of the record follow in their own order.
 const FILE_KEYS = ["id", "name", "created", "modified", "scene", "gridMode", "gridSize", "background", "scale", "thumb"] as const;

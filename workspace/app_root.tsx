@@ -12,6 +12,7 @@ import {
   HomeScreen,
   ScenePanel,
   cancelAutosave,
+  copyShareLink,
   deleteScene,
   desktopOnOpenSketchFile,
   desktopTakeLaunchFile,
@@ -29,10 +30,12 @@ import {
   newScene,
   newSceneFromHome,
   openSceneFromHome,
+  openSketchFile,
   openSketchText,
   printSettingsOf,
   renameScene,
   savePreferences,
+  saveSketchFile,
   scheduleAutosave,
   sceneStorageFor,
   showHome,
@@ -233,6 +236,9 @@ export function AppRoot({ module }: AppRootProps) {
     newScene: () => void newScene(session).catch(reportError),
     showHome: () => void showHome(session),
     saveState: () => store.read().saveState,
+    saveSketchFile: () => void saveSketchFile(session).catch(reportError),
+    openSketchFile: () => void openSketchFile(session, openFileInputRef.current).catch(reportError),
+    copyShareLink: (readonly) => void copyShareLink({ state: store, engine: () => engineRef.current }, readonly).catch(reportError),
   };
   // What the key map reaches; read at each key press.
   const keyMapHost: KeyMapHost = {
@@ -268,6 +274,8 @@ export function AppRoot({ module }: AppRootProps) {
     fitAll: () => engineRef.current?.fitAll(),
     cycleGrid,
     toggleLooseSnap,
+    saveSketchFile: handlers.saveSketchFile,
+    openSketchFile: handlers.openSketchFile,
   };
 
   // --- mount sequence and teardown ---
@@ -324,9 +332,9 @@ export function AppRoot({ module }: AppRootProps) {
       // that list could be read.
       if (loaded && !cancelled && isDesktopShell()) {
         const launchText = await desktopTakeLaunchFile();
-        if (launchText && !cancelled) await openSketchText(launchText);
+        if (launchText && !cancelled) await openSketchText(session, launchText);
         if (!cancelled) {
-          const stop = await desktopOnOpenSketchFile((text) => void openSketchText(text));
+          const stop = await desktopOnOpenSketchFile((text) => void openSketchText(session, text));
           if (cancelled) stop();
           else stopLaunchFiles = stop;
         }
@@ -434,7 +442,7 @@ export function AppRoot({ module }: AppRootProps) {
         libraryOpen={libraryOpen}
         theme={themeOf(preferences)}
         onToggleTheme={toggleTheme}
-        onShare={isDesktopShell() ? undefined : null}
+        onShare={isDesktopShell() ? undefined : handlers.copyShareLink}
         onExport={null}
         canUndo={canUndo}
         canRedo={canRedo}
@@ -452,8 +460,8 @@ export function AppRoot({ module }: AppRootProps) {
         onBackground={setPaperColor}
         isDesktop={isDesktopShell()}
         onHome={isDesktopShell() && !viewOnly ? () => void showHome(session) : undefined}
-        onSave={null}
-        onOpen={null}
+        onSave={handlers.saveSketchFile}
+        onOpen={handlers.openSketchFile}
         onShortcuts={null}
         onClear={() => store.update({ clearOpen: true })}
       />
@@ -514,6 +522,7 @@ export function AppRoot({ module }: AppRootProps) {
         </ModalDialog>
       )}
       {clearOpen && <ClearCanvasDialog onConfirm={clearCanvas} onClose={() => store.update({ clearOpen: false })} />}
+      <input ref={openFileInputRef} type="file" hidden accept={sketchFileAccept} onChange={(e) => void takeChosenSketchFile(session, e.currentTarget)} />
       {homeOpen && (
         <HomeScreen
           scenes={sceneSummaries}
@@ -524,7 +533,7 @@ export function AppRoot({ module }: AppRootProps) {
           onDuplicate={(id) => void duplicateScene(session, id)}
           onRename={(id, text) => void renameScene(session, id, text)}
           onDelete={(scene) => store.update({ sceneToDelete: scene })}
-          onImport={() => openFileInputRef.current?.click()}
+          onImport={handlers.openSketchFile}
           onClose={() => store.update({ homeOpen: false })}
         />
       )}
@@ -550,7 +559,6 @@ export function AppRoot({ module }: AppRootProps) {
         </ModalDialog>
       )}
       {hoverLabel && <HoverSizeLabel hover={hoverLabel} />}
-      <input ref={openFileInputRef} type="file" hidden accept={sketchFileAccept} onChange={(e) => takeChosenSketchFile(e.currentTarget)} />
       <ToastStack toasts={toasts} />
     </div>
   );

@@ -4,7 +4,7 @@
 // page has failed before its first render; `lastError` then says why).
 import type { DrawingEngine } from "./engine/drawing_engine";
 import type { EngineModule } from "./engine/types";
-import { heldSketchTexts, type SaveState, type Theme } from "../store";
+import type { SaveState, Theme } from "../store";
 import type { ToolChoice } from "./tools";
 
 // Handlers of the workspace root, as its children receive them.
@@ -26,6 +26,10 @@ export interface RootHandlers {
   showHome(): void;
   // "saved", "saving" or "error": how the last write of the scene list went.
   saveState(): SaveState;
+  // Sketch files and share links.
+  saveSketchFile(): void;
+  openSketchFile(): void;
+  copyShareLink(readonly: boolean): void;
 }
 
 export interface PageHandle {
@@ -34,9 +38,6 @@ export interface PageHandle {
   ready: Promise<void>;
   lastError: string;
   app: RootHandlers | null;
-  // Sketch texts the desktop program handed over, kept until sketch files
-  // can be opened as scenes.
-  sketchTexts: readonly string[];
 }
 
 declare global {
@@ -55,7 +56,6 @@ export const page: PageHandle = {
   }),
   lastError: "",
   app: null,
-  sketchTexts: heldSketchTexts,
 };
 
 // Settles `ready` once the next animation frame has been drawn, so that

@@ -43,9 +43,18 @@ function writeSketch(p: Profile, relative: string, bytes: string | Buffer): stri
   return file;
 }
 
-// The sketch texts the page was handed, in order.
-function handed(program: Program): Promise<string[]> {
-  return program.eval<string[]>("return [...window.__qs.sketchTexts]");
+// The names of the scenes the page opened from the sketch files it was
+// handed, oldest first (the stored list keeps the newest first).
+async function opened(program: Program): Promise<string[]> {
+  const list = await program.eval<Array<{ name: string }> | null>(STORED_SCENES);
+  return (list ?? []).map((s) => s.name).reverse();
+}
+
+const IMPORT_FAILED = "Could not import — not a valid Quilora Sketch file";
+
+// Whether the page shows the toast `text` now.
+function showsToast(program: Program, text: string): Promise<boolean> {
+  return program.eval<boolean>(`return [...document.querySelectorAll(".toast")].some((t) => t.textContent === ${JSON.stringify(text)})`);
 }
 
 // The stored scene list of the page's origin, or null when none is stored.
@@ -124,13 +133,14 @@ describe("the desktop program", () => {
     assert.equal(after.objects.length, 1);
   });
 
-  test("started with a sketch file, the page is given its text once", async () => {
+  test("started with a sketch file, the page opens it once as a scene", async () => {
     const p = profile();
     const file = writeSketch(p, "docs/Plan.QuiloraSketch", "\uFEFF" + sketch("Plan"));
     const program = launch(p, ["--unknown", file, writeSketch(p, "docs/other.quilorasketch", sketch("other"))]);
     await program.ready();
-    await until(async () => (await handed(program)).length === 1, "the launch file handed to the page");
-    assert.deepEqual(await handed(program), [sketch("Plan")], "the text without its byte-order mark");
+    await until(async () => (await opened(program)).length === 1, "the launch file opened");
+    assert.deepEqual(await opened(program), ["Plan"], "the text read, its byte-order mark dropped");
+    assert.equal(await program.eval("return !!document.querySelector('.home-overlay')"), false, "the home screen closed");
     assert.equal(await program.eval("return await window.__quiloraShell.invoke('take_launch_file')"), null, "only once");
 
     // Outside pages never open inside the window that carries the bridge.
@@ -144,7 +154,9 @@ describe("the desktop program", () => {
     const p = profile();
     const program = launch(p, [writeSketch(p, "empty.quilorasketch", "")]);
     await program.ready();
-    assert.deepEqual(await handed(program), []);
+    await sleep(300);
+    assert.deepEqual(await opened(program), []);
+    assert.equal(await showsToast(program, IMPORT_FAILED), false, "no toast for an empty launch file");
     assert.equal(await program.eval("return await window.__quiloraShell.invoke('take_launch_file')"), null);
   });
 
@@ -156,18 +168,20 @@ describe("the desktop program", () => {
     writeSketch(p, "sub/two.quilorasketch", sketch("wrong folder"));
     const later = await startAndWait(p, ["sub/two.quilorasketch"], path.join(p.dir, "elsewhere"));
     assert.equal(later.code, 0, later.stderr);
-    await until(async () => (await handed(program)).length === 1, "the forwarded file");
-    assert.deepEqual(await handed(program), [sketch("two")]);
+    await until(async () => (await opened(program)).length === 1, "the forwarded file");
+    assert.deepEqual(await opened(program), ["two"]);
 
     // Nothing is sent for starts without a readable sketch file; each still ends with code 0.
     for (const args of [[], ["notes.txt"], ["missing.quilorasketch"], [writeSketch(p, "latin1.quilorasketch", Buffer.from([0x63, 0x61, 0x66, 0xe9]))]]) {
       assert.equal((await startAndWait(p, args, p.dir)).code, 0);
     }
-    // A byte-order mark is dropped, an empty file arrives as the empty text.
+    // A byte-order mark is dropped; an empty file arrives as the empty
+    // text, which is no sketch file.
     assert.equal((await startAndWait(p, [writeSketch(p, "bom.quilorasketch", "\uFEFF" + sketch("bom"))])).code, 0);
+    await until(async () => (await opened(program)).length === 2, "the file with a byte-order mark");
     assert.equal((await startAndWait(p, [writeSketch(p, "empty.quilorasketch", "")])).code, 0);
-    await until(async () => (await handed(program)).length === 3, "the two files");
-    assert.deepEqual(await handed(program), [sketch("two"), sketch("bom"), ""]);
+    await until(() => showsToast(program, IMPORT_FAILED), "the toast of the empty file");
+    assert.deepEqual(await opened(program), ["two", "bom"]);
   });
 
   test("a huge file: over the limit nothing is sent, a large one arrives whole", async () => {
@@ -177,11 +191,12 @@ describe("the desktop program", () => {
     const tooBig = writeSketch(p, "huge.quilorasketch", "");
     truncateSync(tooBig, 256 * 1024 * 1024 + 1);
     assert.equal((await startAndWait(p, [tooBig])).code, 0);
-    const big = JSON.stringify({ scene: null, thumb: "x".repeat(24 * 1024 * 1024) + "é\u2028\"\\" });
+    const pad = "x".repeat(24 * 1024 * 1024) + "é\u2028\"\\";
+    const big = JSON.stringify({ name: "Big", scene: null, pad });
     assert.equal((await startAndWait(p, [writeSketch(p, "big.quilorasketch", big)])).code, 0);
-    await until(() => program.eval<boolean>("return window.__qs.sketchTexts.length === 1"), "the large file", 60_000);
-    const got = await program.eval<{ length: number; tail: string }>("const t = window.__qs.sketchTexts[0]; return { length: t.length, tail: t.slice(-8) }");
-    assert.deepEqual(got, { length: big.length, tail: big.slice(-8) });
+    await until(async () => (await opened(program)).length === 1, "the large file", 60_000);
+    const got = await program.eval<{ length: number; tail: string }>(`const list = await (async () => {${STORED_SCENES}})(); const t = list[0].pad; return { length: t.length, tail: t.slice(-8) }`);
+    assert.deepEqual(got, { length: pad.length, tail: pad.slice(-8) });
   });
 
   test("a file handed over while the program starts waits until the page listens", async () => {
@@ -191,8 +206,8 @@ describe("the desktop program", () => {
     await until(async () => existsSync(p.socket), "the window");
     assert.equal((await startAndWait(p, [writeSketch(p, "early.quilorasketch", sketch("early"))])).code, 0);
     await program.ready();
-    await until(async () => (await handed(program)).length === 1, "the early file");
-    assert.deepEqual(await handed(program), [sketch("early")]);
+    await until(async () => (await opened(program)).length === 1, "the early file");
+    assert.deepEqual(await opened(program), ["early"]);
   });
 
   test("a start that cannot run its shell ends with a message and code 101", async () => {
@@ -215,8 +230,9 @@ describe("the desktop program", () => {
     assert.ok(exits.every((e) => e!.code === 0), JSON.stringify(exits.map((e) => [e!.code, e!.stderr.slice(0, 200)])));
     const primary = programs.find((pr) => pr.child.exitCode === null)!;
     await primary.ready();
-    await until(async () => (await handed(primary)).length >= 50, "all fifty files", 30_000);
+    await until(async () => (await opened(primary)).length >= 50, "all fifty files", 30_000);
     await new Promise((r) => setTimeout(r, 300));
-    assert.deepEqual([...(await handed(primary))].sort(), [...texts].sort());
+    const names = Array.from({ length: 50 }, (_, i) => `file ${i}`);
+    assert.deepEqual([...(await opened(primary))].sort(), names.sort());
   });
 });

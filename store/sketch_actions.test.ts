@@ -1,0 +1,251 @@
+// Saving and opening sketch files through the session: what is stored,
+// what is shown, and that a file that cannot be opened changes nothing.
+import assert from "node:assert/strict";
+import { afterEach, describe, test } from "node:test";
+
+import type { SceneRecord } from "./scene_storage";
+import { flushActiveScene } from "./session";
+import { openSharedSketch } from "./share_actions";
+import { IMPORTED_SKETCH, IMPORT_FAILED, SKETCH_FILE_NAME, SKETCH_SAVED, SKETCH_SAVE_CANCELLED } from "./sketch_file";
+import { openSketchFileObject, openSketchText, saveSketchFile, takeChosenSketchFile } from "./sketch_actions";
+import { SHELL_BRIDGE } from "./desktop";
+import { endRigs, sessionRig, settle, startRig, storedScene, testAddress, type SessionRig } from "./test_session";
+
+afterEach(endRigs);
+
+// Saves the active scene through a download and gives the download.
+async function saveThroughDownload(r: SessionRig): Promise<{ text: string; name: string; type: string }> {
+  const downloads: { text: string; name: string; type: string }[] = [];
+  await saveSketchFile(r.host, (text, name, type) => void downloads.push({ text, name, type }));
+  assert.equal(downloads.length, 1);
+  return downloads[0]!;
+}
+
+function file(text: string, name: string): Blob & { name: string } {
+  return Object.assign(new Blob([text]), { name });
+}
+
+describe("saving a sketch file", () => {
+  test("a download named Quilora Sketch.quilorasketch; saving changes nothing stored", async () => {
+    const r = sessionRig([storedScene("a", "Floor plan", 5, { scale: { rx: 2, ry: 3 } })]);
+    await startRig(r);
+    await settle();
+    const writes = r.storage.writes;
+    const saved = await saveThroughDownload(r);
+    await settle();
+    assert.equal(saved.name, SKETCH_FILE_NAME);
+    assert.equal(saved.type, "application/json");
+    const record = JSON.parse(saved.text) as Record<string, unknown>;
+    assert.deepEqual(Object.keys(record), ["id", "name", "created", "modified", "scene", "gridMode", "gridSize", "background", "scale", "thumb"]);
+    assert.deepEqual([record.id, record.name, record.created, record.scale], ["a", "Floor plan", 1, { rx: 2, ry: 3 }]);
+    assert.deepEqual(r.toasts, [SKETCH_SAVED]);
+    assert.equal(r.storage.writes, writes);
+  });
+
+  test("saved and opened again: a second scene with the same drawing, grid, paper, scale, name and created time, a new id", async () => {
+    const r = sessionRig([storedScene("a", "Floor plan", 5, { scale: { rx: 2, ry: 3 } })]);
+    await startRig(r);
+    const { text } = await saveThroughDownload(r);
+    r.engine.setGrid("off", 40);
+    r.engine.setBackground("quilora");
+    await openSketchText(r.host, text);
+    await settle();
+    const [opened, original] = r.stored();
+    assert.equal(r.stored().length, 2);
+    assert.notEqual(opened!.id, "a");
+    assert.equal(opened!.id.length, 10);
+    assert.deepEqual(
+      [opened!.name, opened!.created, opened!.scene, opened!.gridMode, opened!.gridSize, opened!.background, opened!.scale],
+      ["Floor plan", 1, original!.scene, "line", 10, "white", { rx: 2, ry: 3 }],
+    );
+    assert.deepEqual([r.engine.gridMode, r.engine.gridSize, r.engine.background, r.engine.scale], ["line", 10, "white", { rx: 2, ry: 3 }]);
+    assert.equal(r.host.refs.activeSceneId, opened!.id);
+    assert.deepEqual(r.toasts, [SKETCH_SAVED, IMPORTED_SKETCH]);
+  });
+
+  test("inside the desktop program: the native dialog, with its toasts for written and cancelled", async () => {
+    const written: unknown[] = [];
+    let path: string | null = "/home/u/plan.quilorasketch";
+    const shell = {
+      invoke: async (command: string, args: Record<string, unknown>) => {
+        if (command === "plugin:dialog|save") return path;
+        written.push(args);
+        return null;
+      },
+      listen: async () => async () => {},
+    };
+    const g = globalThis as unknown as { window?: Record<string, unknown> };
+    g.window = { [SHELL_BRIDGE]: shell };
+    try {
+      const r = sessionRig([storedScene("a", "A", 5)], { desktop: true });
+      await startRig(r);
+      await saveSketchFile(r.host, () => assert.fail("no download inside the program"));
+      path = null;
+      await saveSketchFile(r.host);
+      assert.deepEqual(r.toasts, [SKETCH_SAVED, SKETCH_SAVE_CANCELLED]);
+      assert.equal(written.length, 1);
+      assert.equal(JSON.parse((written[0] as { contents: string }).contents).name, "A");
+    } finally {
+      delete g.window;
+    }
+  });
+
+  test("from the read-only view: the drawing shown, as a shared sketch, without the keys of the stored scene", async () => {
+    const r = sessionRig([storedScene("a", "Private", 5, { secret: "kept at home" })]);
+    await startRig(r);
+    await openSharedSketch(r.host, { scene: { objects: [{ type: "Rect", label: "shared" }] }, readonly: true }, testAddress("#sketch=x"));
+    const record = JSON.parse((await saveThroughDownload(r)).text) as Record<string, unknown>;
+    assert.equal(record.name, "Shared sketch");
+    assert.notEqual(record.id, "a");
+    assert.equal(record.secret, undefined);
+    assert.deepEqual(record.scene, { objects: [{ type: "Rect", label: "shared" }] });
+  });
+});
+
+describe("opening a sketch file", () => {
+  test("a text that is no sketch file shows the import toast and changes nothing", async () => {
+    const texts = [
+      "",
+      "not json",
+      "\uFEFF",
+      "[]",
+      "null",
+      '"text"',
+      JSON.stringify({ version: "7.4.0", objects: [] }),
+      JSON.stringify({ scene: [] }),
+      JSON.stringify({ scene: "drawing" }),
+      JSON.stringify({ scene: { objects: [{ type: "Rocket" }] } }),
+      JSON.stringify({ scene: { objects: {} } }),
+      // The engine refuses the drawing.
+      JSON.stringify({ scene: { objects: [], broken: true } }),
+    ];
+    const before = [storedScene("a", "A", 5), storedScene("b", "B", 4)];
+    for (const text of texts) {
+      const r = sessionRig(before);
+      await startRig(r);
+      await settle();
+      const writes = r.storage.writes;
+      const loads = r.engine.loads;
+      await openSketchText(r.host, text, "plan.quilorasketch");
+      await settle();
+      assert.deepEqual(r.toasts, [IMPORT_FAILED], text);
+      // A drawing the engine refuses is found out only after the scene
+      // left behind was written back, unchanged.
+      if (text.includes("broken")) {
+        const drawn = (list: SceneRecord[]) => list.map((s) => [s.id, s.name, s.scene]);
+        assert.deepEqual(drawn(r.stored()), drawn(before), text);
+      } else assert.deepEqual(r.stored(), before, text);
+      assert.deepEqual(
+        r.host.refs.sceneRecords.map((s) => s.id),
+        ["a", "b"],
+        text,
+      );
+      // Only the flush of the scene left behind may have been written.
+      assert.ok(r.storage.writes <= writes + 1, text);
+      if (!text.includes("broken")) assert.equal(r.engine.loads, loads, text);
+    }
+  });
+
+  test("a byte-order mark is dropped; keys of the file are kept and written back on save", async () => {
+    const r = sessionRig([storedScene("a", "A", 5)]);
+    await startRig(r);
+    const text = "\uFEFF" + JSON.stringify({ scene: { objects: [{ type: "Rect", label: "x" }] }, name: "Plan", origin: { tool: "other", v: 2 }, thumb: "https://example.com/t.png" });
+    await openSketchText(r.host, text);
+    await settle();
+    const [opened] = r.stored();
+    assert.equal(opened!.name, "Plan");
+    assert.deepEqual(opened!.origin, { tool: "other", v: 2 });
+    assert.equal(opened!.thumb, undefined, "a thumbnail that is no data URL is never kept");
+    await flushActiveScene(r.host);
+    const again = JSON.parse((await saveThroughDownload(r)).text) as Record<string, unknown>;
+    assert.deepEqual(again.origin, { tool: "other", v: 2 });
+  });
+
+  test("names: the file's name, else the picked file's name without its ending, else Opened sketch", async () => {
+    const cases: { text: string; fileName?: string; want: string }[] = [
+      { text: JSON.stringify({ name: "Untitled", scene: null }), fileName: "Roadmap.QUILORASKETCH", want: "Roadmap" },
+      { text: JSON.stringify({ name: "Sketch", scene: null }), fileName: "notes.json", want: "notes" },
+      { text: JSON.stringify({ name: "", scene: null }), want: "Opened sketch" },
+      { text: JSON.stringify({ name: "Real name", scene: null }), fileName: "other.quilorasketch", want: "Real name" },
+    ];
+    for (const c of cases) {
+      const r = sessionRig([storedScene("a", "A", 5)]);
+      await startRig(r);
+      if (c.fileName) await openSketchFileObject(r.host, file(c.text, c.fileName));
+      else await openSketchText(r.host, c.text);
+      await settle();
+      assert.equal(r.stored()[0]!.name, c.want);
+    }
+  });
+
+  test("a file holding only a blank scene opens blank on the engine's grid and paper", async () => {
+    const r = sessionRig([storedScene("a", "A", 5)]);
+    await startRig(r);
+    r.engine.setGrid("dot", 30);
+    await openSketchText(r.host, JSON.stringify({ scene: null }), "empty.quilorasketch");
+    await settle();
+    assert.deepEqual(r.engine.drawing, { objects: [] });
+    assert.deepEqual([r.engine.gridMode, r.engine.gridSize], ["dot", 30]);
+    assert.equal(r.stored()[0]!.name, "empty");
+  });
+
+  test("a text handed over before the session start waits for it and joins the stored scenes", async () => {
+    const r = sessionRig([storedScene("a", "A", 5), storedScene("b", "B", 4)]);
+    const opening = openSketchText(r.host, JSON.stringify({ name: "Early", scene: { objects: [] } }));
+    await settle();
+    assert.equal(r.storage.writes, 0);
+    await startRig(r);
+    await opening;
+    await settle();
+    assert.deepEqual(
+      r.stored().map((s) => s.name),
+      ["Early", "A", "B"],
+    );
+  });
+
+  test("texts handed over at once all open, one after another, in the order they came", async () => {
+    const r = sessionRig([storedScene("a", "A", 5)]);
+    await startRig(r);
+    const names = ["one", "two", "three", "four", "five"];
+    await Promise.all(names.map((name) => openSketchText(r.host, JSON.stringify({ name, scene: { objects: [{ type: "Rect", label: name }] } }))));
+    await settle();
+    assert.deepEqual(
+      r.stored().map((s) => s.name),
+      [...names].reverse().concat("A"),
+    );
+    assert.deepEqual(r.engine.drawing, { objects: [{ type: "Rect", label: "five" }] });
+    assert.equal(r.host.refs.activeSceneId, r.stored()[0]!.id);
+  });
+
+  test("opening ends the read-only view and the home screen; the shared drawing is not stored", async () => {
+    const r = sessionRig([storedScene("a", "A", 5)]);
+    await startRig(r, testAddress("#x"));
+    await openSharedSketch(r.host, { scene: { objects: [{ type: "Rect", label: "shared" }] }, readonly: true }, testAddress("#sketch=x"));
+    r.store.update({ homeOpen: true });
+    await openSketchText(r.host, JSON.stringify({ name: "File", scene: null }));
+    await settle();
+    assert.equal(r.engine.viewOnly, false);
+    assert.equal(r.store.read().viewOnly, false);
+    assert.equal(r.store.read().homeOpen, false);
+    assert.deepEqual(
+      r.stored().map((s) => s.name),
+      ["File", "A"],
+    );
+    assert.deepEqual(r.stored()[1], storedScene("a", "A", 5));
+  });
+
+  test("the picker is cleared at once, so the same file opens again", async () => {
+    const r = sessionRig([storedScene("a", "A", 5)]);
+    await startRig(r);
+    const picked = file(JSON.stringify({ name: "Twice", scene: null }), "twice.quilorasketch");
+    const picker = { files: [picked], value: "C:\\fakepath\\twice.quilorasketch" } as unknown as HTMLInputElement;
+    await takeChosenSketchFile(r.host, picker);
+    assert.equal(picker.value, "");
+    await takeChosenSketchFile(r.host, picker);
+    await settle();
+    assert.deepEqual(
+      r.stored().map((s) => s.name),
+      ["Twice", "Twice", "A"],
+    );
+  });
+});

@@ -1,0 +1,144 @@
+// Saving the scene as a sketch file and opening sketch files as new
+// scenes: downloads and the file picker in a browser, the native dialogs
+// inside the desktop program, whose launch file and forwarded files open
+// here too.
+//
+// An opened file is read and checked whole (readSketchText) before
+// anything else happens; a text that is no sketch file shows the import
+// toast and changes nothing. Opening waits for the session start, so that
+// a file handed over early joins the stored scenes instead of replacing
+// them.
+import { randomId, showToast } from "../workspace/ui";
+import { desktopOpenSketchFile, desktopSaveSketchFile, isDesktopShell } from "./desktop";
+import { sceneThumbnail, type SceneRecord } from "./scene_storage";
+import { commitSceneList, currentSceneRecord, flushActiveScene, loadSceneRecord, type StoreHost } from "./session";
+import { SHARED_SKETCH_NAME } from "./share_link";
+import { IMPORTED_SKETCH, IMPORT_FAILED, SKETCH_FILE_NAME, SKETCH_FILE_TYPE, SKETCH_SAVED, SKETCH_SAVE_CANCELLED, readSketchText, sketchFileText } from "./sketch_file";
+
+// How a browser page starts a download of a text; the desktop program's
+// dialogs are used instead inside it.
+export type DownloadText = (text: string, name: string, type: string) => void;
+
+export function downloadText(text: string, name: string, type: string): void {
+  const url = URL.createObjectURL(new Blob([text], { type }));
+  const link = document.createElement("a");
+  link.href = url;
+  link.download = name;
+  link.hidden = true;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  // The download has taken the data by the next turn; a minute is ample.
+  setTimeout(() => URL.revokeObjectURL(url), 60_000);
+}
+
+// The record a sketch file is saved from. In the read-only view no stored
+// scene belongs to the drawing shown, so the file carries the drawing as
+// a shared sketch of its own instead of the name and keys of the stored
+// scene the session chose.
+function recordToSave(host: StoreHost): SceneRecord | null {
+  const engine = host.engine();
+  if (!engine) return null;
+  if (!engine.viewOnly) return currentSceneRecord(host);
+  const now = Date.now();
+  return {
+    id: randomId(10),
+    name: SHARED_SKETCH_NAME,
+    created: now,
+    modified: now,
+    scene: engine.toSceneJSON(),
+    gridMode: engine.gridMode,
+    gridSize: engine.gridSize,
+    background: engine.background,
+    scale: engine.scale,
+    thumb: sceneThumbnail(engine),
+  };
+}
+
+// Saves the scene as it is now as "Quilora Sketch.quilorasketch". Changes
+// nothing in the workspace: neither the list nor the save state.
+export async function saveSketchFile(host: StoreHost, download: DownloadText = downloadText): Promise<void> {
+  const record = recordToSave(host);
+  if (!record) return;
+  const text = sketchFileText(record);
+  if (host.isDesktop()) {
+    showToast(host.state, (await desktopSaveSketchFile(text, SKETCH_FILE_NAME)) ? SKETCH_SAVED : SKETCH_SAVE_CANCELLED);
+    return;
+  }
+  download(text, SKETCH_FILE_NAME, SKETCH_FILE_TYPE);
+  showToast(host.state, SKETCH_SAVED);
+}
+
+// Opens a sketch file: the native dialog inside the desktop program (a
+// cancelled or failed dialog does nothing), else the page's hidden file
+// picker.
+export async function openSketchFile(host: StoreHost, picker: HTMLInputElement | null): Promise<void> {
+  if (!isDesktopShell()) {
+    picker?.click();
+    return;
+  }
+  const text = await desktopOpenSketchFile();
+  if (text !== null) await openSketchText(host, text);
+}
+
+// The picker's choice: its first file is opened, and the picker is
+// cleared at once so that the same file can be chosen again.
+export function takeChosenSketchFile(host: StoreHost, picker: HTMLInputElement): Promise<void> {
+  const file = picker.files?.[0];
+  picker.value = "";
+  return file ? openSketchFileObject(host, file) : Promise.resolve();
+}
+
+// Reads a picked file as UTF-8 text and opens it under its name.
+export async function openSketchFileObject(host: StoreHost, file: Blob & { name?: string }): Promise<void> {
+  let text: string;
+  try {
+    text = await file.text();
+  } catch {
+    showToast(host.state, IMPORT_FAILED);
+    return;
+  }
+  await openSketchText(host, text, file.name);
+}
+
+// Openings of one workspace run one after another, so that no load
+// overlaps another's and every opened scene joins the list.
+const openings = new WeakMap<object, Promise<void>>();
+
+// Opens the text of a sketch file as a new scene in front of the list and
+// makes it the active one. A text that is no sketch file, or whose drawing
+// the engine cannot load, shows the import toast; no record is added then.
+export function openSketchText(host: StoreHost, text: string, fileName?: string): Promise<void> {
+  const read = readSketchText(text, { fileName });
+  if (!read.ok) {
+    showToast(host.state, read.message);
+    return Promise.resolve();
+  }
+  const previous = openings.get(host.refs) ?? Promise.resolve();
+  const opening = previous.catch(() => {}).then(() => openRecord(host, read.record));
+  openings.set(host.refs, opening);
+  return opening;
+}
+
+async function openRecord(host: StoreHost, record: SceneRecord): Promise<void> {
+  // Nothing is added to the list before the stored list has been read.
+  await host.refs.sessionStart.promise;
+  const engine = host.engine();
+  if (!engine) return;
+  const { refs } = host;
+  // The scene left behind is written back first (nothing in the read-only
+  // view).
+  if (refs.sceneRecords.some((r) => r.id === refs.activeSceneId)) void flushActiveScene(host);
+  engine.setViewOnly(false);
+  host.state.update({ viewOnly: false });
+  try {
+    await loadSceneRecord(host, record);
+  } catch {
+    showToast(host.state, IMPORT_FAILED);
+    return;
+  }
+  // A failed write shows its own toast; the scene is open all the same.
+  await commitSceneList(host, [record, ...refs.sceneRecords.filter((r) => r.id !== record.id)]);
+  host.state.update({ homeOpen: false });
+  showToast(host.state, IMPORTED_SKETCH);
+}
