@@ -3,8 +3,7 @@
 import assert from "node:assert/strict";
 import { afterEach, beforeEach, describe, mock, test } from "node:test";
 
-import { createStore, stopToastTimers, type Store } from "../workspace/ui";
-import type { EngineChange } from "../workspace/engine/types";
+import { endRigs, FakeEngine, sessionRig, TEST_THUMB, type SessionRig as Rig } from "./test_session";
 import { copyDefaultPreferences } from "./preferences";
 import { MemorySceneStorage, type SceneRecord } from "./scene_storage";
 import {
@@ -18,7 +17,6 @@ import {
   flushActiveScene,
   flushBeforeHiding,
   followEngineChanges,
-  initialRootRefs,
   newScene,
   openSceneFromHome,
   renameScene,
@@ -29,70 +27,9 @@ import {
   takeStoredScenes,
   type SaveState,
   type SceneEngine,
-  type SessionSlots,
-  type StoreHost,
 } from "./session";
 
-const PNG = "data:image/png;base64,iVBORw0KGgo=";
-
-// An engine whose drawing is the last scene text it loaded; a scene whose
-// text holds "broken" fails to load.
-class FakeEngine {
-  gridMode = "dot";
-  gridSize = 20;
-  background = "quilora";
-  scale: { rx: number; ry: number } | null = null;
-  viewOnly = false;
-  host = { clientWidth: 800, clientHeight: 600 } as unknown as HTMLElement;
-  drawing: Record<string, unknown> = { objects: [] };
-  loads = 0;
-  setViewOnly(on: boolean) {
-    this.viewOnly = on;
-  }
-  setGrid(mode: string, size: number) {
-    this.gridMode = mode;
-    this.gridSize = size;
-  }
-  setBackground(id: string) {
-    this.background = id;
-    return { strokeSwitched: false };
-  }
-  async loadSceneJSON(text: string) {
-    await Promise.resolve();
-    if (text.includes("broken")) throw new Error("the scene could not be read");
-    this.drawing = JSON.parse(text) as Record<string, unknown>;
-    this.loads++;
-  }
-  async loadBlankScene() {
-    await Promise.resolve();
-    this.drawing = { objects: [] };
-    this.loads++;
-  }
-  toSceneJSON() {
-    return structuredClone(this.drawing);
-  }
-  resize() {}
-  contentBounds(): [number, number, number, number] | null {
-    return null;
-  }
-  renderRegionPng() {
-    return PNG;
-  }
-  draw(label: string) {
-    this.drawing = { objects: [{ label }] };
-  }
-  listeners = new Set<(changes: ReadonlySet<EngineChange>) => void>();
-  subscribe(listener: (changes: ReadonlySet<EngineChange>) => void) {
-    this.listeners.add(listener);
-    return () => {
-      this.listeners.delete(listener);
-    };
-  }
-  // A change notification, as the engine sends after every change.
-  notify() {
-    for (const listener of this.listeners) listener(new Set());
-  }
-}
+const PNG = TEST_THUMB;
 
 class RefusingStorage extends MemorySceneStorage {
   override loadScenes(): Promise<unknown[]> {
@@ -100,63 +37,10 @@ class RefusingStorage extends MemorySceneStorage {
   }
 }
 
-interface Rig {
-  host: StoreHost;
-  engine: FakeEngine;
-  storage: MemorySceneStorage;
-  toasts: string[];
-  states: SaveState[];
-  home: boolean[];
-  summaries: () => string[];
-}
-
-// The root's store as the session writes it, recording every save state
-// and home-screen flag it is given and the text of every toast it shows.
-const rigStores: Store<SessionSlots>[] = [];
-afterEach(() => {
-  for (const store of rigStores.splice(0)) stopToastTimers(store);
-});
-
-function rig(stored: unknown[] = [], options: { storage?: MemorySceneStorage; desktop?: boolean } = {}): Rig {
-  const engine = new FakeEngine();
-  const storage = options.storage ?? new MemorySceneStorage(structuredClone(stored));
-  const toasts: string[] = [];
-  const states: SaveState[] = [];
-  const home: boolean[] = [];
-  const store = createStore<SessionSlots>({
-    preferences: copyDefaultPreferences(),
-    sceneSummaries: [],
-    activeId: "",
-    saveState: "saved",
-    homeOpen: false,
-    viewOnly: false,
-    paperWindow: null,
-    toasts: [],
-  });
-  const shown = new Set<string>();
-  const state: Store<SessionSlots> = {
-    ...store,
-    update(change) {
-      const patch = typeof change === "function" ? change(store.read()) : change;
-      if (patch.saveState !== undefined) states.push(patch.saveState);
-      if (patch.homeOpen !== undefined) home.push(patch.homeOpen);
-      for (const t of patch.toasts ?? []) {
-        if (!shown.has(t.id)) toasts.push(t.msg);
-        shown.add(t.id);
-      }
-      store.update(patch);
-    },
-  };
-  rigStores.push(state);
-  const host: StoreHost = {
-    refs: initialRootRefs("unlisted00", Date.now()),
-    state,
-    storage,
-    engine: () => engine as unknown as SceneEngine,
-    isDesktop: () => options.desktop === true,
-  };
-  return { host, engine, storage, toasts, states, home, summaries: () => store.read().sceneSummaries.map((s) => s.name) };
-}
+// The session over a fake engine and a scene list in memory; the rig's
+// store records every save state, home-screen flag and toast.
+afterEach(endRigs);
+const rig = sessionRig;
 
 function scene(id: string, name: string, modified: number, extra: Record<string, unknown> = {}): SceneRecord {
   return { id, name, created: 1, modified, scene: { objects: [{ label: id }] }, gridMode: "line", gridSize: 10, background: "white", scale: null, ...extra };

@@ -5,7 +5,7 @@ import { createStore, stopToastTimers, type Store } from "../workspace/ui";
 import type { EngineChange } from "../workspace/engine/types";
 import { copyDefaultPreferences } from "./preferences";
 import { MemorySceneStorage, type SceneRecord } from "./scene_storage";
-import { initialRootRefs, startSession, type SceneEngine, type SessionSlots, type StoreHost } from "./session";
+import { initialRootRefs, startSession, type SaveState, type SceneEngine, type SessionSlots, type StoreHost } from "./session";
 import type { PageAddress } from "./share_actions";
 
 export const TEST_THUMB = "data:image/png;base64,iVBORw0KGgo=";
@@ -55,8 +55,19 @@ export class FakeEngine {
   renderRegionPng() {
     return TEST_THUMB;
   }
-  subscribe(_listener: (changes: ReadonlySet<EngineChange>) => void) {
-    return () => {};
+  draw(label: string) {
+    this.drawing = { objects: [{ label }] };
+  }
+  listeners = new Set<(changes: ReadonlySet<EngineChange>) => void>();
+  subscribe(listener: (changes: ReadonlySet<EngineChange>) => void) {
+    this.listeners.add(listener);
+    return () => {
+      this.listeners.delete(listener);
+    };
+  }
+  // A change notification, as the engine sends after every change.
+  notify() {
+    for (const listener of this.listeners) listener(new Set());
   }
 }
 
@@ -66,6 +77,10 @@ export interface SessionRig {
   storage: MemorySceneStorage;
   store: Store<SessionSlots>;
   toasts: string[];
+  // Every save state and home-screen flag the session wrote, in order.
+  states: SaveState[];
+  home: boolean[];
+  summaries(): string[];
   stored(): SceneRecord[];
 }
 
@@ -76,10 +91,12 @@ export function endRigs(): void {
   for (const store of rigStores.splice(0)) stopToastTimers(store);
 }
 
-export function sessionRig(stored: unknown[] = [], options: { desktop?: boolean } = {}): SessionRig {
+export function sessionRig(stored: unknown[] = [], options: { storage?: MemorySceneStorage; desktop?: boolean } = {}): SessionRig {
   const engine = new FakeEngine();
-  const storage = new MemorySceneStorage(structuredClone(stored));
+  const storage = options.storage ?? new MemorySceneStorage(structuredClone(stored));
   const toasts: string[] = [];
+  const states: SaveState[] = [];
+  const home: boolean[] = [];
   const base = createStore<SessionSlots>({
     preferences: copyDefaultPreferences(),
     sceneSummaries: [],
@@ -95,6 +112,8 @@ export function sessionRig(stored: unknown[] = [], options: { desktop?: boolean 
     ...base,
     update(change) {
       const patch = typeof change === "function" ? change(base.read()) : change;
+      if (patch.saveState !== undefined) states.push(patch.saveState);
+      if (patch.homeOpen !== undefined) home.push(patch.homeOpen);
       for (const t of patch.toasts ?? []) {
         if (!shown.has(t.id)) toasts.push(t.msg);
         shown.add(t.id);
@@ -110,7 +129,17 @@ export function sessionRig(stored: unknown[] = [], options: { desktop?: boolean 
     engine: () => engine as unknown as SceneEngine,
     isDesktop: () => options.desktop === true,
   };
-  return { host, engine, storage, store, toasts, stored: () => storage.list as SceneRecord[] };
+  return {
+    host,
+    engine,
+    storage,
+    store,
+    toasts,
+    states,
+    home,
+    summaries: () => base.read().sceneSummaries.map((s) => s.name),
+    stored: () => storage.list as SceneRecord[],
+  };
 }
 
 // A page address whose replacements are recorded.
