@@ -4,123 +4,94 @@ import { describe, test } from "node:test";
 import { Op } from "./renderer";
 import {
   CONTENT_GROWTH,
-  LAYER_MARGIN,
-  MAX_LAYER_SIDE,
   AHEAD_MARGIN,
   AHEAD_BUDGET_MS,
   SceneLayer,
   TILE_SIDE,
-  layerBox,
   neededRect,
   viewGeometry,
   type LayerCanvas,
-  type PixelBox,
   type Rect,
   type SceneSource,
 } from "./scene_layer";
 
 type Bounds = [number, number, number, number];
 
-describe("what the view needs and what a layer holds", () => {
+describe("what the view needs of the scene", () => {
   const cases: {
     name: string;
     viewport: number[];
     content: Bounds | null;
     size: [number, number];
-    dpr: number;
     needed: Rect | null;
-    box: PixelBox | null;
   }[] = [
     {
       name: "a small scene in view: the content, grown",
       viewport: [1, 0, 0, 1, 0, 0],
       content: [100, 100, 200, 100],
       size: [1000, 800],
-      dpr: 1,
       needed: { left: 98, top: 98, width: 204, height: 104 },
-      box: { x0: 98, y0: 98, x1: 302, y1: 202 },
     },
     {
       name: "zoomed and panned: pan-free pixels are scene units times the zoom",
       viewport: [2, 0, 0, 2, -300, 40],
       content: [100, 100, 200, 100],
       size: [1000, 800],
-      dpr: 1,
       // Content ×2 grown: [198, 198, 404, 204]; the view is [300, -40, 1000, 800].
       needed: { left: 300, top: 198, width: 302, height: 204 },
-      box: { x0: 198, y0: 198, x1: 602, y1: 402 },
     },
     {
       name: "a large scene: the view grown by the margin",
       viewport: [1, 0, 0, 1, -5000, -4000],
       content: [0, 0, 20000, 20000],
       size: [1000, 800],
-      dpr: 1,
       needed: { left: 5000, top: 4000, width: 1000, height: 800 },
-      box: { x0: 5000 - LAYER_MARGIN, y0: 4000 - LAYER_MARGIN, x1: 6000 + LAYER_MARGIN, y1: 4800 + LAYER_MARGIN },
     },
     {
       name: "fractional edges snap outwards to whole device pixels",
       viewport: [1, 0, 0, 1, 0.25, 0],
       content: [10.3, 20.1, 5, 5],
       size: [1000, 800],
-      dpr: 1.5,
       needed: { left: 8.3, top: 18.1, width: 9, height: 9 },
       // 8.3 × 1.5 = 12.45 → 12; 17.3 × 1.5 = 25.95 → 26; 18.1 × 1.5 = 27.15 → 27; 27.1 × 1.5 = 40.65 → 41.
-      box: { x0: 12, y0: 27, x1: 26, y1: 41 },
     },
     {
       name: "a layer side past the limit: the largest layer, centred on the view",
       viewport: [1, 0, 0, 1, -50000, -50000],
       content: [0, 0, 100000, 100000],
       size: [1000, 800],
-      dpr: 5,
       needed: { left: 50000, top: 50000, width: 1000, height: 800 },
       // View centre (50500, 50400) × 5.
-      box: {
-        x0: 252500 - MAX_LAYER_SIDE / 2,
-        y0: 252000 - MAX_LAYER_SIDE / 2,
-        x1: 252500 + MAX_LAYER_SIDE / 2,
-        y1: 252000 + MAX_LAYER_SIDE / 2,
-      },
     },
     {
       name: "a capped layer stays inside the content",
       viewport: [1, 0, 0, 1, -300, 0],
       content: [0, 0, 100000, 300],
       size: [1000, 800],
-      dpr: 5,
       needed: { left: 300, top: 0, width: 1000, height: 300 + CONTENT_GROWTH },
       // Centred on the view the layer would start at (800 × 5 - 4096) = -96,
       // left of the content's grown edge at -2 × 5.
-      box: { x0: -CONTENT_GROWTH * 5, y0: -CONTENT_GROWTH * 5, x1: MAX_LAYER_SIDE - CONTENT_GROWTH * 5, y1: (300 + CONTENT_GROWTH) * 5 },
     },
     {
       name: "content just out of view: nothing needed, the margin would hold it",
       viewport: [1, 0, 0, 1, 0, 0],
       content: [1200, 0, 100, 100],
       size: [1000, 800],
-      dpr: 1,
       needed: null,
-      box: { x0: 1198, y0: -2, x1: 1302, y1: 102 },
     },
     {
       name: "content far out of view: nothing needed, nothing held",
       viewport: [1, 0, 0, 1, 0, 0],
       content: [2000, 0, 100, 100],
       size: [1000, 800],
-      dpr: 1,
       needed: null,
-      box: null,
     },
     {
       name: "an empty scene: nothing needed, nothing held",
       viewport: [1, 0, 0, 1, 0, 0],
       content: null,
       size: [1000, 800],
-      dpr: 1,
       needed: null,
-      box: null,
     },
   ];
   for (const c of cases) {
@@ -135,7 +106,6 @@ describe("what the view needs and what a layer holds", () => {
           assert.ok(Math.abs(needed[k] - c.needed[k]) < 1e-9, `${k}: ${needed[k]} vs ${c.needed[k]}`);
         }
       }
-      assert.deepEqual(layerBox(g, c.dpr), c.box);
     });
   }
 });

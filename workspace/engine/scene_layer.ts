@@ -27,13 +27,9 @@ export interface PixelBox {
   y1: number;
 }
 
-// Pan-free pixels the layer holds beyond each side of the view.
-export const LAYER_MARGIN = 512;
 // The content's bounds are grown by this many pixels so that antialiased
 // edges are not cut off.
 export const CONTENT_GROWTH = 2;
-// The largest side of the layer in device pixels.
-export const MAX_LAYER_SIDE = 8192;
 
 export function intersect(a: Rect, b: Rect): Rect | null {
   const left = Math.max(a.left, b.left);
@@ -62,10 +58,6 @@ export function outwardBox(r: Rect, dpr: number): PixelBox {
   };
 }
 
-export function containsBox(outer: PixelBox, inner: PixelBox): boolean {
-  return outer.x0 <= inner.x0 && outer.y0 <= inner.y0 && outer.x1 >= inner.x1 && outer.y1 >= inner.y1;
-}
-
 // The view and the content in pan-free pixels, from the viewport
 // [a, b, c, d, e, f], the content's bounds in scene units and the visible
 // canvas size in CSS pixels.
@@ -89,29 +81,6 @@ export function viewGeometry(viewport: readonly number[], contentBounds: readonl
 // What the visible canvas needs of the layer: the content in view.
 export function neededRect(g: ViewGeometry): Rect | null {
   return g.content ? intersect(g.view, g.content) : null;
-}
-
-// What a new layer holds, in whole device pixels.
-export function layerBox(g: ViewGeometry, dpr: number): PixelBox | null {
-  if (!g.content) return null;
-  const wanted = intersect(grow(g.view, LAYER_MARGIN), g.content);
-  if (!wanted) return null;
-  const limits = outwardBox(wanted, dpr);
-  const box = { ...limits };
-  // Too large a side: the largest layer, centred on the view and moved
-  // back inside what is wanted.
-  const centre = outwardBox(g.view, dpr);
-  if (box.x1 - box.x0 > MAX_LAYER_SIDE) {
-    box.x0 = Math.round((centre.x0 + centre.x1) / 2 - MAX_LAYER_SIDE / 2);
-    box.x0 = Math.min(Math.max(box.x0, limits.x0), limits.x1 - MAX_LAYER_SIDE);
-    box.x1 = box.x0 + MAX_LAYER_SIDE;
-  }
-  if (box.y1 - box.y0 > MAX_LAYER_SIDE) {
-    box.y0 = Math.round((centre.y0 + centre.y1) / 2 - MAX_LAYER_SIDE / 2);
-    box.y0 = Math.min(Math.max(box.y0, limits.y0), limits.y1 - MAX_LAYER_SIDE);
-    box.y1 = box.y0 + MAX_LAYER_SIDE;
-  }
-  return box;
 }
 
 // What the layer asks of the engine. The ops are taken last, after every
