@@ -1,6 +1,6 @@
 // The desktop bridge: what the workspace asks of the desktop program's
 // host. Inside a browser every function here is inert.
-import { SKETCH_FILE_NAME } from "./sketch_file";
+import { SKETCH_FILE_FILTER, SKETCH_FILE_NAME } from "./sketch_file";
 
 export { SKETCH_FILE_NAME };
 
@@ -27,7 +27,7 @@ export const DRAG_EVENTS = {
   leave: "quilora://drag-leave",
 } as const;
 
-export const SKETCH_FILTER = { name: "Quilora Sketch", extensions: ["quilorasketch"] };
+export const SKETCH_FILTER = SKETCH_FILE_FILTER;
 export const MEDIA_FILTER = { name: "Images and PDFs", extensions: ["png", "jpg", "jpeg", "gif", "webp", "svg", "avif", "pdf"] };
 
 // A file read through the host for media intake.

@@ -266,16 +266,27 @@ export function thumbnailRegion(source: ThumbnailSource): { left: number; top: n
 // rendering fails.
 export function sceneThumbnail(source: ThumbnailSource): string {
   try {
-    const region = thumbnailRegion(source);
-    const longest = Math.max(region.width, region.height);
-    if (!(longest > 0) || !Number.isFinite(longest)) return "";
-    const multiplier = Math.min(1, THUMB_LONGEST_SIDE / longest);
-    const png = source.renderRegionPng(region, multiplier, "transparent");
-    const prefix = "data:image/png;base64,";
-    return typeof png === "string" && png.startsWith(prefix) && png.length > prefix.length ? png : "";
+    const multiplier = thumbnailMultiplier(source);
+    if (multiplier === null) return "";
+    return checkedThumbnail(source.renderRegionPng(thumbnailRegion(source), multiplier, "transparent"));
   } catch {
     return "";
   }
+}
+
+// The scale the thumbnail of `source`'s drawing is drawn at (its longest
+// side at most THUMB_LONGEST_SIDE), or null when there is nothing to draw.
+export function thumbnailMultiplier(source: ThumbnailSource): number | null {
+  const region = thumbnailRegion(source);
+  const longest = Math.max(region.width, region.height);
+  if (!(longest > 0) || !Number.isFinite(longest)) return null;
+  return Math.min(1, THUMB_LONGEST_SIDE / longest);
+}
+
+// `png` when it is a PNG data URL with content, else "".
+export function checkedThumbnail(png: unknown): string {
+  const prefix = "data:image/png;base64,";
+  return typeof png === "string" && png.startsWith(prefix) && png.length > prefix.length ? png : "";
 }
 
 // --- the storage the session uses ---

@@ -30,7 +30,8 @@ import {
   sceneThumbnail,
   summaryOf,
   thumbnailRegion,
-  THUMB_LONGEST_SIDE,
+  checkedThumbnail,
+  thumbnailMultiplier,
   type SceneRecord,
   type SceneStorage,
   type SceneSummary,
@@ -361,8 +362,7 @@ export const FLUSH_MEASURE = "qs-flush";
 function writeBackActiveScene(host: StoreHost, options: { unloading?: boolean }): Promise<boolean> | undefined {
   const { refs } = host;
   const engine = host.engine();
-  if (!engine || engine.viewOnly || refs.loadingScene) return undefined;
-  if (refs.loadedSceneId !== refs.activeSceneId || !activeIsListed(refs)) return undefined;
+  if (!mayWriteBack(host, engine)) return undefined;
   // Everything is written now: an autosave in progress is not needed.
   stopAutosaveRun(host);
   const key = contentKey(engine);
@@ -504,18 +504,12 @@ function samePaper(record: SceneRecord, engine: SceneEngine): boolean {
 // The thumbnail's display list, as sceneThumbnail would draw it.
 function thumbnailJob(engine: SceneEngine) {
   try {
-    const region = thumbnailRegion(engine);
-    const longest = Math.max(region.width, region.height);
-    if (!(longest > 0) || !Number.isFinite(longest)) return null;
-    return engine.captureRegion?.(region, Math.min(1, THUMB_LONGEST_SIDE / longest), "transparent") ?? null;
+    const multiplier = thumbnailMultiplier(engine);
+    if (multiplier === null) return null;
+    return engine.captureRegion?.(thumbnailRegion(engine), multiplier, "transparent") ?? null;
   } catch {
     return null;
   }
-}
-
-function checkedThumbnail(png: string | null): string {
-  const prefix = "data:image/png;base64,";
-  return typeof png === "string" && png.startsWith(prefix) && png.length > prefix.length ? png : "";
 }
 
 // Every change the engine reports restarts the autosave, except during a

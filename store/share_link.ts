@@ -14,8 +14,11 @@
 // This module holds the codec; the session loads it on first use.
 import { Inflate, gzipSync } from "fflate";
 
+import { bytesToBase64 } from "../export";
 import { isLoadableScene, parseOutsideJson } from "./exchange_json";
 import { isRecordObject, type SceneRecord } from "./scene_storage";
+
+export { bytesToBase64 };
 
 export const SHARE_LINK_MARK = "#sketch=";
 // Browsers carry addresses up to 2 MiB characters; a longer link would
@@ -50,17 +53,6 @@ export interface SharedSketch {
 export type ShareLinkBuilt = { ok: true; link: string } | { ok: false; message: string };
 
 // --- base64 ---
-
-// Bytes go to text in slices, so that no call takes a large payload whole.
-const BASE64_SLICE = 32_768;
-
-export function bytesToBase64(bytes: Uint8Array): string {
-  const parts: string[] = [];
-  for (let at = 0; at < bytes.length; at += BASE64_SLICE) {
-    parts.push(String.fromCharCode.apply(null, bytes.subarray(at, at + BASE64_SLICE) as unknown as number[]));
-  }
-  return btoa(parts.join(""));
-}
 
 // The bytes of a standard base64 text; missing padding and white space
 // are accepted. Throws on any other text.
@@ -238,16 +230,6 @@ export function shareLinkBase(href: string): string {
 export function buildShareLink(scene: Record<string, unknown>, readonly = false, href: string = location.href, now: number = Date.now()): ShareLinkBuilt {
   const link = shareLinkBase(href) + SHARE_LINK_MARK + encodeSharePayload(scene, readonly, now);
   return link.length > MAX_SHARE_LINK_CHARS ? { ok: false, message: LINK_TOO_LONG } : { ok: true, link };
-}
-
-// The address a page keeps once it has opened its link: the path alone.
-export function addressWithoutLink(address: { pathname: string }): string {
-  return address.pathname;
-}
-
-// Replaces the page address by its path alone, without a history entry.
-export function dropShareLinkFromAddress(win: Pick<Window, "history" | "location"> = window): void {
-  win.history.replaceState(win.history.state, "", addressWithoutLink(win.location));
 }
 
 // The record an editable link is stored as, on the receiver's grid and

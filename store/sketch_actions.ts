@@ -12,7 +12,7 @@ import { randomId, showToast } from "../workspace/ui";
 import { desktopOpenSketchFile, desktopSaveSketchFile, isDesktopShell } from "./desktop";
 import { sceneThumbnail, type SceneRecord } from "./scene_storage";
 import { commitSceneList, currentSceneRecord, flushActiveScene, loadSceneRecord, type StoreHost } from "./session";
-import { SHARED_SKETCH_NAME } from "./share_link";
+import { sharedSketchRecord } from "./share_link";
 import { IMPORTED_SKETCH, IMPORT_FAILED, SKETCH_FILE_NAME, SKETCH_FILE_TYPE, SKETCH_SAVED, SKETCH_SAVE_CANCELLED, readSketchText, sketchFileText } from "./sketch_file";
 
 // How a browser page starts a download of a text; the desktop program's
@@ -40,19 +40,7 @@ function recordToSave(host: StoreHost): SceneRecord | null {
   const engine = host.engine();
   if (!engine) return null;
   if (!engine.viewOnly) return currentSceneRecord(host);
-  const now = Date.now();
-  return {
-    id: randomId(10),
-    name: SHARED_SKETCH_NAME,
-    created: now,
-    modified: now,
-    scene: engine.toSceneJSON(),
-    gridMode: engine.gridMode,
-    gridSize: engine.gridSize,
-    background: engine.background,
-    scale: engine.scale,
-    thumb: sceneThumbnail(engine),
-  };
+  return { ...sharedSketchRecord(engine.toSceneJSON(), engine, randomId(10)), scale: engine.scale, thumb: sceneThumbnail(engine) };
 }
 
 // Saves the scene as it is now as "Quilora Sketch.quilorasketch". Changes

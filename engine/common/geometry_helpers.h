@@ -3,6 +3,7 @@
 // point to a segment.
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,8 @@ std::vector<size_t> simplifyStroke(const std::vector<Point>& points, double epsi
 
 // Distance from p to the segment a-b.
 double distanceToSegment(Point p, Point a, Point b);
+
+// Distance between two points.
+inline double distanceBetween(Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
 }  // namespace qs

@@ -7,6 +7,7 @@
 #include "canvas/line.h"
 #include "canvas/path.h"
 #include "canvas/triangle.h"
+#include "common/geometry_helpers.h"
 #include "ink/path_text.h"
 #include "ink/path_wobble.h"
 
@@ -26,8 +27,6 @@ std::optional<int> quarterTurns(double radians) {
   if (std::fabs(k) > 64 || std::fabs(radians - k * kQuarter) > 1e-12) return std::nullopt;
   return static_cast<int>(k);
 }
-
-double distanceBetween(Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
 void placeOnOwnCentre(CanvasObject& o) { o.setCenterPoint(o.geometryCenter()); }
 

@@ -1,12 +1,18 @@
 // Texts, labels, callouts, notes and frames as the engine's input routing
 // reaches them. Until those elements are built: frames get no caption and
 // labels are left as they are.
+#include <algorithm>
+
 #include "canvas/group.h"
 #include "common/constants.h"
 #include "content/content.h"
 #include "core/element_kinds.h"
 
 namespace qs {
+
+bool isCalloutEditor(const CanvasObject& o) {
+  return std::any_of(o.inertKeys.begin(), o.inertKeys.end(), [](const auto& k) { return k.first == "qsCalloutOwner"; });
+}
 
 void Content::drawFrameLabels(DisplayList& out) const { (void)out; }
 

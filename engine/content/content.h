@@ -11,6 +11,10 @@
 
 namespace qs {
 
+// Whether `o` is the temporary text editor of a callout: it carries
+// qsCalloutOwner, a property that is never stored.
+bool isCalloutEditor(const CanvasObject& o);
+
 class Content {
  public:
   explicit Content(EditorContext context) : ctx_(context) {}

@@ -21,12 +21,6 @@ void flatten(const std::vector<ObjectPtr>& list, std::vector<CanvasObject*>& out
 
 bool isPaintRegion(const CanvasObject& o) { return o.props.has(SceneProp::qsPaintRegion); }
 
-// The temporary text editor of a callout carries qsCalloutOwner, a
-// property that is never stored.
-bool isCalloutEditor(const CanvasObject& o) {
-  return std::any_of(o.inertKeys.begin(), o.inertKeys.end(), [](const auto& k) { return k.first == "qsCalloutOwner"; });
-}
-
 }  // namespace
 
 DrawingEngine::DrawingEngine(std::shared_ptr<Platform> platform)

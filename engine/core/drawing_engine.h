@@ -179,7 +179,6 @@ class DrawingEngine {
   const EngineState& state() const { return state_; }
   // The active tool.
   ToolId tool() const { return tool_->id(); }
-  Tool& activeTool() { return *tool_; }
   // Whether the object is the active tool's preview or ghost.
   bool isTransient(const CanvasObject* o) const { return tool_->isTransient(o); }
   // A tool name the engine has no tool of is ignored.

@@ -34,8 +34,6 @@ const std::array kSettings{
 
 }  // namespace
 
-std::span<const SettingInfo> settingFields() { return kSettings; }
-
 const SettingInfo* findSetting(std::string_view name) {
   for (const SettingInfo& s : kSettings) {
     if (s.name == name) return &s;

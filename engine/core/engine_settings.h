@@ -24,9 +24,6 @@ struct SettingInfo {
   bool (*set)(EngineSettings& settings, const Json& value);
 };
 
-// One row per setting.
-std::span<const SettingInfo> settingFields();
-
 // The row of that name; nullptr for none.
 const SettingInfo* findSetting(std::string_view name);
 

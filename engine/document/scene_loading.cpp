@@ -85,10 +85,7 @@ void DrawingEngine::clearScene() {
 
 int DrawingEngine::count() const {
   const auto& all = canvas.objects();
-  return static_cast<int>(std::count_if(all.begin(), all.end(), [](const ObjectPtr& o) {
-    if (isKeptRecord(*o)) return false;
-    return !std::any_of(o->inertKeys.begin(), o->inertKeys.end(), [](const auto& k) { return k.first == "qsCalloutOwner"; });
-  }));
+  return static_cast<int>(std::count_if(all.begin(), all.end(), [](const ObjectPtr& o) { return !isKeptRecord(*o) && !isCalloutEditor(*o); }));
 }
 
 int DrawingEngine::unshownCount() const { return static_cast<int>(keptRecordCount(canvas.objects())); }

@@ -93,7 +93,6 @@ Platform::GraphemeAdvances& Platform::advancesOf(const std::string& css) {
 
 void Platform::measureAsked(const FontSpec& font, GraphemeAdvances& table, const std::vector<std::string_view>& asked) {
   if (asked.empty()) return;
-  ++measureBatches_;
   const std::vector<double> measured = measureGraphemes(font, asked);
   for (size_t k = 0; k < asked.size(); ++k) {
     // A measure that is no width counts as none.

@@ -94,8 +94,6 @@ class Platform {
   // Measures the graphemes `asked` (from ask()) in one call to
   // measureGraphemes() and keeps their advances in `table`.
   void measureAsked(const FontSpec& font, GraphemeAdvances& table, const std::vector<std::string_view>& asked);
-  // How many calls measureAsked() made to measureGraphemes().
-  size_t measureBatches() const { return measureBatches_; }
 
   // Decodes a picture data URL. `done` runs once, possibly later, with the
   // picture or with nothing when the data is no picture. Only data URLs
@@ -137,7 +135,6 @@ class Platform {
   // Advances measured so far, by font.
   std::unordered_map<std::string, GraphemeAdvances> advances_;
   size_t advanceCount_ = 0;
-  size_t measureBatches_ = 0;
 };
 
 // True for the data URLs of the picture formats the system takes in (PNG,

@@ -13,12 +13,6 @@
 
 namespace qs {
 
-namespace {
-
-double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
-}  // namespace
-
 void NgonTool::press(Point p, const PointerInput&, CanvasObject*) { startEquilateral(p); }
 
 void NgonTool::move(Point p, const PointerInput&, CanvasObject*) {
@@ -41,7 +35,7 @@ void NgonTool::startEquilateral(Point p) {
 }
 
 void NgonTool::updateEquilateral(Point c, Point p) {
-  const double r = std::max(2.0, distance(c, p));
+  const double r = std::max(2.0, distanceBetween(c, p));
   auto polygon = std::make_shared<Polygon>();
   polygon->stroke = Paint::colour(engine_.style.stroke);
   polygon->strokeWidth = engine_.style.strokeWidth;

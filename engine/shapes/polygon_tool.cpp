@@ -13,12 +13,6 @@
 
 namespace qs {
 
-namespace {
-
-double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
-}  // namespace
-
 bool PolygonTool::freeDraw() const { return engine_.style.polygonMode == "freedraw"; }
 
 bool PolygonTool::equilateral() const { return engine_.style.polygonMode == "equilateral"; }
@@ -63,7 +57,7 @@ Point PolygonTool::polygonVertex(Point p, bool* snapped) {
 }
 
 void PolygonTool::polyClick(Point p) {
-  if (polyPts_.size() >= 3 && distance(p, polyPts_.front()) <= polygonCloseDistance) {
+  if (polyPts_.size() >= 3 && distanceBetween(p, polyPts_.front()) <= polygonCloseDistance) {
     closePolygon();
     return;
   }
@@ -73,7 +67,7 @@ void PolygonTool::polyClick(Point p) {
 void PolygonTool::updatePolyGhost(Point p) {
   clearGhost();
   if (polyPts_.empty()) return;
-  const bool closing = polyPts_.size() >= 3 && distance(p, polyPts_.front()) <= polygonCloseDistance;
+  const bool closing = polyPts_.size() >= 3 && distanceBetween(p, polyPts_.front()) <= polygonCloseDistance;
   bool snapped = false;
   const Point end = closing ? polyPts_.front() : polygonVertex(p, &snapped);
   auto line = std::make_shared<Polyline>();

@@ -54,14 +54,15 @@ function percentile(values: readonly number[], p: number): number {
   return sorted[rank]!;
 }
 
-// Puts `list` under `scenes` in the workspace database of the page's
-// origin and makes its first record the active scene.
-async function seedScenes(page: Page, list: unknown[] | null): Promise<void> {
-  await putSceneEntry(page, list ? { value: list } : { global: "__seed" });
-  await page.evaluate((firstId) => {
-    const id = firstId ?? ((window as unknown as { __seed: unknown[] }).__seed[0] as { id: string }).id;
+// Puts the list the page built in `window.__seed` under `scenes` in the
+// workspace database of the page's origin and makes its first record the
+// active scene.
+async function seedScenes(page: Page): Promise<void> {
+  await putSceneEntry(page, { global: "__seed" });
+  await page.evaluate(() => {
+    const id = ((window as unknown as { __seed: unknown[] }).__seed[0] as { id: string }).id;
     localStorage.setItem("quilorasketch:activeScene", id);
-  }, list ? (list[0] as { id: string }).id : null);
+  });
 }
 
 // Opens the workspace on what is stored; `count` elements must show.
@@ -194,7 +195,7 @@ async function photographs(server: StaticServer): Promise<void> {
       { scenes: SCENES, photos: PHOTOS, side: PHOTO_SIDE },
     );
 
-    await seedScenes(page, null);
+    await seedScenes(page);
     await openStored(page, server.origin, PHOTOS, browser.problems);
     await installMarks(page);
     const sample = await drawAndSave(page, SAVES);
@@ -286,7 +287,7 @@ async function longLists(server: StaticServer, sizes: readonly number[]): Promis
         (window as unknown as { __seed: unknown[] }).__seed = list;
         return JSON.stringify(list).length;
       }, size);
-      await seedScenes(page, null);
+      await seedScenes(page);
       await openStored(page, server.origin, 1, browser.problems);
       await installMarks(page);
       const sample = await drawAndSave(page, saves);

@@ -47,7 +47,9 @@ export interface StaticServer {
   close(): Promise<void>;
 }
 
-function resolveFile(mounts: Mounts, pathname: string): string | null {
+// The file a request path names under the longest mount that holds it, or
+// null when it names none or would leave its folder.
+export function resolveFile(mounts: Mounts, pathname: string): string | null {
   const prefixes = Object.keys(mounts).sort((a, b) => b.length - a.length);
   for (const prefix of prefixes) {
     if (!pathname.startsWith(prefix)) continue;

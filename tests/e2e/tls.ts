@@ -11,7 +11,7 @@ import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
-import { CONTENT_TYPES } from "./harness";
+import { CONTENT_TYPES, resolveFile } from "./harness";
 
 export interface Certificate {
   key: Buffer;
@@ -76,10 +76,7 @@ export async function serveTls(certificate: Certificate, options: TlsHostOptions
       return;
     }
     const dir = path.resolve(options.deployments[folder]!);
-    let rest = decodeURIComponent(url.pathname.slice(folder.length));
-    if (rest === "" || rest.endsWith("/")) rest += "index.html";
-    let file = path.resolve(dir, "." + path.posix.normalize("/" + rest));
-    if (file !== dir && !file.startsWith(dir + path.sep)) file = "";
+    let file = resolveFile(options.deployments, decodeURIComponent(url.pathname)) ?? "";
     // The static-host rule: any path that names no file gets the entry page.
     if (!file || !existsSync(file) || !statSync(file).isFile()) file = path.join(dir, "index.html");
     const body = readFileSync(file);
