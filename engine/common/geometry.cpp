@@ -3,6 +3,15 @@
 namespace qs {
 
 Matrix Matrix::rotation(double degrees) {
+  // Whole quarter turns are exact: cos 90° computed from radians is 6e-17,
+  // which would give every upright element a sliver of shear.
+  const double turns = degrees / 90;
+  if (std::isfinite(turns) && turns == std::floor(turns) && std::fabs(turns) < 1e15) {
+    static constexpr double kCos[4] = {1, 0, -1, 0};
+    static constexpr double kSin[4] = {0, 1, 0, -1};
+    const auto k = static_cast<int>(std::fmod(std::fmod(turns, 4) + 4, 4));
+    return {kCos[k], kSin[k], -kSin[k], kCos[k], 0, 0};
+  }
   const double t = degreesToRadians(degrees);
   const double cs = std::cos(t);
   const double sn = std::sin(t);

@@ -4,6 +4,7 @@
 // connectors after their targets move.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "canvas/display_list.h"
 #include "canvas/object.h"
 #include "common/json.h"
+#include "connectors/arrow_geometry.h"
 #include "core/editor_context.h"
 
 namespace qs {
@@ -39,46 +41,101 @@ class Connectors {
   };
   // The radius of a connector's end handle, in canvas pixels.
   static constexpr double ENDPOINT_R = 6;
+  // The handle colours: a bound end, a free end, and the fill of both.
+  static constexpr const char* kBoundHandle = "#22c55e";
+  static constexpr const char* kFreeHandle = "#8b5cf6";
+  static constexpr const char* kHandleFill = "#fff";
 
   // The selected element when it is a connector.
   CanvasObject* selectedArrow() const;
+  // The start and end of a connector in scene coordinates: an arrow's tail
+  // and head, else the first and last anchor labelled "Endpoint".
+  std::optional<ArrowEnds> arrowEndpoints(const CanvasObject& element) const;
   // The end handles of the selected connector.
   void drawArrowEndpoints(DisplayList& out) const;
-  // "start" or "end" when p is on that end's handle.
+  // "start" or "end" when p is on that end's handle (the start wins when
+  // both are in reach).
   std::optional<std::string> hitArrowEndpoint(const CanvasObject& connector, Point p) const;
   // Starts the drag of an end of the selected connector when p is on one.
   void beginEndpointDrag(Point p);
   void dragEndpoint(Point p);
+  // Sets or removes the dragged end's binding and commits the whole drag.
   void endEndpointDrag();
   bool draggingEndpoint() const { return endpointDrag_.has_value(); }
   const std::optional<EndpointDrag>& endpointDrag() const { return endpointDrag_; }
+  const std::optional<Point>& endpointSnap() const { return endpointSnap_; }
+  // Drops the drag under way without a commit (a load or undo replaced
+  // the scene).
+  void cancelEndpointDrag();
+  // An arrow moved, scaled or turned as a whole becomes an upright arrow
+  // between its new ends.
   void bakeArrowTransform(CanvasObject* element);
-  // Brings every connector and label up to date with the elements they
-  // follow.
+  // Brings every bound connector up to date with the elements it follows,
+  // then the labels and paint regions. While the user moves, scales or
+  // turns elements (or drags one with a drawing tool) only the connectors
+  // bound to them, and those bound to these in turn, are visited.
   void updateConnectors();
+  // After a scene was read or restored: bindings that cannot hold are
+  // dropped, the labels and paint regions are laid out, and connectors stay
+  // as stored.
+  void sceneReplaced();
   std::vector<Point> arrowRoutePoints(const CanvasObject& element) const;
   // The arrow built afresh at `level` from its ends, stored route and caps,
   // shaft stroke, width and dash, opacity and ink seed; nullptr without
   // ends or qsArrow.
   ObjectPtr rebuildArrowAtLevel(const CanvasObject& arrow, int level);
   // A line or spline path with its qsLine (made from its commands when it
-  // has none); nullptr for anything else.
+  // has none); a straight line object is swapped for such a path first.
+  // nullptr for anything else.
   CanvasObject* ensureLinePath(CanvasObject* element);
+  // Moves the start or end of a line path (with its neighbouring control
+  // point) and draws its wobble again; false when nothing moved.
+  bool moveLineEnd(CanvasObject& path, std::string_view which, Point p);
+  // The tension lines are drawn with: the style's for the spline tool,
+  // 0 for every other.
+  double effectiveTension() const;
+  // The anchor a connector end placed at p binds to: the connection snap's
+  // hit, else, with snapping on and not bypassed, the nearest anchor within
+  // the snap reach of a connectable element other than `exclude` (the
+  // later of equally near ones).
+  std::optional<ConnectionSnap> connectionAt(Point p, const CanvasObject* exclude = nullptr);
+  // How many connectors the last pass rebuilt or moved (for tests and
+  // benchmarks).
+  int lastPassChanges() const { return lastPassChanges_; }
+  // How many connectors the last pass looked at.
+  int lastPassVisits() const { return lastPassVisits_; }
 
  private:
+  struct Index;
+  void fullPass();
+  bool followMoved(const std::vector<CanvasObject*>& moved);
+  // Fits one connector to its targets; gives the element now in its place.
+  void fitConnector(CanvasObject* element, const std::vector<CanvasObject*>& skip);
+  CanvasObject* targetOf(const std::string& id) const;
+  void rebuildIndex();
+  void noteReplaced(CanvasObject* old, const ObjectPtr& replacement);
+  // Swaps a rebuilt arrow in, with the bindings given.
+  void swapArrow(CanvasObject* old, const ObjectPtr& rebuilt, const Json* startBind, const Json* endBind);
+  // The dragged connector, found again by its id when it was replaced.
+  CanvasObject* draggedConnector();
+  void showDragRing();
+  void clearDragRing();
+
   EditorContext ctx_;
-  std::optional<Binding> startBind_;
   std::optional<EndpointDrag> endpointDrag_;
   std::optional<Point> endpointSnap_;
+  ObjectPtr dragRing_;
   bool rebuilding_ = false;
+  std::shared_ptr<Index> index_;
+  int lastPassChanges_ = 0;
+  int lastPassVisits_ = 0;
 };
 
 // The path text of a line or spline's base commands (a list of command
 // arrays such as ["M", 0, 0]) at a level, wobbled from the seed (or 17 when
 // it is 0 or absent). Level 0 joins each command's items and the commands
-// with spaces. Until lines are built it draws level 0 only and gives "" for
-// levels 1 and 2 ("keep the stored outline"), so that loading keeps the
-// wobble that was stored.
+// with spaces; levels 1 and 2 are the seeded wobble. "" when the list
+// cannot be read (the caller keeps the outline it has).
 std::string wobblePathCommands(const Json& base, int level, std::optional<double> seed);
 
 }  // namespace qs

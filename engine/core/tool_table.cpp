@@ -2,6 +2,7 @@
 // over an element and a hover behave under it, and its class.
 #include <array>
 
+#include "connectors/connector_tools.h"
 #include "core/eraser_tool.h"
 #include "core/select_tool.h"
 #include "core/tool.h"
@@ -27,9 +28,9 @@ constexpr std::array kTools{
     ToolInfo{ToolId::Frame, "frame", "crosshair", true, true, makeToolOf<DragShapeTool>},
     ToolInfo{ToolId::Polygon, "polygon", "crosshair", true, true, makeToolOf<PolygonTool>},
     ToolInfo{ToolId::Ngon, "ngon", "crosshair", true, true, makeToolOf<NgonTool>},
-    ToolInfo{ToolId::Line, "line", "crosshair", true, true, nullptr},
-    ToolInfo{ToolId::Spline, "spline", "crosshair", true, true, nullptr},
-    ToolInfo{ToolId::Arrow, "arrow", "crosshair", true, true, nullptr},
+    ToolInfo{ToolId::Line, "line", "crosshair", true, true, makeToolOf<LineTool>},
+    ToolInfo{ToolId::Spline, "spline", "crosshair", true, true, makeToolOf<SplineTool>},
+    ToolInfo{ToolId::Arrow, "arrow", "crosshair", true, true, makeToolOf<ArrowTool>},
     ToolInfo{ToolId::Callout, "callout", "crosshair", false, true, nullptr},
     ToolInfo{ToolId::Pencil, "pencil", "crosshair", true, false, makeToolOf<PencilTool>},
     ToolInfo{ToolId::Text, "text", "text", false, true, nullptr},

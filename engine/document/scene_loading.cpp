@@ -13,7 +13,7 @@ void DrawingEngine::afterLoad() {
   normalizeRibbons();
   normalizeInk();
   canvas.backgroundColor = "transparent";
-  updateConnectors();
+  connectors.sceneReplaced();
   drawGrid();
   canvas.requestRender();
 }

@@ -1,0 +1,223 @@
+// Arrows, lines and splines under real mouse and keyboard input: drawing,
+// binding to shapes, following them as they move, scale and turn, dragging
+// the end handles, and undo and redo of each step.
+//
+// Two rectangles drawn with the rectangle tool at zoom 1, 3 px strokes:
+//   A (100, 100)-(200, 180), B (400, 100)-(500, 180), C (400, 300)-(500, 380).
+import assert from "node:assert/strict";
+import { after, before, describe, test } from "node:test";
+
+import { startHarness, type Harness } from "./harness";
+import { canvasMouse, drag, drawRect, near, openWorkspace, records, type Point, type SceneRecord } from "./workspace";
+
+interface ArrowRecord {
+  x1: number;
+  y1: number;
+  x2: number;
+  y2: number;
+}
+interface Bind {
+  id: string;
+  point: string;
+}
+
+function setTool(h: Harness, id: string): Promise<void> {
+  return h.page.evaluate((t) => window.__qs.engine!.setTool(t), id);
+}
+
+function ofKind(all: SceneRecord[], kind: string): SceneRecord[] {
+  return all.filter((r) => r.qsKind === kind);
+}
+
+async function only(h: Harness, kind: string): Promise<SceneRecord> {
+  const found = ofKind(await records(h.page), kind);
+  assert.equal(found.length, 1, `one ${kind}`);
+  return found[0]!;
+}
+
+async function byId(h: Harness, id: string): Promise<SceneRecord> {
+  const found = (await records(h.page)).find((r) => r.qsId === id);
+  assert.ok(found, `the scene holds ${id}`);
+  return found;
+}
+
+// An anchor of a rectangle record ("left", "right", "top", "bottom") in the
+// scene, through its placement: the box without the stroke around the
+// centre, scaled and turned about the top-left origin.
+function anchor(r: SceneRecord, side: string): Point {
+  const sx = Number(r.scaleX ?? 1), sy = Number(r.scaleY ?? 1), sw = Number(r.strokeWidth ?? 0);
+  const w = Number(r.width), hgt = Number(r.height);
+  const t = (Number(r.angle ?? 0) * Math.PI) / 180;
+  const turn = (x: number, y: number): Point => [x * Math.cos(t) - y * Math.sin(t), x * Math.sin(t) + y * Math.cos(t)];
+  const c = turn((sx * (w + sw)) / 2, (sy * (hgt + sw)) / 2);
+  const centre: Point = [Number(r.left) + c[0], Number(r.top) + c[1]];
+  const local: Record<string, Point> = { left: [-w / 2, 0], right: [w / 2, 0], top: [0, -hgt / 2], bottom: [0, hgt / 2] };
+  const o = turn(sx * local[side]![0], sy * local[side]![1]);
+  return [centre[0] + o[0], centre[1] + o[1]];
+}
+
+function ends(r: SceneRecord): ArrowRecord {
+  return r.qsArrow as ArrowRecord;
+}
+
+function expectOn(got: Point, want: Point, what: string): void {
+  near(got[0], want[0], 1e-3, `${what} x`);
+  near(got[1], want[1], 1e-3, `${what} y`);
+}
+
+describe("connectors under real input", () => {
+  let h: Harness;
+  before(async () => {
+    h = await startHarness({ width: 1200, height: 800, deviceScaleFactor: 1 });
+  });
+  after(async () => {
+    await h?.close();
+  });
+
+  // Opens an empty workspace with A and B drawn, and an arrow from A's right
+  // side to B's left side: the head pressed first, a little left of B, then
+  // the tail a little right of A.
+  async function twoShapesAndAnArrow(): Promise<{ a: string; b: string; arrow: string }> {
+    await openWorkspace(h);
+    await h.page.evaluate(() => window.__qs.engine!.setStyle({ sloppiness: 0, strokeWidth: 3, fill: "#ff0000", fillHatch: "solid" }));
+    await drawRect(h.page, [100, 100], [200, 180]);
+    await drawRect(h.page, [400, 100], [500, 180]);
+    const [a, b] = ofKind(await records(h.page), "rect");
+    await setTool(h, "arrow");
+    const mouse = canvasMouse(h.page);
+    await mouse.click(393, 141);
+    await mouse.move(300, 200, { steps: 4 });
+    await mouse.click(208, 138);
+    await setTool(h, "select");
+    const arrow = await only(h, "arrow");
+    return { a: a!.qsId as string, b: b!.qsId as string, arrow: arrow.qsId as string };
+  }
+
+  async function expectFollows(ids: { a: string; b: string; arrow: string }, what: string): Promise<void> {
+    const arrow = await byId(h, ids.arrow);
+    expectOn([ends(arrow).x2, ends(arrow).y2], anchor(await byId(h, ids.b), "left"), `${what}: head on B`);
+    expectOn([ends(arrow).x1, ends(arrow).y1], anchor(await byId(h, ids.a), "right"), `${what}: tail on A`);
+  }
+
+  test("an arrow drawn head first binds both ends and follows a moved, scaled and turned shape", async () => {
+    const ids = await twoShapesAndAnArrow();
+    const arrow = await byId(h, ids.arrow);
+    assert.deepEqual(arrow.qsEndBind as Bind, { id: ids.b, point: "left" });
+    assert.deepEqual(arrow.qsStartBind as Bind, { id: ids.a, point: "right" });
+    await expectFollows(ids, "drawn");
+    const steps: { name: string; run: () => Promise<void> }[] = [
+      { name: "moved", run: () => drag(h.page, [450, 150], [470, 230]) },
+      {
+        name: "scaled",
+        run: async () => {
+          const b = await byId(h, ids.b);
+          const right = Number(b.left) + Number(b.width) + 3, bottom = Number(b.top) + Number(b.height) + 3;
+          await drag(h.page, [right + 3, bottom + 3], [right + 40, bottom + 20]);
+        },
+      },
+      {
+        name: "turned",
+        run: async () => {
+          // The rotation handle, 28 px above the middle of the frame's top
+          // edge, taken round to the right of the centre: a quarter turn.
+          const b = await byId(h, ids.b);
+          const width = (Number(b.width) + 3) * Number(b.scaleX ?? 1), height = (Number(b.height) + 3) * Number(b.scaleY ?? 1);
+          const cx = Number(b.left) + width / 2, cy = Number(b.top) + height / 2;
+          await drag(h.page, [cx, Number(b.top) - 28], [cx + 80, cy], { steps: 10 });
+        },
+      },
+    ];
+    const history: ArrowRecord[] = [ends(arrow)];
+    for (const step of steps) {
+      await canvasMouse(h.page).click(450 + (step.name === "moved" ? 0 : 20), 150 + (step.name === "moved" ? 0 : 80));
+      await step.run();
+      await expectFollows(ids, step.name);
+      history.push(ends(await byId(h, ids.arrow)));
+    }
+    assert.notEqual(Number((await byId(h, ids.b)).angle ?? 0), 0, "B was turned");
+    // Undo walks the arrow back step by step with its shape; redo forward.
+    for (let i = history.length - 2; i >= 0; i--) {
+      await h.page.evaluate(() => window.__qs.engine!.undo());
+      assert.deepEqual(ends(await byId(h, ids.arrow)), history[i], `undo to step ${i}`);
+    }
+    for (let i = 1; i < history.length; i++) {
+      await h.page.evaluate(() => window.__qs.engine!.redo());
+      assert.deepEqual(ends(await byId(h, ids.arrow)), history[i], `redo to step ${i}`);
+    }
+  });
+
+  test("both shapes moved in a multi-selection carry the arrow's ends", async () => {
+    const ids = await twoShapesAndAnArrow();
+    const mouse = canvasMouse(h.page);
+    await mouse.click(150, 140);
+    await h.page.keyboard.down("Shift");
+    await mouse.click(450, 140);
+    await h.page.keyboard.up("Shift");
+    await drag(h.page, [450, 140], [480, 260], { steps: 8 });
+    assert.equal(Number((await byId(h, ids.a)).top), 220, "A moved");
+    await expectFollows(ids, "multi-selection");
+  });
+
+  test("an end handle dragged to empty space frees the end; dragged onto another shape binds it there", async () => {
+    const ids = await twoShapesAndAnArrow();
+    await drawRect(h.page, [400, 300], [500, 380]);
+    const c = ofKind(await records(h.page), "rect")[2]!;
+    await setTool(h, "select");
+    // Select the arrow on its shaft, then drag its head handle away.
+    await canvasMouse(h.page).click(300, 140);
+    const head = ends(await byId(h, ids.arrow));
+    await drag(h.page, [head.x2, head.y2], [330, 250]);
+    let arrow = await byId(h, ids.arrow);
+    assert.equal(arrow.qsEndBind, undefined, "the head is free");
+    assert.deepEqual([ends(arrow).x2, ends(arrow).y2], [330, 250]);
+    assert.deepEqual(arrow.qsStartBind as Bind, { id: ids.a, point: "right" }, "the tail stays bound");
+    // Onto C's top, a few pixels off: bound and put on the anchor.
+    const top = anchor(c, "top");
+    await drag(h.page, [330, 250], [top[0] + 4, top[1] - 6]);
+    arrow = await byId(h, ids.arrow);
+    assert.deepEqual(arrow.qsEndBind as Bind, { id: c.qsId, point: "top" });
+    expectOn([ends(arrow).x2, ends(arrow).y2], top, "head on C");
+    // Each drag was one step.
+    await h.page.evaluate(() => window.__qs.engine!.undo());
+    assert.deepEqual([ends(await byId(h, ids.arrow)).x2, ends(await byId(h, ids.arrow)).y2], [330, 250]);
+    await h.page.evaluate(() => window.__qs.engine!.undo());
+    assert.deepEqual((await byId(h, ids.arrow)).qsEndBind as Bind, { id: ids.b, point: "left" });
+  });
+
+  test("lines and splines: click by click, Shift for a hard corner, Enter finishes, Escape cancels", async () => {
+    await openWorkspace(h);
+    await h.page.evaluate(() => window.__qs.engine!.setStyle({ sloppiness: 0 }));
+    const mouse = canvasMouse(h.page);
+    for (const kind of ["line", "spline"]) {
+      await setTool(h, kind);
+      // Escape with one point drops it.
+      await mouse.click(100, 500);
+      await h.page.keyboard.press("Escape");
+      await setTool(h, kind);
+      await mouse.click(100, 400);
+      await mouse.click(200, 420);
+      await h.page.keyboard.down("Shift");
+      await mouse.click(300, 330);
+      await h.page.keyboard.up("Shift");
+      await mouse.click(400, 400);
+      await h.page.keyboard.press("Enter");
+      const line = ofKind(await records(h.page), kind).at(-1)!;
+      const base = (line.qsLine as { base: [string, ...number[]][] }).base;
+      assert.equal(base.map((c) => c[0]).join(""), kind === "line" ? "MLLLL" : "MCCLL", `${kind} commands`);
+      assert.deepEqual(base[0]!.slice(1), [100, 400]);
+      // The Shift point lies on the 45-degree direction from (200, 420).
+      const corner = base[2]!.slice(-2) as number[];
+      near(corner[0]! - 200, 420 - corner[1]!, 1e-9, `${kind} corner on the diagonal`);
+      assert.equal(ofKind(await records(h.page), kind).length, 1, `one ${kind}`);
+      // Escape with two points finishes a second one; undo takes it away.
+      await mouse.click(100, 600);
+      await mouse.click(300, 650);
+      await h.page.keyboard.press("Escape");
+      assert.equal(ofKind(await records(h.page), kind).length, 2);
+      await h.page.evaluate(() => window.__qs.engine!.undo());
+      assert.equal(ofKind(await records(h.page), kind).length, 1);
+      await h.page.evaluate(() => window.__qs.engine!.redo());
+      assert.equal(ofKind(await records(h.page), kind).length, 2);
+    }
+  });
+});
