@@ -76,8 +76,9 @@ struct Scene {
       }
     }
     engine->commit();
-    const qs::Point c = targets[0]->sceneMatrix().apply({0, 0});
-    grip = engine->canvas.localFromScene(c);
+    // Inside the dragged shape, near its top-left corner, away from the
+    // arrows that end on its sides.
+    grip = engine->canvas.localFromScene({12, 10});
   }
 
   qs::PointerInput at(qs::Point local, int buttons) const {

@@ -20,18 +20,19 @@ const input = (x, y, buttons) => ({ clientX: x, clientY: y, localX: x, localY: y
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const steps = [];
 const commits = [];
-// The dragged shape's body is at (0, 0)-(80, 60).
+// The dragged shape's body is at (0, 0)-(80, 60); it is taken near its
+// top-left corner, away from the arrows that end on its sides.
 // Each drag ends 7 by 5 units away; the next one goes back.
 for (let i = 0; i < 15; i++) {
   const s = i % 2 ? -1 : 1;
-  e.pointerDown(input(40, 30, 1));
+  e.pointerDown(input(12, 10, 1));
   for (let k = 1; k <= 9; k++) {
     const t0 = performance.now();
-    e.pointerMove(input(40 + s * (k % 2) * 7, 30 + s * (k % 2) * 5, 1));
+    e.pointerMove(input(12 + s * (k % 2) * 7, 10 + s * (k % 2) * 5, 1));
     steps.push(performance.now() - t0);
   }
   const t0 = performance.now();
-  e.pointerUp(input(40 + s * 7, 30 + s * 5, 0));
+  e.pointerUp(input(12 + s * 7, 10 + s * 5, 0));
   commits.push(performance.now() - t0);
 }
 console.log(`WebAssembly connector upkeep: drag step ${median(steps).toFixed(2)} ms, commit ${median(commits).toFixed(1)} ms (median)`);

@@ -75,14 +75,21 @@ void collectIds(const CanvasObject& o, std::unordered_set<std::string>& out) {
 // of their targets. Built by every full pass; a pass that follows a move
 // uses it to visit only what is bound to the moved elements.
 struct Connectors::Index {
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  template <class T>
+  using ByText = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
   bool valid = false;
-  std::unordered_map<std::string, std::weak_ptr<CanvasObject>> byId;
+  // The targets named by bindings only.
+  ByText<std::weak_ptr<CanvasObject>> byId;
   struct Bound {
     std::weak_ptr<CanvasObject> element;
     size_t position = 0;
   };
-  std::unordered_map<std::string, Bound> connectors;
-  std::unordered_map<std::string, std::vector<std::string>> boundTo;
+  ByText<Bound> connectors;
+  ByText<std::vector<std::string>> boundTo;
 };
 
 // ---------------------------------------------------------------------------
@@ -395,17 +402,8 @@ void Connectors::rebuildIndex() {
   auto index = std::make_shared<Index>();
   const auto& objects = ctx_.canvas().objects();
   bool complete = true;
-  std::vector<const CanvasObject*> stack;
   for (size_t i = 0; i < objects.size(); ++i) {
     const ObjectPtr& o = objects[i];
-    // Every id of the element and its members, the first of equal ids kept.
-    auto add = [&](auto& self, const ObjectPtr& e) -> void {
-      if (e->props.has(SceneProp::qsId)) index->byId.emplace(std::string(e->props.text(SceneProp::qsId)), e);
-      if (e->type() == ObjectType::Group) {
-        for (const auto& m : static_cast<const Group&>(*e).objects()) self(self, m);
-      }
-    };
-    add(add, o);
     if (!hasBinding(*o)) continue;
     const std::string id(o->props.text(SceneProp::qsId));
     if (id.empty() || !index->connectors.emplace(id, Index::Bound{o, i}).second) {
@@ -417,6 +415,22 @@ void Connectors::rebuildIndex() {
       const Json* target = b ? b->find("id") : nullptr;
       if (target && target->isString()) index->boundTo[target->asString()].push_back(id);
     }
+  }
+  // The elements bindings name, group members included; of equal ids the
+  // first, as findById finds it.
+  if (!index->boundTo.empty()) {
+    auto add = [&](auto& self, const ObjectPtr& e) -> void {
+      if (e->props.has(SceneProp::qsId)) {
+        const std::string_view id = e->props.text(SceneProp::qsId);
+        if (index->boundTo.find(id) != index->boundTo.end() && index->byId.find(id) == index->byId.end()) {
+          index->byId.emplace(std::string(id), e);
+        }
+      }
+      if (e->type() == ObjectType::Group) {
+        for (const auto& m : static_cast<const Group&>(*e).objects()) self(self, m);
+      }
+    };
+    for (const ObjectPtr& o : objects) add(add, o);
   }
   index->valid = complete;
   index_ = std::move(index);
@@ -434,7 +448,7 @@ void Connectors::noteReplaced(CanvasObject* old, const ObjectPtr& replacement) {
 
 CanvasObject* Connectors::targetOf(const std::string& id) const {
   if (!index_) return nullptr;
-  auto it = index_->byId.find(id);
+  auto it = index_->byId.find(std::string_view(id));
   return it == index_->byId.end() ? nullptr : it->second.lock().get();
 }
 
@@ -509,10 +523,10 @@ bool Connectors::followMoved(const std::vector<CanvasObject*>& moved) {
   // the index does not know means the scene changed since it was built.
   std::unordered_set<std::string> ids;
   for (CanvasObject* m : moved) {
-    const std::string id(m->props.text(SceneProp::qsId));
+    const std::string_view id = m->props.text(SceneProp::qsId);
     if (!id.empty()) {
       auto it = index_->byId.find(id);
-      if (it == index_->byId.end() || it->second.lock().get() != m) return false;
+      if (it != index_->byId.end() && it->second.lock().get() != m) return false;
     }
     collectIds(*m, ids);
   }
