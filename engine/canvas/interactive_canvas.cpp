@@ -541,6 +541,13 @@ void InteractiveCanvas::applyFrame(TransformState& t) {
   selectionFrame_ = f;
 }
 
+void InteractiveCanvas::moveSelectionFrame(Point d) {
+  if (members_.size() < 2) return;
+  selectionFrame_.center = plus(selectionFrame_.center, d);
+  if (transform_) transform_->frame.center = plus(transform_->frame.center, d);
+  requestRender(false);
+}
+
 void InteractiveCanvas::endCurrentTransform() {
   if (!transform_) return;
   const bool changed = transform_->changed;
@@ -761,8 +768,10 @@ std::optional<Box> InteractiveCanvas::contentBounds() const {
   if (objects_.empty()) return std::nullopt;
   ensureIndex();
   BoundsBuilder b;
-  for (const Box& box : index_.boxes) {
+  for (size_t i = 0; i < index_.boxes.size(); ++i) {
+    const Box& box = index_.boxes[i];
     if (!std::isfinite(box.width) || !std::isfinite(box.height)) continue;
+    if (objects_[i]->props.has(SceneProp::isGuide)) continue;
     b.add({box.left, box.top});
     b.add({box.right(), box.bottom()});
   }

@@ -122,6 +122,9 @@ class InteractiveCanvas {
   std::optional<std::array<Point, 4>> selectionCorners() const;
   // The upright box around the selection in the scene, or nothing.
   std::optional<Box> selectionBounds() const;
+  // Moves the frame of a multi-selection by d in the scene, after its
+  // members were moved by as much (a correction during a move).
+  void moveSelectionFrame(Point d);
 
   // --- input ---
   void pointerDown(const PointerInput& e);
@@ -167,7 +170,8 @@ class InteractiveCanvas {
   void renderControls(DisplayList& out, const Matrix& base) const;
   // The cursor to show now.
   const std::string& cursor() const { return cursor_; }
-  // The upright box around every object in the scene, or nothing.
+  // The upright box around every object in the scene (guides left out),
+  // or nothing.
   std::optional<Box> contentBounds() const;
 
   // Every object whose bounding box may contain `p` (scene), front first.
