@@ -66,26 +66,51 @@ void DrawingMoveSnaps(benchmark::State& state) {
 }
 BENCHMARK(DrawingMoveSnaps)->Arg(0)->Arg(1)->ArgName("fitAll")->Unit(benchmark::kMicrosecond);
 
+// Argument 0: zoom 1 or everything in view; argument 1: the reach setting
+// (0.01 leaves no anchor within reach, so that every step goes through
+// alignment against every element in view and the equal-gap search).
 void MovingElementSnaps(benchmark::State& state) {
   auto& s = scene();
   qs::DrawingEngine& e = *s.engine;
   placeView(e, state.range(0) != 0);
+  e.settings.snapRadius = static_cast<double>(state.range(1)) / 100;
   e.setTool("select");
-  // The left stroke of the rectangle at (4800, 4920), dragged by steps that
-  // alternately align it with its neighbours and leave it free.
+  // The left stroke of the rectangle at (4800, 4920), dragged half a cell
+  // to the right by steps that alternately align its top with its row's
+  // and leave it free.
   const qs::Point grab{4801.5, 4950};
   e.pointerDown(at(e, grab, 1));
   size_t i = 0, guided = 0;
   for (auto _ : state) {
-    const double dx = i++ % 2 ? 163 : 157;
-    e.pointerMove(at(e, {grab.x + dx, grab.y + 5}, 1));
+    const double dy = i++ % 2 ? 20 : 3;
+    e.pointerMove(at(e, {grab.x + 60, grab.y + dy}, 1));
     guided += !e.snapping.guides().empty();
   }
   e.pointerUp(at(e, grab, 0));
   e.undo();
+  e.settings.snapRadius = 14;
   state.counters["guided"] = static_cast<double>(guided) / static_cast<double>(i);
 }
-BENCHMARK(MovingElementSnaps)->Arg(0)->Arg(1)->ArgName("fitAll")->Unit(benchmark::kMicrosecond);
+BENCHMARK(MovingElementSnaps)
+    ->Args({0, 1400})
+    ->Args({1, 1400})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->ArgNames({"fitAll", "reachX100"})
+    ->Unit(benchmark::kMicrosecond);
+
+// The floor under both: the grid index brought up to date after a change.
+void IndexAfterAChange(benchmark::State& state) {
+  auto& s = scene();
+  qs::DrawingEngine& e = *s.engine;
+  size_t found = 0;
+  for (auto _ : state) {
+    e.canvas.requestRender();
+    found += e.canvas.objectsTouching({5000, 5000, 10, 10}).size();
+  }
+  benchmark::DoNotOptimize(found);
+}
+BENCHMARK(IndexAfterAChange)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -169,6 +169,13 @@ Box Snapping::visibleArea() const {
 
 std::vector<CanvasObject*> Snapping::snapObjects(const std::vector<const CanvasObject*>& moving,
                                                  const std::optional<Box>& near) const {
+  std::vector<CanvasObject*> out;
+  for (const auto& [o, box] : candidateBoxes(moving, near)) out.push_back(o);
+  return out;
+}
+
+std::vector<std::pair<CanvasObject*, Box>> Snapping::candidateBoxes(const std::vector<const CanvasObject*>& moving,
+                                                                    const std::optional<Box>& near) const {
   const std::optional<Box> area = near ? intersect(visibleArea(), *near) : std::optional<Box>(visibleArea());
   if (!area) return {};
   DrawingEngine& engine = ctx_.engine();
@@ -178,17 +185,16 @@ std::vector<CanvasObject*> Snapping::snapObjects(const std::vector<const CanvasO
   }
   const CanvasObject* dragged = nullptr;
   if (const auto& drag = engine.connectors.endpointDrag()) dragged = drag->arrow.get();
-  std::vector<CanvasObject*> out;
-  for (CanvasObject* o : ctx_.canvas().objectsTouching(*area)) {
-    if (!o->visible || o->excludeFromExport || o == dragged || isGuideObject(*o) || engine.isTransient(o)) continue;
-    if (o->props.has(SceneProp::qsLabel)) continue;
-    if (std::find(moving.begin(), moving.end(), o) != moving.end()) continue;
-    if (!ids.empty()) {
-      const std::string_view s = boundTo(*o, SceneProp::qsStartBind), e = boundTo(*o, SceneProp::qsEndBind);
-      if ((!s.empty() && ids.count(s)) || (!e.empty() && ids.count(e))) continue;
-    }
-    out.push_back(o);
-  }
+  std::vector<std::pair<CanvasObject*, Box>> out = ctx_.canvas().boxesTouching(*area);
+  std::erase_if(out, [&](const std::pair<CanvasObject*, Box>& entry) {
+    const CanvasObject* o = entry.first;
+    if (!o->visible || o->excludeFromExport || o == dragged || isGuideObject(*o) || engine.isTransient(o)) return true;
+    if (o->props.has(SceneProp::qsLabel)) return true;
+    if (std::find(moving.begin(), moving.end(), o) != moving.end()) return true;
+    if (ids.empty()) return false;
+    const std::string_view s = boundTo(*o, SceneProp::qsStartBind), e = boundTo(*o, SceneProp::qsEndBind);
+    return (!s.empty() && ids.count(s)) || (!e.empty() && ids.count(e));
+  });
   return out;
 }
 
@@ -328,7 +334,7 @@ Point Snapping::snapBox(const std::vector<const CanvasObject*>& moving, const st
   // 2. Like edges and centres, each axis on its own.
   const double tol = GUIDE_TOLERANCE / ctx_.zoom();
   std::vector<Box> boxes;
-  for (CanvasObject* c : snapObjects(moving)) boxes.push_back(c->boundingBox());
+  for (const auto& [c, b] : candidateBoxes(moving)) boxes.push_back(b);
   const auto ax = bestAlignment(boxes, box, true, tol);
   const auto ay = bestAlignment(boxes, box, false, tol);
   Point moved{ax ? ax->delta : 0, ay ? ay->delta : 0};

@@ -70,6 +70,9 @@ class Snapping {
   // being dragged, guides, attached labels and hidden elements.
   std::vector<CanvasObject*> snapObjects(const std::vector<const CanvasObject*>& moving = {},
                                          const std::optional<Box>& near = std::nullopt) const;
+  // The same candidates, each with its box.
+  std::vector<std::pair<CanvasObject*, Box>> candidateBoxes(const std::vector<const CanvasObject*>& moving = {},
+                                                            const std::optional<Box>& near = std::nullopt) const;
   // The part of the scene the view shows, in scene units.
   Box visibleArea() const;
   // The snap reach in scene units: the reach setting divided by the zoom.
