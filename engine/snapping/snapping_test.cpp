@@ -253,6 +253,25 @@ TEST(ConnectionSnapping, BindsToTheNearestConnectableAnchor) {
   }
 }
 
+TEST(ConnectionSnapping, TheArrowToolsHoverShowsOnlyWhereAnEndWouldBind) {
+  struct Case {
+    const char* tool;
+    const char* kind;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"arrow", "rect", true}, {"arrow", "frame", false}, {"rect", "frame", true}, {"select", "rect", false},
+  };
+  for (const Case& c : cases) {
+    EngineFixture f;
+    box(f, 100, 100, 60, 40, "a")->props.set(SceneProp::qsKind, Json(c.kind));
+    f.engine->setTool(c.tool);
+    f.move({103, 98}, 0);
+    drawHint(f);
+    EXPECT_EQ(f.platform->snapHintShown, c.shown) << c.tool << " over a " << c.kind;
+  }
+}
+
 TEST(ConnectionSnapping, ADraggedLineEndPrefersItsOwnPointsAndIsLeftUnbound) {
   EngineFixture f;
   box(f, 300, 100, 60, 40, "a");
