@@ -309,35 +309,86 @@ std::optional<CellRange> cellsOf(const Box& box) {
 
 }  // namespace
 
-void InteractiveCanvas::ensureIndex() const {
-  if (index_.version == sceneVersion_) return;
-  index_.version = sceneVersion_;
-  index_.cells.clear();
-  index_.large.clear();
-  index_.boxes.clear();
-  index_.boxes.reserve(objects_.size());
-  index_.widestStroke = 0;
-  for (size_t i = 0; i < objects_.size(); ++i) {
-    // A kept record has no place in the scene: no search ever finds it.
-    if (isKeptRecord(*objects_[i])) {
-      index_.boxes.push_back({std::nan(""), std::nan(""), 0, 0});
-      continue;
-    }
-    index_.widestStroke = std::max(index_.widestStroke, objects_[i]->strokeWidth);
-    const Box box = objects_[i]->boundingBox();
-    index_.boxes.push_back(box);
-    const std::optional<CellRange> cells = cellsOf(box);
-    if (!cells || (cells->x1 - cells->x0 + 1) * (cells->y1 - cells->y0 + 1) > kMostCellsPerElement) {
-      index_.large.push_back(static_cast<int>(i));
-      continue;
-    }
-    for (int64_t cx = cells->x0; cx <= cells->x1; ++cx) {
-      for (int64_t cy = cells->y0; cy <= cells->y1; ++cy) index_.cells[cellKey(cx, cy)].push_back(static_cast<int>(i));
+namespace {
+
+// Gives the entry i of a list, if there.
+bool eraseEntry(std::vector<int>& list, int i) {
+  const auto it = std::find(list.begin(), list.end(), i);
+  if (it == list.end()) return false;
+  list.erase(it);
+  return true;
+}
+
+}  // namespace
+
+void InteractiveCanvas::indexInsert(int i) const {
+  const Box& box = index_.boxes[static_cast<size_t>(i)];
+  // A kept record has no place in the scene: no search ever finds it.
+  if (index_.placements[static_cast<size_t>(i)].kept) return;
+  const std::optional<CellRange> cells = cellsOf(box);
+  if (!cells || (cells->x1 - cells->x0 + 1) * (cells->y1 - cells->y0 + 1) > kMostCellsPerElement) {
+    index_.large.push_back(i);
+    return;
+  }
+  for (int64_t cx = cells->x0; cx <= cells->x1; ++cx) {
+    for (int64_t cy = cells->y0; cy <= cells->y1; ++cy) index_.cells[cellKey(cx, cy)].push_back(i);
+  }
+}
+
+void InteractiveCanvas::indexErase(int i) const {
+  if (index_.placements[static_cast<size_t>(i)].kept) return;
+  const std::optional<CellRange> cells = cellsOf(index_.boxes[static_cast<size_t>(i)]);
+  if (!cells || (cells->x1 - cells->x0 + 1) * (cells->y1 - cells->y0 + 1) > kMostCellsPerElement) {
+    eraseEntry(index_.large, i);
+    return;
+  }
+  for (int64_t cx = cells->x0; cx <= cells->x1; ++cx) {
+    for (int64_t cy = cells->y0; cy <= cells->y1; ++cy) {
+      const auto it = index_.cells.find(cellKey(cx, cy));
+      if (it != index_.cells.end()) eraseEntry(it->second, i);
     }
   }
 }
 
-std::vector<CanvasObject*> InteractiveCanvas::objectsTouching(const Box& box) const {
+void InteractiveCanvas::ensureIndex() const {
+  if (index_.version == sceneVersion_) return;
+  index_.version = sceneVersion_;
+  const auto placementOf = [](const CanvasObject& o) {
+    return Placement{o.left,  o.top,   o.width, o.height, o.scaleX,        o.scaleY,         o.angle,
+                     o.skewX, o.skewY, o.strokeWidth, o.originX, o.originY, o.flipX, o.flipY, o.strokeUniform,
+                     isKeptRecord(o)};
+  };
+  const auto boxOf = [](const CanvasObject& o, const Placement& p) {
+    return p.kept ? Box{std::nan(""), std::nan(""), 0, 0} : o.boundingBox();
+  };
+  const size_t n = objects_.size(), before = index_.owners.size();
+  // The objects still at the place they had: the common start of the lists.
+  size_t same = 0;
+  while (same < n && same < before && objects_[same].get() == index_.owners[same]) ++same;
+  for (size_t i = same; i < before; ++i) indexErase(static_cast<int>(i));
+  index_.owners.resize(n);
+  index_.placements.resize(n);
+  index_.boxes.resize(n);
+  index_.widestStroke = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const CanvasObject& o = *objects_[i];
+    const Placement p = placementOf(o);
+    if (!p.kept) index_.widestStroke = std::max(index_.widestStroke, o.strokeWidth);
+    if (i < same) {
+      // The box is a function of the placement, except for a member of a
+      // group, which follows its group: such an object is placed anew
+      // every time.
+      if (p == index_.placements[i] && !o.group()) continue;
+      indexErase(static_cast<int>(i));
+    }
+    index_.owners[i] = &o;
+    index_.placements[i] = p;
+    index_.boxes[i] = boxOf(o, p);
+    indexInsert(static_cast<int>(i));
+  }
+}
+
+std::vector<int> InteractiveCanvas::indicesTouching(const Box& box) const {
   ensureIndex();
   std::vector<int> hits;
   // The part of the search inside the grid's extent, in cells.
@@ -371,9 +422,22 @@ std::vector<CanvasObject*> InteractiveCanvas::objectsTouching(const Box& box) co
     std::sort(hits.begin(), hits.end());
     hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
   }
+  return hits;
+}
+
+std::vector<CanvasObject*> InteractiveCanvas::objectsTouching(const Box& box) const {
+  const std::vector<int> hits = indicesTouching(box);
   std::vector<CanvasObject*> out;
   out.reserve(hits.size());
   for (int i : hits) out.push_back(objects_[static_cast<size_t>(i)].get());
+  return out;
+}
+
+std::vector<std::pair<CanvasObject*, Box>> InteractiveCanvas::boxesTouching(const Box& box) const {
+  const std::vector<int> hits = indicesTouching(box);
+  std::vector<std::pair<CanvasObject*, Box>> out;
+  out.reserve(hits.size());
+  for (int i : hits) out.emplace_back(objects_[static_cast<size_t>(i)].get(), index_.boxes[static_cast<size_t>(i)]);
   return out;
 }
 
@@ -539,6 +603,13 @@ void InteractiveCanvas::applyFrame(TransformState& t) {
   const Matrix frame = f.matrix();
   for (const MemberStart& m : t.members) applyDecomposedMatrix(*m.object, multiply(frame, m.relative));
   selectionFrame_ = f;
+}
+
+void InteractiveCanvas::moveSelectionFrame(Point d) {
+  if (members_.size() < 2) return;
+  selectionFrame_.center = plus(selectionFrame_.center, d);
+  if (transform_) transform_->frame.center = plus(transform_->frame.center, d);
+  requestRender(false);
 }
 
 void InteractiveCanvas::endCurrentTransform() {
@@ -761,8 +832,10 @@ std::optional<Box> InteractiveCanvas::contentBounds() const {
   if (objects_.empty()) return std::nullopt;
   ensureIndex();
   BoundsBuilder b;
-  for (const Box& box : index_.boxes) {
+  for (size_t i = 0; i < index_.boxes.size(); ++i) {
+    const Box& box = index_.boxes[i];
     if (!std::isfinite(box.width) || !std::isfinite(box.height)) continue;
+    if (objects_[i]->props.has(SceneProp::isGuide)) continue;
     b.add({box.left, box.top});
     b.add({box.right(), box.bottom()});
   }

@@ -122,6 +122,9 @@ class InteractiveCanvas {
   std::optional<std::array<Point, 4>> selectionCorners() const;
   // The upright box around the selection in the scene, or nothing.
   std::optional<Box> selectionBounds() const;
+  // Moves the frame of a multi-selection by d in the scene, after its
+  // members were moved by as much (a correction during a move).
+  void moveSelectionFrame(Point d);
 
   // --- input ---
   void pointerDown(const PointerInput& e);
@@ -167,7 +170,8 @@ class InteractiveCanvas {
   void renderControls(DisplayList& out, const Matrix& base) const;
   // The cursor to show now.
   const std::string& cursor() const { return cursor_; }
-  // The upright box around every object in the scene, or nothing.
+  // The upright box around every object in the scene (guides left out),
+  // or nothing.
   std::optional<Box> contentBounds() const;
 
   // Every object whose bounding box may contain `p` (scene), front first.
@@ -176,6 +180,8 @@ class InteractiveCanvas {
   double maxStrokeWidth() const;
   // Every object whose bounding box touches `box` (scene), in stacking order.
   std::vector<CanvasObject*> objectsTouching(const Box& box) const;
+  // The same, each with its bounding box.
+  std::vector<std::pair<CanvasObject*, Box>> boxesTouching(const Box& box) const;
 
   Platform* platform() const { return platform_; }
 
@@ -233,15 +239,32 @@ class InteractiveCanvas {
   std::string cursor_ = "default";
   uint64_t sceneVersion_ = 1;
 
+  // What an object's box follows; while none of it changes, neither does
+  // the box.
+  struct Placement {
+    double left, top, width, height, scaleX, scaleY, angle, skewX, skewY, strokeWidth;
+    OriginX originX;
+    OriginY originY;
+    bool flipX, flipY, strokeUniform, kept;
+    bool operator==(const Placement&) const = default;
+  };
   // A grid of scene cells listing the objects whose box touches them,
-  // rebuilt when the scene version moves on.
+  // brought up to date when the scene version moves on: only the objects
+  // that were added, removed or placed anew since change their entries.
   struct Index {
     uint64_t version = 0;
     std::unordered_map<int64_t, std::vector<int>> cells;
     std::vector<int> large;  // objects too large for the grid
     std::vector<Box> boxes;
+    // The objects and their placements as of the last update.
+    std::vector<const CanvasObject*> owners;
+    std::vector<Placement> placements;
     double widestStroke = 0;
   };
+  void indexInsert(int i) const;
+  void indexErase(int i) const;
+  // The indices of the objects whose box touches `box`, in stacking order.
+  std::vector<int> indicesTouching(const Box& box) const;
   mutable Index index_;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "canvas/rect.h"
 #include "document/scene_json.h"
@@ -280,6 +281,51 @@ TEST(Index, ElementsOfAnySizeAndPlaceAreFoundWhereTheirBoxesLie) {
   }
   EXPECT_EQ(f.canvas.objectsTouching({std::nan(""), 0, 1, 1}).size(), 0u);
   EXPECT_EQ(f.canvas.objectsTouching({4e22, 4e22, 1, 1}).size(), 0u);
+}
+
+TEST(Index, KeepsUpWithMovesRemovalsInsertionsAndSwapsBetweenSearches) {
+  // Ten rectangles in a row, 100 apart; after each change every search
+  // finds exactly what lies there, in stacking order.
+  CanvasFixture f;
+  std::vector<std::shared_ptr<Rect>> row;
+  for (int i = 0; i < 10; ++i) row.push_back(f.rect(100.0 * i, 0, 50, 50));
+  const auto at = [&](double x) { return f.canvas.objectsTouching({x, 10, 1, 1}); };
+  const auto all = [&] { return f.canvas.objectsTouching({-1e4, -1e4, 2e4, 2e4}); };
+  ASSERT_EQ(at(310).size(), 1u);
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  auto spare = std::make_shared<Rect>();
+  spare->width = spare->height = 40;
+  spare->setCenterPoint({325, 25});
+  const Step steps[] = {
+      {"a move in place", [&] { row[3]->left = 2000; f.canvas.requestRender(); }},
+      {"a grown box", [&] { row[4]->width = 140; f.canvas.requestRender(); }},
+      {"a removal in the middle", [&] { f.canvas.remove(row[1].get()); }},
+      {"an insertion in the middle", [&] { f.canvas.insertAt(2, spare); }},
+      {"a swap at the same place", [&] {
+         auto swapped = f.rect(700, 0, 50, 50);
+         f.canvas.remove(swapped.get());
+         std::vector<ObjectPtr> objects = f.canvas.objects();
+         objects[0] = swapped;
+         f.canvas.replaceAll(objects);
+       }},
+      {"to the back", [&] { f.canvas.sendToBack(row[9].get()); }},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    // What a walk over every object finds, against the index.
+    for (double x = -5; x < 2100; x += 7) {
+      std::vector<CanvasObject*> want;
+      for (const auto& o : f.canvas.objects()) {
+        const Box b = o->boundingBox();
+        if (b.left <= x + 1 && x <= b.right() && b.top <= 11 && 10 <= b.bottom()) want.push_back(o.get());
+      }
+      ASSERT_EQ(at(x), want) << step.what << " at " << x;
+    }
+    EXPECT_EQ(all().size(), f.canvas.objects().size()) << step.what;
+  }
 }
 
 }  // namespace

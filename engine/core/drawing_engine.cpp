@@ -59,7 +59,13 @@ void DrawingEngine::bindCanvas() {
     emit();
   };
   canvas.onMoving = [this](CanvasObject* target) {
-    if (settings.snapEnabled && target) smartSnap(target);
+    if (settings.snapEnabled && target) {
+      smartSnap(target);
+    } else if (settings.snapEnabled && canvas.hasMultiSelection()) {
+      std::vector<CanvasObject*> members;
+      for (const auto& m : canvas.selectedObjects()) members.push_back(m.get());
+      canvas.moveSelectionFrame(snapping.smartSnapGroup(members));
+    }
     updateConnectors();
     if (onGeom) onGeom();
   };
@@ -185,7 +191,10 @@ Json DrawingEngine::setting(std::string_view name) const {
 
 bool DrawingEngine::setSetting(std::string_view name, const Json& value) {
   const SettingInfo* info = findSetting(name);
-  return info && info->set(settings, value);
+  if (!info || !info->set(settings, value)) return false;
+  // Snapping turned off takes its guides and hint away at once.
+  if (!settings.snapEnabled) clearSnapGuides();
+  return true;
 }
 
 void DrawingEngine::setViewOnly(bool on) {

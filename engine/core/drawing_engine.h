@@ -323,6 +323,7 @@ class DrawingEngine {
   std::optional<ConnectionSnap> snapToConnection(Point p) { return snapping.snapToConnection(p); }
   void smartSnap(CanvasObject* element) { snapping.smartSnap(element); }
   void clearSnapGuides() { snapping.clearSnapGuides(); }
+  bool toggleSnap() { return snapping.toggleSnap(); }
   Point anglePoint(Point origin, Point p) { return snapping.anglePoint(origin, p); }
   ObjectPtr snapRing(Point p) { return snapping.snapRing(p); }
   void drawSnapHint() { snapping.drawSnapHint(); }

@@ -160,7 +160,7 @@ void DrawingEngine::grabStep(Point p) {
   grabMoved = true;
   grabLast = p;
   canvas.requestRender();
-  if (settings.snapEnabled && !snapBypassed) smartSnap(grabbed.get());
+  if (settings.snapEnabled) smartSnap(grabbed.get());
   updateConnectors();
   canvas.requestRender();
   if (onGeom) onGeom();

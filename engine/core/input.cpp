@@ -143,7 +143,13 @@ void DrawingEngine::onMove(const PointerInput& e, CanvasObject* target, bool tra
   // 3. Hover snapping shows where a press would snap.
   Tool& active = *tool_;
   if (!active.drawing() && !grabbed && !transforming && active.info().hoverSnaps) {
-    snapToNode(p);
+    // The arrow tool shows where its end would bind; the others where a
+    // point would land.
+    if (tool() == ToolId::Arrow) {
+      snapToConnection(p);
+    } else {
+      snapToNode(p);
+    }
     canvas.requestRender(false);
   }
   // 4.

@@ -148,15 +148,17 @@ TEST(Grab, ADrawingToolPressOnAnOutlineGrabsAndMovesIt) {
   EngineFixture f;
   auto r = f.addRect(10, 10, 100, 50);
   f.engine->setTool("rect");
-  f.drag({10, 30}, {40, 70});
+  // On the top outline, more than the snap reach from its anchors (a press
+  // near an anchor starts a new shape there).
+  f.drag({35, 10}, {65, 50});
   EXPECT_DOUBLE_EQ(r->left, 40);
   EXPECT_DOUBLE_EQ(r->top, 50);
   EXPECT_TRUE(f.engine->canUndo());
   EXPECT_EQ(f.engine->canvas.activeObject(), r.get());
   EXPECT_TRUE(r->selectable);
   // A grab released without moving adds no step.
-  f.press({40, 70});
-  f.release({40, 70});
+  f.press({65, 50});
+  f.release({65, 50});
   EXPECT_EQ(f.engine->canvas.activeObject(), r.get());
   // The move was the one step.
   f.engine->undo();
@@ -175,6 +177,11 @@ TEST(Grab, InsideAnEmptyShapeOrWithCtrlAPressStartsANewShape) {
   EXPECT_DOUBLE_EQ(drawn.left, 60);
   EXPECT_DOUBLE_EQ(drawn.top, 35);
   EXPECT_DOUBLE_EQ(r->left, 10);
+  // Ctrl goes down before the press, as in a browser.
+  KeyInput ctrl;
+  ctrl.key = "Control";
+  ctrl.ctrl = true;
+  f.engine->keyDown(ctrl);
   PointerInput e = f.at({10, 30});
   e.ctrl = true;
   f.engine->pointerDown(e);
@@ -190,8 +197,8 @@ TEST(Grab, EscapeLeavesTheElementWhereItWasMovedWithoutAStep) {
   EngineFixture f;
   auto r = f.addRect(10, 10, 100, 50);
   f.engine->setTool("rect");
-  f.press({10, 30});
-  f.move({30, 30});
+  f.press({35, 10});
+  f.move({55, 10});
   KeyInput escape;
   escape.key = "Escape";
   f.engine->keyDown(escape);

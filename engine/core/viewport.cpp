@@ -143,7 +143,7 @@ void DrawingEngine::resetZoom() {
 void DrawingEngine::fitAll() {
   BoundsBuilder b;
   for (const auto& o : canvas.objects()) {
-    if (isKeptRecord(*o)) continue;
+    if (isKeptRecord(*o) || o->props.has(SceneProp::isGuide)) continue;
     const Box box = o->boundingBox();
     b.add({box.left, box.top});
     b.add({box.right(), box.bottom()});

@@ -80,6 +80,8 @@ void PencilTool::endPencil() {
   std::vector<Point> samples = std::exchange(pencilPts_, {});
   const std::vector<double> widths = std::exchange(pencilWidths_, {});
   if (samples.size() >= 2) samples.back() = engine_.snapToNode(samples.back()).pt;
+  // The release has taken the hint away; the last point's snap leaves none.
+  engine_.snapping.clearHint();
   clearPreview();
   if (samples.size() < 2) {
     if (samples.empty()) return;

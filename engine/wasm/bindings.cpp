@@ -347,6 +347,7 @@ class Engine {
   void resize() { engine_->resize(); }
   void drawGrid() { engine_->drawGrid(); }
   void cancelTransient() { engine_->cancelTransient(); }
+  bool toggleSnap() { return engine_->toggleSnap(); }
   void selectByIndex(val indices) {
     std::vector<ObjectPtr> picked;
     const unsigned n = indices["length"].as<unsigned>();
@@ -492,6 +493,7 @@ EMSCRIPTEN_BINDINGS(qsengine) {
       .function("resize", &qs::Engine::resize)
       .function("drawGrid", &qs::Engine::drawGrid)
       .function("cancelTransient", &qs::Engine::cancelTransient)
+      .function("toggleSnap", &qs::Engine::toggleSnap)
       .function("selectByIndex", &qs::Engine::selectByIndex)
       .function("setScaleFromIndex", &qs::Engine::setScaleFromIndex)
       .function("clearScale", &qs::Engine::clearScale)

@@ -316,13 +316,10 @@ export class DrawingEngine {
   cancelTransient(): void {
     this.engine?.cancelTransient();
   }
-  // Flips loose snapping and gives its new state. Until the engine binds
-  // its own toggle (which also takes the snap guides away and notifies),
-  // this sets the flag the engine reads on every snap.
+  // Flips loose snapping and gives its new state; turning it off takes the
+  // snap guides and hint away.
   toggleSnap(): boolean {
-    const on = !this.snapEnabled;
-    this.snapEnabled = on;
-    return on;
+    return this.engine?.toggleSnap() ?? false;
   }
 
   // --- operations the engine does not offer yet ---

@@ -265,6 +265,7 @@ export interface Engine {
   resize(): void;
   drawGrid(): void;
   cancelTransient(): void;
+  toggleSnap(): boolean;
   selectByIndex(indices: number[]): void;
   setScaleFromIndex(index: number, realWidth: number, realHeight: number): void;
   clearScale(): void;
