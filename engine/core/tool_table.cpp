@@ -2,6 +2,7 @@
 // over an element and a hover behave under it, and its class.
 #include <array>
 
+#include "content/text_tools.h"
 #include "core/eraser_tool.h"
 #include "core/select_tool.h"
 #include "core/tool.h"
@@ -30,9 +31,9 @@ constexpr std::array kTools{
     ToolInfo{ToolId::Line, "line", "crosshair", true, true, nullptr},
     ToolInfo{ToolId::Spline, "spline", "crosshair", true, true, nullptr},
     ToolInfo{ToolId::Arrow, "arrow", "crosshair", true, true, nullptr},
-    ToolInfo{ToolId::Callout, "callout", "crosshair", false, true, nullptr},
+    ToolInfo{ToolId::Callout, "callout", "crosshair", false, true, makeToolOf<CalloutTool>},
     ToolInfo{ToolId::Pencil, "pencil", "crosshair", true, false, makeToolOf<PencilTool>},
-    ToolInfo{ToolId::Text, "text", "text", false, true, nullptr},
+    ToolInfo{ToolId::Text, "text", "text", false, true, makeToolOf<TextTool>},
     ToolInfo{ToolId::Eraser, "eraser", "crosshair", false, false, makeToolOf<EraserTool>},
     ToolInfo{ToolId::Bucket, "bucket", "crosshair", false, true, makeToolOf<BucketTool>},
 };
