@@ -86,16 +86,19 @@ void Content::applyHandLettering(CanvasObject& element, const std::string& fontK
   for (size_t i = 0; i < count; ++i) {
     while (at < before.size() && before[at].end <= i) ++at;
     Json style = Json::object();
-    if (at < before.size() && before[at].start <= i) {
+    Json::Object& members = style.asObject();
+    const bool styled = at < before.size() && before[at].start <= i && before[at].style.isObject();
+    members.reserve((styled ? before[at].style.asObject().size() : 0) + (jitter ? 2 : 0));
+    if (styled) {
       for (const auto& [k, v] : before[at].style.asObject()) {
-        if (k != "deltaY" && k != "fontSize") style.asObject().emplace_back(k, v);
+        if (k != "deltaY" && k != "fontSize") members.emplace_back(k, v);
       }
     }
     if (jitter) {
       const double d1 = random.next();
       const double d2 = random.next();
-      style.set("deltaY", Json(d1 * s * offset));
-      style.set("fontSize", Json(s * (1 + d2 * grow)));
+      members.emplace_back("deltaY", Json(d1 * s * offset));
+      members.emplace_back("fontSize", Json(s * (1 + d2 * grow)));
     }
     if (!style.asObject().empty()) runs.push_back({i, i + 1, std::move(style)});
   }
