@@ -38,8 +38,9 @@ void Group::fitToMembers() {
     if (isKeptRecord(*m)) continue;
     const Matrix mm = m->ownMatrix();
     const double grow = m->strokeUniform ? 0 : m->strokeWidth;
-    const double w = m->width + grow;
-    const double h = m->height + grow;
+    const Point pad = m->outerPad();
+    const double w = m->width + pad.x + grow;
+    const double h = m->height + pad.y + grow;
     for (Point corner : {Point{-w / 2, -h / 2}, Point{w / 2, -h / 2}, Point{w / 2, h / 2}, Point{-w / 2, h / 2}}) {
       b.add(mm.apply(corner));
     }

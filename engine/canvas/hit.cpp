@@ -180,6 +180,10 @@ std::vector<Polyline2> flattenOutline(const CanvasObject& o, const Matrix& m) {
     case ObjectType::IText:
     case ObjectType::Textbox: {
       const auto& t = static_cast<const Text&>(o);
+      // A text's box takes presses all over.
+      if (const Point pad = o.outerPad(); pad.x > 0 || pad.y > 0) {
+        addBox(out, m, -(o.width + pad.x) / 2, -(o.height + pad.y) / 2, o.width + pad.x, o.height + pad.y);
+      }
       double y = -o.height / 2;
       for (size_t i = 0; i < t.lines().size(); ++i) {
         const auto& line = t.lines()[i];
@@ -318,7 +322,8 @@ bool paintsNear(const CanvasObject& o, const Matrix& parentToScreen, Point p, do
 std::array<Point, 4> sceneCorners(const CanvasObject& o) {
   const Matrix m = o.sceneMatrix();
   const double grow = o.strokeUniform ? 0 : o.strokeWidth;
-  const double w = (o.width + grow) / 2, h = (o.height + grow) / 2;
+  const Point pad = o.outerPad();
+  const double w = (o.width + pad.x + grow) / 2, h = (o.height + pad.y + grow) / 2;
   return {m.apply({-w, -h}), m.apply({w, -h}), m.apply({w, h}), m.apply({-w, h})};
 }
 

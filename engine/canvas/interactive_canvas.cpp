@@ -465,7 +465,7 @@ CanvasObject* InteractiveCanvas::findTarget(Point local) const {
 Handle InteractiveCanvas::handleAt(Point local) const {
   if (members_.empty()) return {};
   for (const auto& m : members_) {
-    if (!m->selectable) return {};
+    if (!m->selectable || !m->hasControls) return {};
   }
   const auto c = frameCornersLocal();
   const HandleLayout layout = handleLayout(c);
@@ -566,6 +566,7 @@ void InteractiveCanvas::applyFrame(TransformState& t) {
     switch (t.handle.kind) {
       case HandleKind::Body: {
         // Moves in the parent plane; a top-level object's parent is the scene.
+        if (o.lockMovement) break;
         o.left = t.left + (f.center.x - f0.center.x);
         o.top = t.top + (f.center.y - f0.center.y);
         break;
@@ -785,7 +786,7 @@ void InteractiveCanvas::renderControls(DisplayList& out, const Matrix& base) con
     out.closePath();
     out.stroke(line);
     const bool moving = transform_ && transform_->handle.kind == HandleKind::Body;
-    const bool canTransform = std::all_of(members_.begin(), members_.end(), [](const ObjectPtr& m) { return m->selectable; });
+    const bool canTransform = std::all_of(members_.begin(), members_.end(), [](const ObjectPtr& m) { return m->selectable && m->hasControls; });
     if (!moving && canTransform) {
       const HandleLayout layout = handleLayout(c);
       const Point topMid = layout.topMid, rotateAt = layout.rotateAt;

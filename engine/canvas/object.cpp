@@ -84,6 +84,9 @@ Matrix scaleSkew(double sx, double sy, double skewXDeg, double skewYDeg) {
 
 Point CanvasObject::boxSize() const {
   const double s = strokeWidth;
+  const Point pad = outerPad();
+  const double width = this->width + pad.x;
+  const double height = this->height + pad.y;
   if (skewX == 0 && skewY == 0) {
     if (strokeUniform) return {width * scaleX + s, height * scaleY + s};
     return {(width + s) * scaleX, (height + s) * scaleY};
@@ -133,8 +136,9 @@ Matrix CanvasObject::sceneMatrix() const {
 Box CanvasObject::boundingBox() const {
   const Matrix m = sceneMatrix();
   const double grow = strokeUniform ? 0 : strokeWidth;
-  const double w = width + grow;
-  const double h = height + grow;
+  const Point pad = outerPad();
+  const double w = width + pad.x + grow;
+  const double h = height + pad.y + grow;
   BoundsBuilder b;
   for (Point corner : {Point{-w / 2, -h / 2}, Point{w / 2, -h / 2}, Point{w / 2, h / 2}, Point{-w / 2, h / 2}}) {
     b.add(m.apply(corner));
@@ -158,9 +162,13 @@ void CanvasObject::render(DisplayList& out) const {
   out.transform(ownMatrix());
   if (opacity != 1) out.alpha(opacity);
   if (globalCompositeOperation != "source-over") out.composite(globalCompositeOperation);
-  if (!backgroundColor.empty()) out.fillRect(-width / 2, -height / 2, width, height, backgroundColor);
+  renderBackground(out);
   renderOwn(out);
   out.restore();
+}
+
+void CanvasObject::renderBackground(DisplayList& out) const {
+  if (!backgroundColor.empty()) out.fillRect(-width / 2, -height / 2, width, height, backgroundColor);
 }
 
 void CanvasObject::emitFill(DisplayList& out) const {

@@ -162,6 +162,9 @@ class CanvasObject : public std::enable_shared_from_this<CanvasObject> {
   bool selectable = true;
   bool evented = true;
   bool excludeFromExport = false;
+  // A press drags it nowhere; it shows no scale or rotation handles.
+  bool lockMovement = false;
+  bool hasControls = true;
 
   AppProps props;
   // Keys a record held that belong to no format: kept while the object
@@ -193,6 +196,9 @@ class CanvasObject : public std::enable_shared_from_this<CanvasObject> {
   // centre of the points' or the path's box for polylines, polygons and
   // paths; (0, 0) for the rest).
   virtual Point geometryCenter() const { return {0, 0}; }
+  // What the object adds around its width and height in its outer size
+  // (a text's box); nothing for most objects.
+  virtual Point outerPad() const { return {0, 0}; }
 
   // --- drawing ---
   // Appends the object, with its transform, opacity and paint, to `out`.
@@ -215,6 +221,8 @@ class CanvasObject : public std::enable_shared_from_this<CanvasObject> {
  protected:
   // Emits the own geometry, centred as geometryCenter() says, and paints it.
   virtual void renderOwn(DisplayList& out) const = 0;
+  // The plain background: backgroundColor over the untransformed size.
+  virtual void renderBackground(DisplayList& out) const;
   // Fills and strokes the current path in the order paintFirst gives.
   void paintPath(DisplayList& out) const;
   void emitFill(DisplayList& out) const;

@@ -9,6 +9,8 @@
 #include "canvas/display_list.h"
 #include "canvas/record_fields.h"
 #include "common/numbers.h"
+#include "common/path_data.h"
+#include "ink/diagram_outlines.h"
 
 namespace qs {
 
@@ -48,6 +50,39 @@ double atLeastIn4Decimals(double x) {
 }
 
 }  // namespace
+
+std::optional<TextBoxLook> readTextBox(const Json* record) {
+  if (!record || !record->isObject()) return std::nullopt;
+  TextBoxLook b;
+  auto flag = [&](std::string_view k, bool& out) {
+    if (const Json* v = record->find(k); v && v->isBool()) out = v->asBool();
+  };
+  auto text = [&](std::string_view k, std::string& out) {
+    if (const Json* v = record->find(k); v && v->isString()) out = v->asString();
+  };
+  flag("frame", b.frame);
+  flag("mask", b.mask);
+  text("maskColor", b.maskColor);
+  text("shape", b.shape);
+  text("color", b.color);
+  if (const Json* v = record->find("weight"); v && v->isNumber() && std::isfinite(v->asNumber())) {
+    b.weight = std::clamp(v->asNumber(), 0.0, 1000.0);
+  }
+  if (const Json* v = record->find("dash"); v && v->isArray()) {
+    for (const Json& d : v->asArray()) {
+      const double x = d.isNumber() && std::isfinite(d.asNumber()) ? d.asNumber() : 0;
+      b.dash.push_back(std::clamp(x, 0.0, 1e6));
+    }
+    // A pattern of nothing but gaps of 0 draws nothing: solid instead.
+    if (std::all_of(b.dash.begin(), b.dash.end(), [](double x) { return x == 0; })) b.dash.clear();
+  }
+  return b;
+}
+
+Point textBoxPadding(std::string_view shape) {
+  if (shape == "cloud" || shape == "oval") return {32, 20};
+  return {10, 10};
+}
 
 bool sameTextStyle(const Json& a, const Json& b) {
   static constexpr std::array<std::string_view, 14> kKeys = {
@@ -107,6 +142,80 @@ FontSpec Text::fontFor(const Json* style) const {
   return f;
 }
 
+std::optional<TextBoxLook> Text::activeBox() const {
+  if (!boxBehaviour) return std::nullopt;
+  auto box = readTextBox(props.get(SceneProp::qsTextBox));
+  if (!box || !box->active()) return std::nullopt;
+  return box;
+}
+
+TextBoxOutline Text::boxOutline() const {
+  const auto box = readTextBox(props.get(SceneProp::qsTextBox));
+  const Point p = textBoxPadding(box ? std::string_view(box->shape) : std::string_view());
+  TextBoxOutline o;
+  o.w = width + 2 * p.x;
+  o.h = height + 2 * p.y;
+  const std::string w = numberText(o.w), h = numberText(o.h);
+  if (box && box->shape == "cloud") {
+    o.d = cloudPath(o.w, o.h, 0, 17.0, "cloud");
+  } else if (box && box->shape == "oval") {
+    const std::string a = numberText(o.w / 2), c = numberText(o.h / 2);
+    o.d = "M 0 " + c + " A " + a + " " + c + " 0 1 0 " + w + " " + c + " A " + a + " " + c + " 0 1 0 0 " + c + " Z";
+  } else {
+    o.d = "M 0 0 H " + w + " V " + h + " H 0 Z";
+  }
+  return o;
+}
+
+Point Text::outerPad() const {
+  const auto box = activeBox();
+  if (!box) return {0, 0};
+  const Point p = textBoxPadding(box->shape);
+  return {2 * p.x + box->weight, 2 * p.y + box->weight};
+}
+
+void Text::renderBackground(DisplayList& out) const {
+  // A record, active or not, takes the place of the plain background.
+  if (boxBehaviour && props.has(SceneProp::qsTextBox)) {
+    const auto box = activeBox();
+    if (!box) return;
+    const Point p = textBoxPadding(box->shape);
+    const double w = width + 2 * p.x, h = height + 2 * p.y;
+    const double x0 = -w / 2, y0 = -h / 2;
+    out.beginPath();
+    if (box->shape == "oval") {
+      out.ellipse(0, 0, w / 2, h / 2, 0, 2 * M_PI, false);
+      out.closePath();
+    } else if (box->shape == "cloud") {
+      for (const PathCommand& c : cloudCommands(w, h, 0, 17.0, "cloud")) {
+        switch (c.op) {
+          case 'M': out.moveTo(x0 + c[0], y0 + c[1]); break;
+          case 'L': out.lineTo(x0 + c[0], y0 + c[1]); break;
+          case 'C': out.curveTo(x0 + c[0], y0 + c[1], x0 + c[2], y0 + c[3], x0 + c[4], y0 + c[5]); break;
+          case 'Q': out.quadTo(x0 + c[0], y0 + c[1], x0 + c[2], y0 + c[3]); break;
+          default: out.closePath(); break;
+        }
+      }
+    } else {
+      out.moveTo(x0, y0);
+      out.lineTo(x0 + w, y0);
+      out.lineTo(x0 + w, y0 + h);
+      out.lineTo(x0, y0 + h);
+      out.closePath();
+    }
+    if (box->mask) out.fillColour(box->maskColor, false);
+    if (box->frame && box->weight > 0) {
+      DisplayList::StrokeStyle st;
+      st.colour = box->color;
+      st.width = box->weight;
+      st.dashes = box->dash.empty() ? nullptr : &box->dash;
+      out.stroke(st);
+    }
+    return;
+  }
+  CanvasObject::renderBackground(out);
+}
+
 std::string_view Text::glyphText(const Glyph& g) const {
   if (static_cast<size_t>(g.start) + g.length > text.size()) return {};
   return std::string_view(text).substr(g.start, g.length);
@@ -136,6 +245,8 @@ void Text::layout(Platform* platform) {
   }
   hardEnds.push_back(glyphs_.size());
   const size_t count = glyphs_.size();
+  hardLineCounts_.clear();
+  for (size_t li = 0; li < hardEnds.size(); ++li) hardLineCounts_.push_back(hardEnds[li] - (li ? hardEnds[li - 1] : 0));
 
   // Styles given line by line become runs now that the graphemes are known.
   if (pendingLineStyles_.isObject()) {
@@ -170,12 +281,23 @@ void Text::layout(Platform* platform) {
   std::vector<RunFont> fonts;
   // The font of each run, by run index + 1 (0 for no run).
   std::vector<int32_t> fontOfRun(styles.size() + 1, -1);
+  // A run whose only difference is its font size (as hand lettering gives
+  // every glyph) is measured in the element's size and scaled: advances
+  // grow with the size, and the glyphs measured once serve every size.
+  std::vector<double> scaleOfRun(styles.size() + 1, 1.0);
+  std::vector<double> ownSizeOfRun(styles.size() + 1, fontSize);
   {
     std::unordered_map<std::string, int32_t> byCss;
     for (size_t i = 0; i < count; ++i) {
-      int32_t& f = fontOfRun[static_cast<size_t>(glyphs_[i].style + 1)];
+      const auto run = static_cast<size_t>(glyphs_[i].style + 1);
+      int32_t& f = fontOfRun[run];
       if (f >= 0) continue;
       FontSpec font = fontFor(styleOf(glyphs_[i].style));
+      ownSizeOfRun[run] = font.size;
+      if (font.size != fontSize && font.size > 0 && fontSize > 0 && std::isfinite(fontSize)) {
+        scaleOfRun[run] = font.size / fontSize;
+        font.size = fontSize;
+      }
       std::string css = font.css();
       auto [it, added] = byCss.emplace(css, static_cast<int32_t>(fonts.size()));
       if (added) fonts.push_back({std::move(font), std::move(css)});
@@ -197,11 +319,14 @@ void Text::layout(Platform* platform) {
     fontStart[1] = count;
   }
   auto glyphAt = [&](size_t k) -> Glyph& { return byFont.empty() ? glyphs_[k] : glyphs_[byFont[k]]; };
+  auto runOf = [&](const Glyph& g) { return static_cast<size_t>(g.style + 1); };
   for (size_t fi = 0; fi < fonts.size(); ++fi) {
     const RunFont& f = fonts[fi];
-    const double spacing = charSpacing / 1000 * f.font.size;
     if (!platform) {
-      for (size_t k = fontStart[fi]; k < fontStart[fi + 1]; ++k) glyphAt(k).advance = f.font.size * 0.5 + spacing;
+      for (size_t k = fontStart[fi]; k < fontStart[fi + 1]; ++k) {
+        Glyph& g = glyphAt(k);
+        g.advance = ownSizeOfRun[runOf(g)] * 0.5 + charSpacing / 1000 * ownSizeOfRun[runOf(g)];
+      }
       continue;
     }
     Platform::GraphemeAdvances& table = platform->advancesOf(f.css);
@@ -214,13 +339,14 @@ void Text::layout(Platform* platform) {
     platform->measureAsked(f.font, table, asked);
     for (size_t k = fontStart[fi]; k < fontStart[fi + 1]; ++k) {
       Glyph& g = glyphAt(k);
-      g.advance = std::max(0.0, table.find(all.substr(g.start, g.length))) + spacing;
+      const size_t r = runOf(g);
+      g.advance = std::max(0.0, table.find(all.substr(g.start, g.length))) * scaleOfRun[r] + charSpacing / 1000 * ownSizeOfRun[r];
     }
   }
   // The font size of each run, by run index + 1.
   std::vector<double> sizeOfRun(fontOfRun.size(), fontSize);
   for (size_t r = 0; r < fontOfRun.size(); ++r) {
-    if (fontOfRun[r] >= 0) sizeOfRun[r] = fonts[static_cast<size_t>(fontOfRun[r])].font.size;
+    if (fontOfRun[r] >= 0) sizeOfRun[r] = ownSizeOfRun[r];
   }
   graphemeCount_ = count;
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,34 @@ struct TextStyleRun {
   size_t start = 0;
   size_t end = 0;
   Json style;
+};
+
+// The box drawn around a text (its qsTextBox record) as read for drawing:
+// every number finite, the colours as stored (the exports check them).
+struct TextBoxLook {
+  bool frame = false;
+  bool mask = false;
+  std::string maskColor = "#ffffff";
+  std::string shape = "rectangle";
+  double weight = 2;
+  std::string color = "#ffffff";
+  std::vector<double> dash;  // empty: solid
+  bool active() const { return frame || mask; }
+};
+
+// The record read leniently: a field of the wrong type takes the default,
+// a weight that is no finite number 2 (negative 0, beyond 1000 1000), a
+// dash entry that is no finite number 0. Nothing without a record.
+std::optional<TextBoxLook> readTextBox(const Json* record);
+
+// The gap between a text and its box on each side: 32 x 20 for an oval or
+// a cloud, 10 x 10 for anything else.
+Point textBoxPadding(std::string_view shape);
+
+struct TextBoxOutline {
+  double w = 0;
+  double h = 0;
+  std::string d;  // path text in the w x h frame with its corner at (0, 0)
 };
 
 class Text : public CanvasObject {
@@ -62,6 +91,19 @@ class Text : public CanvasObject {
 
   // Graphemes of the whole text, line breaks not counted.
   size_t graphemeCount() const { return graphemeCount_; }
+  // Graphemes per hard line (the text split at line feeds), as last laid.
+  const std::vector<size_t>& hardLineCounts() const { return hardLineCounts_; }
+
+  // Whether the text measures, draws and exports the box its qsTextBox
+  // record describes. Not stored: installed on every text that can carry
+  // a box whenever it is made or restored.
+  bool boxBehaviour = true;
+  // The box as it is drawn, while the behaviour is installed and the
+  // record is active.
+  std::optional<TextBoxLook> activeBox() const;
+  // The outline around the text's own size for the box's shape.
+  TextBoxOutline boxOutline() const;
+  Point outerPad() const override;
 
   // The style runs as they are written: sorted, limited to the text, and
   // merged where neighbouring graphemes have equal styles.
@@ -93,6 +135,7 @@ class Text : public CanvasObject {
 
  protected:
   void renderOwn(DisplayList& out) const override;
+  void renderBackground(DisplayList& out) const override;
   virtual bool wraps() const { return false; }
   virtual bool splitsByGrapheme() const { return false; }
 
@@ -115,6 +158,7 @@ class Text : public CanvasObject {
 
   std::vector<Glyph> glyphs_;
   std::vector<LaidLine> lines_;
+  std::vector<size_t> hardLineCounts_;
   size_t graphemeCount_ = 0;
   bool hadText_ = false;
   // Styles given line by line ({line: {grapheme: style}}), turned into

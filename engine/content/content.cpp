@@ -1,6 +1,7 @@
 // Texts, labels, callouts, notes and frames as the engine's input routing
-// reaches them. Until those elements are built: frames get no caption and
-// labels are left as they are.
+// reaches them: what is shared by all of them. Lettering and text boxes
+// live in text_lettering.cpp, editing in place in text_editing.cpp, labels
+// in text_labels.cpp and callouts in text_callouts.cpp.
 #include <algorithm>
 
 #include "canvas/group.h"
@@ -28,19 +29,6 @@ CanvasObject* Content::calloutTextOf(const CanvasObject& element) const {
   return nullptr;
 }
 
-void Content::editCallout(CanvasObject* callout) { (void)callout; }
-
-void Content::editAttachedLabel(CanvasObject* element) { (void)element; }
-
-void Content::editText(CanvasObject* text) {
-  ctx_.canvas().setActiveObject(ctx_.canvas().shared(text));
-  editingText_ = text;
-}
-
-void Content::exitTextEditing() { editingText_ = nullptr; }
-
-void Content::layoutLabels(const std::string& paper) { (void)paper; }
-
 std::string Content::letteringFamily(const std::string& key, int level) {
   if (key == "field" || key == "scribble" || key == "fast") {
     const std::string base = key == "field" ? "Quilora Field" : key == "scribble" ? "Quilora Scribble" : "Quilora Fast";
@@ -49,34 +37,6 @@ std::string Content::letteringFamily(const std::string& key, int level) {
   }
   if (auto stack = fontStack(key)) return std::string(*stack);
   return std::string(*fontStack("field"));
-}
-
-// Until texts are built: callouts are not rebuilt, hand lettering records
-// its font key and level only, text boxes are left as they are, and a text's
-// font key and roughness are read from its record.
-ObjectPtr Content::rebuildCallout(const CanvasObject& callout, const Json& changes) {
-  (void)callout, (void)changes;
-  return nullptr;
-}
-
-void Content::applyHandLettering(CanvasObject& text, const std::string& fontKey, int level) {
-  text.props.set(SceneProp::qsTextFont, Json(fontKey));
-  text.props.set(SceneProp::qsTextRoughness, Json(level));
-}
-
-void Content::patchTextBox(CanvasObject& text) { (void)text; }
-
-std::string Content::textFontKey(const CanvasObject& text) const {
-  const std::string_view key = text.props.text(SceneProp::qsTextFont);
-  if (!key.empty() && fontStack(key)) return std::string(key);
-  return "field";
-}
-
-int Content::textRoughness(const CanvasObject& text) {
-  const Json* v = text.props.get(SceneProp::qsTextRoughness);
-  if (!v || !v->isNumber()) return 0;
-  const double level = v->asNumber();
-  return level == 1 || level == 2 ? static_cast<int>(level) : 0;
 }
 
 }  // namespace qs

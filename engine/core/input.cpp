@@ -29,6 +29,8 @@ void DrawingEngine::releaseRetiredTools() { retiredTools_.clear(); }
 void DrawingEngine::pointerDown(const PointerInput& e) {
   if (disposed_) return;
   releaseRetiredTools();
+  // A press on the drawing area is a click outside the text being typed.
+  if (content.editingText()) content.endTextEditing();
   // Presses that pan or are ignored never reach the canvas's own handling.
   const bool pans = spaceDown || e.button == 1 || viewOnly;
   if (pinch || !e.isPrimary || pans) {

@@ -28,7 +28,7 @@ bool SelectTool::doubleClick(Point p, const PointerInput&, CanvasObject* target)
   } else if (e.canLabel(*t)) {
     e.editAttachedLabel(t);
   } else if (t->props.text(SceneProp::qsKind) == "text") {
-    e.content.editText(t);
+    e.content.editText(t, true);
   }
   return true;
 }

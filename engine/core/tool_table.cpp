@@ -3,6 +3,7 @@
 #include <array>
 
 #include "connectors/connector_tools.h"
+#include "content/text_tools.h"
 #include "core/eraser_tool.h"
 #include "core/select_tool.h"
 #include "core/tool.h"
@@ -31,9 +32,9 @@ constexpr std::array kTools{
     ToolInfo{ToolId::Line, "line", "crosshair", true, true, makeToolOf<LineTool>},
     ToolInfo{ToolId::Spline, "spline", "crosshair", true, true, makeToolOf<SplineTool>},
     ToolInfo{ToolId::Arrow, "arrow", "crosshair", true, true, makeToolOf<ArrowTool>},
-    ToolInfo{ToolId::Callout, "callout", "crosshair", false, true, nullptr},
+    ToolInfo{ToolId::Callout, "callout", "crosshair", false, true, makeToolOf<CalloutTool>},
     ToolInfo{ToolId::Pencil, "pencil", "crosshair", true, false, makeToolOf<PencilTool>},
-    ToolInfo{ToolId::Text, "text", "text", false, true, nullptr},
+    ToolInfo{ToolId::Text, "text", "text", false, true, makeToolOf<TextTool>},
     ToolInfo{ToolId::Eraser, "eraser", "crosshair", false, false, makeToolOf<EraserTool>},
     ToolInfo{ToolId::Bucket, "bucket", "crosshair", false, true, makeToolOf<BucketTool>},
 };

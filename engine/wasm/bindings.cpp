@@ -225,6 +225,7 @@ class Engine {
                                          })
                                        : nullptr;
     e.onSaveBlock = has("onSaveBlock") ? std::function<void()>([cb = callbacks] { cb.call<void>("onSaveBlock"); }) : nullptr;
+    e.content.onTextEdit = has("onTextEdit") ? std::function<void()>([cb = callbacks] { cb.call<void>("onTextEdit"); }) : nullptr;
     e.onEditNote = has("onEditNote") ? std::function<void(CanvasObject*)>([cb = callbacks, &e](CanvasObject* o) {
                                          cb.call<void>("onEditNote", elementRef(e, o));
                                        })
@@ -348,6 +349,36 @@ class Engine {
   void drawGrid() { engine_->drawGrid(); }
   void cancelTransient() { engine_->cancelTransient(); }
   bool toggleSnap() { return engine_->toggleSnap(); }
+
+  // --- the text being edited in place ---
+  // Where and how the page lays its text field over the text; null when
+  // no text is being edited.
+  val textEditView() const {
+    const auto v = engine_->content.textEditView();
+    if (!v) return val::null();
+    val out = val::object();
+    out.set("text", v->text);
+    out.set("font", v->font);
+    out.set("family", v->family);
+    out.set("fontSize", v->fontSize);
+    out.set("lineHeight", v->lineHeight);
+    out.set("width", v->width);
+    out.set("height", v->height);
+    out.set("wraps", v->wraps);
+    out.set("breakAnywhere", v->breakAnywhere);
+    out.set("align", v->align);
+    out.set("colour", v->colour);
+    val m = val::array();
+    for (double x : {v->toScreen.a, v->toScreen.b, v->toScreen.c, v->toScreen.d, v->toScreen.e, v->toScreen.f}) m.call<void>("push", x);
+    out.set("matrix", m);
+    out.set("selectAll", v->selectAll);
+    out.set("session", v->session);
+    return out;
+  }
+  void setEditedText(const std::string& text) { engine_->content.setEditedText(text); }
+  void endTextEditing() { engine_->content.endTextEditing(); }
+  void editAttachedLabel() { engine_->editAttachedLabel(nullptr); }
+  void detachLabel() { engine_->content.detachLabel(); }
   void selectByIndex(val indices) {
     std::vector<ObjectPtr> picked;
     const unsigned n = indices["length"].as<unsigned>();
@@ -494,6 +525,11 @@ EMSCRIPTEN_BINDINGS(qsengine) {
       .function("drawGrid", &qs::Engine::drawGrid)
       .function("cancelTransient", &qs::Engine::cancelTransient)
       .function("toggleSnap", &qs::Engine::toggleSnap)
+      .function("textEditView", &qs::Engine::textEditView)
+      .function("setEditedText", &qs::Engine::setEditedText)
+      .function("endTextEditing", &qs::Engine::endTextEditing)
+      .function("editAttachedLabel", &qs::Engine::editAttachedLabel)
+      .function("detachLabel", &qs::Engine::detachLabel)
       .function("selectByIndex", &qs::Engine::selectByIndex)
       .function("setScaleFromIndex", &qs::Engine::setScaleFromIndex)
       .function("clearScale", &qs::Engine::clearScale)

@@ -6,6 +6,7 @@ import { FrameStats, type FrameStatsSnapshot } from "./frame_stats";
 import { PagePlatform, type RasterJob } from "./platform";
 import { replayDisplayList } from "./renderer";
 import { SceneLayer } from "./scene_layer";
+import { TextField } from "./text_field";
 import type {
   DiagramOptions,
   ElementRef,
@@ -18,6 +19,7 @@ import type {
   PointerInputInit,
   ScaleReference,
   ScreenBounds,
+  TextEditView,
   TouchPoint,
 } from "./types";
 
@@ -109,6 +111,8 @@ export class DrawingEngine {
   private readonly subscribers = new Set<(changes: ReadonlySet<EngineChange>) => void>();
   private cachedState: EngineState | null = null;
   private readonly layer: SceneLayer;
+  // The field a text is typed into on the canvas.
+  readonly textField: TextField;
   private readonly stats = new FrameStats();
   private frameRequest = 0;
   private cssWidth = 0;
@@ -144,6 +148,7 @@ export class DrawingEngine {
     this.platform.attach({ snapHint: hint });
 
     this.layer = new SceneLayer(() => doc.createElement("canvas"));
+    this.textField = new TextField(host, () => this.engine);
 
     // The engine reads the host's size and paints the grid from inside its
     // constructor: the platform has what it needs by now.
@@ -315,6 +320,18 @@ export class DrawingEngine {
   }
   cancelTransient(): void {
     this.engine?.cancelTransient();
+  }
+  // The text being typed into on the canvas, or null.
+  textEditView(): TextEditView | null {
+    return this.engine?.textEditView() ?? null;
+  }
+  // Opens the label of the selected shape or connector for typing.
+  editAttachedLabel(): void {
+    this.engine?.editAttachedLabel();
+    this.textField.sync();
+  }
+  detachLabel(): void {
+    this.engine?.detachLabel();
   }
   // Flips loose snapping and gives its new state; turning it off takes the
   // snap guides and hint away.
@@ -545,6 +562,7 @@ export class DrawingEngine {
     if (this.disposed) return;
     this.disposed = true;
     this.snapHint.remove();
+    this.textField.dispose();
     this.controller.abort();
     this.resizeObserver?.disconnect();
     if (this.frameRequest) cancelAnimationFrame(this.frameRequest);
@@ -589,6 +607,8 @@ export class DrawingEngine {
       const strings = engine.overlayStrings();
       const ops = engine.overlayOps();
       replayDisplayList(ctx, ops, strings, pictures);
+      // The text field follows its text through zooms, pans and growth.
+      this.textField.sync();
     } finally {
       this.stats.record(start, performance.now(), animationTime);
     }
@@ -605,6 +625,7 @@ export class DrawingEngine {
       onColorUsed: (colour) => guarded(this.onColorUsed, colour),
       onEditNote: (note) => guarded(this.onEditNote, note),
       onSaveBlock: () => guarded(this.onSaveBlock),
+      onTextEdit: () => guarded(() => this.textField.sync()),
     };
     engine.setCallbacks(callbacks);
   }

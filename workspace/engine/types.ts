@@ -189,6 +189,29 @@ export interface EngineCallbacks {
   onColorUsed?(colour: string): void;
   onEditNote?(note: ElementRef | null): void;
   onSaveBlock?(): void;
+  onTextEdit?(): void;
+}
+
+// The text being typed into, as the page lays its text field over it.
+export interface TextEditView {
+  text: string;
+  font: string;
+  family: string;
+  fontSize: number;
+  // Pixels of the text's own plane from one line to the next.
+  lineHeight: number;
+  width: number;
+  height: number;
+  wraps: boolean;
+  breakAnywhere: boolean;
+  align: string;
+  colour: string;
+  // From the text's own plane (origin at its centre) to CSS pixels of the
+  // drawing area: a, b, c, d, e, f.
+  matrix: [number, number, number, number, number, number];
+  selectAll: boolean;
+  // A new number for every editing session.
+  session: number;
 }
 
 // The drawing engine as bound in engine/wasm/bindings.cpp. Frees its wasm
@@ -266,6 +289,11 @@ export interface Engine {
   drawGrid(): void;
   cancelTransient(): void;
   toggleSnap(): boolean;
+  textEditView(): TextEditView | null;
+  setEditedText(text: string): void;
+  endTextEditing(): void;
+  editAttachedLabel(): void;
+  detachLabel(): void;
   selectByIndex(indices: number[]): void;
   setScaleFromIndex(index: number, realWidth: number, realHeight: number): void;
   clearScale(): void;
