@@ -5,12 +5,13 @@ import { describe, test } from "node:test";
 
 import { handleWorkspaceKeyDown, type KeyMapHost } from "./key_map";
 
-function recorder(silenced = false) {
+function recorder(silenced = false, selected = 0, tool = "select") {
   const calls: string[] = [];
   const host: KeyMapHost = {
     silenced: () => silenced,
     zoom: () => 2,
     chooseTool: (id) => calls.push(`tool ${id}`),
+    tool: () => tool,
     undo: () => calls.push("undo"),
     redo: () => calls.push("redo"),
     setZoom: (f) => calls.push(`zoom ${f.toFixed(3)}`),
@@ -20,12 +21,25 @@ function recorder(silenced = false) {
     toggleLooseSnap: () => calls.push("snap"),
     saveSketchFile: () => calls.push("save"),
     openSketchFile: () => calls.push("open"),
+    pickMedia: () => calls.push("media"),
+    selectionSize: () => selected,
+    dropSelection: () => calls.push("drop"),
+    copy: () => calls.push("copy"),
+    cut: () => calls.push("cut"),
+    duplicate: () => calls.push("duplicate"),
+    selectAll: () => calls.push("all"),
+    group: () => calls.push("group"),
+    ungroup: () => calls.push("ungroup"),
+    zorder: (mode) => calls.push(`zorder ${mode}`),
+    deleteSelection: () => calls.push("delete"),
+    nudge: (dx, dy) => calls.push(`nudge ${dx} ${dy}`),
   };
   return { calls, host };
 }
 
 interface KeyInit {
   key: string;
+  code?: string;
   ctrlKey?: boolean;
   metaKey?: boolean;
   shiftKey?: boolean;
@@ -36,6 +50,7 @@ interface KeyInit {
 function press(host: KeyMapHost, init: KeyInit, now = 0): boolean {
   let prevented = false;
   const event = {
+    code: "",
     ctrlKey: false,
     metaKey: false,
     shiftKey: false,
@@ -52,12 +67,14 @@ function press(host: KeyMapHost, init: KeyInit, now = 0): boolean {
 }
 
 describe("the workspace key map", () => {
-  test("binds the command keys with Ctrl or Cmd alike", () => {
+  test("binds the command keys with Ctrl or Cmd alike, in either case", () => {
     const cases: [KeyInit, string][] = [
       [{ key: "z", ctrlKey: true }, "undo"],
       [{ key: "z", metaKey: true }, "undo"],
+      [{ key: "Z", ctrlKey: true }, "undo"],
       [{ key: "Z", ctrlKey: true, shiftKey: true }, "redo"],
       [{ key: "y", ctrlKey: true }, "redo"],
+      [{ key: "Y", metaKey: true, shiftKey: true }, "redo"],
       [{ key: "s", ctrlKey: true }, "save"],
       [{ key: "s", metaKey: true }, "save"],
       [{ key: "o", ctrlKey: true }, "open"],
@@ -66,15 +83,76 @@ describe("the workspace key map", () => {
       [{ key: "+", metaKey: true, shiftKey: true }, "zoom 2.400"],
       [{ key: "-", ctrlKey: true }, "zoom 1.667"],
       [{ key: "H", ctrlKey: true, shiftKey: true }, "fit"],
-      [{ key: "g" }, "grid"],
-      [{ key: "m" }, "snap"],
-      [{ key: "n" }, "tool ngon"],
-      [{ key: "R" }, "tool rect"],
+      [{ key: "d", ctrlKey: true }, "duplicate"],
+      [{ key: "A", ctrlKey: true }, "all"],
+      [{ key: "g", ctrlKey: true }, "group"],
+      [{ key: "G", metaKey: true, shiftKey: true }, "ungroup"],
+      [{ key: "]", ctrlKey: true }, "zorder front"],
+      [{ key: "[", ctrlKey: true }, "zorder back"],
+      // Shift makes braces of the brackets on many layouts.
+      [{ key: "}", code: "BracketRight", ctrlKey: true, shiftKey: true }, "zorder forward"],
+      [{ key: "{", code: "BracketLeft", ctrlKey: true, shiftKey: true }, "zorder backward"],
+      [{ key: "ü", code: "BracketLeft", metaKey: true }, "zorder back"],
     ];
     for (const [init, want] of cases) {
       const { calls, host } = recorder();
       assert.equal(press(host, init), true, JSON.stringify(init));
       assert.deepEqual(calls, [want], JSON.stringify(init));
+    }
+  });
+
+  test("copy and cut leave the clipboard events to the page; paste is the paste event's", () => {
+    const cases: [KeyInit, string[]][] = [
+      [{ key: "c", ctrlKey: true }, ["copy"]],
+      [{ key: "C", metaKey: true }, ["copy"]],
+      [{ key: "x", ctrlKey: true }, ["cut"]],
+      [{ key: "X", ctrlKey: true, shiftKey: true }, ["cut"]],
+      [{ key: "v", ctrlKey: true }, []],
+      [{ key: "V", ctrlKey: true, shiftKey: true }, []],
+    ];
+    for (const [init, want] of cases) {
+      const { calls, host } = recorder();
+      assert.equal(press(host, init), false, JSON.stringify(init));
+      assert.deepEqual(calls, want, JSON.stringify(init));
+    }
+  });
+
+  test("plain keys act, with or without Shift or Caps Lock, and keep the page's default", () => {
+    const cases: [KeyInit, string[], number?][] = [
+      [{ key: "g" }, ["grid"]],
+      [{ key: "m" }, ["snap"]],
+      [{ key: "n" }, ["tool ngon"]],
+      [{ key: "R" }, ["tool rect"]],
+      [{ key: "R", shiftKey: true }, ["tool rect"]],
+      [{ key: "v" }, ["tool select"]],
+      [{ key: "I" }, ["media"]],
+      [{ key: "Delete" }, ["delete"], 2],
+      [{ key: "Backspace" }, ["delete"], 1],
+      [{ key: "Delete" }, [], 0],
+      [{ key: "ArrowUp" }, ["nudge 0 -1"]],
+      [{ key: "ArrowDown" }, ["nudge 0 1"]],
+      [{ key: "ArrowLeft", shiftKey: true }, ["nudge -10 0"]],
+      [{ key: "ArrowRight", shiftKey: true }, ["nudge 10 0"]],
+      [{ key: "k" }, []],
+      [{ key: "?" }, []],
+    ];
+    for (const [init, want, selected] of cases) {
+      const { calls, host } = recorder(false, selected ?? 0);
+      assert.equal(press(host, init), false, JSON.stringify(init));
+      assert.deepEqual(calls, want, JSON.stringify(init));
+    }
+  });
+
+  test("Escape drops the selection first, then returns to the select tool", () => {
+    const cases: [number, string, string[]][] = [
+      [2, "rect", ["drop"]],
+      [0, "rect", ["tool select"]],
+      [0, "select", []],
+    ];
+    for (const [selected, tool, want] of cases) {
+      const { calls, host } = recorder(false, selected, tool);
+      press(host, { key: "Escape" });
+      assert.deepEqual(calls, want);
     }
   });
 
@@ -84,20 +162,46 @@ describe("the workspace key map", () => {
     press(host, { key: "x" }, 1700);
     press(host, { key: "t" }, 5000);
     assert.equal(press(host, { key: "x" }, 5900), false);
-    assert.deepEqual(calls, ["tool triangle", "tool text", "tool triangle"]);
+    // Exactly the limit is too late; Escape between keeps the chord; a
+    // second T counts from itself; Shift+T and Caps Lock count as T.
+    press(host, { key: "T" }, 10_000);
+    press(host, { key: "X" }, 10_800);
+    press(host, { key: "T", shiftKey: true }, 20_000);
+    press(host, { key: "Escape" }, 20_100);
+    press(host, { key: "x" }, 20_500);
+    press(host, { key: "t" }, 30_000);
+    press(host, { key: "t" }, 30_700);
+    press(host, { key: "x" }, 31_400);
+    assert.deepEqual(calls, [
+      "tool triangle",
+      "tool text",
+      "tool triangle",
+      "tool triangle",
+      "tool triangle",
+      "tool text",
+      "tool triangle",
+      "tool triangle",
+      "tool text",
+    ]);
   });
 
   test("keeps silent under a dialog, in fields and for keys taken before", () => {
     const field = { closest: (s: string) => (s.includes("input") ? {} : null), isContentEditable: false };
+    const editable = { closest: () => null, isContentEditable: true };
     const silent: [boolean, KeyInit][] = [
       [true, { key: "z", ctrlKey: true }],
       [true, { key: "g" }],
+      [true, { key: "Delete" }],
       [false, { key: "g", target: field }],
+      [false, { key: "a", ctrlKey: true, target: field }],
+      [false, { key: "Delete", target: editable }],
+      [false, { key: "ArrowLeft", target: field }],
       [false, { key: "h", ctrlKey: true }],
+      [false, { key: "e", ctrlKey: true }],
       [false, { key: "g", altKey: true }],
     ];
     for (const [silenced, init] of silent) {
-      const { calls, host } = recorder(silenced);
+      const { calls, host } = recorder(silenced, 1);
       assert.equal(press(host, init), false, JSON.stringify(init));
       assert.deepEqual(calls, []);
     }

@@ -1,15 +1,21 @@
 // The workspace key map: one key-down handler on the window for the root's
-// whole life. Ctrl and Cmd count alike. It is silent while a dialog, a
-// screen over the workspace or a text field has the keys. Keys whose
-// targets the workspace does not have yet are left unbound.
+// whole life. Ctrl and Cmd count alike; letters are compared in lower case,
+// so Caps Lock does not matter. It is silent while a dialog, a screen over
+// the workspace or a text field has the keys, and it comes after every
+// other key handler (the engine's own handling of Escape, Enter, Space and
+// the modifiers runs before it). Keys whose targets the workspace does not
+// have yet are left unbound and keep the page's default.
 import type { ToolId } from "../workspace/ui";
 
-// What the key map reaches of the workspace root.
+// What the key map reaches of the workspace root, read at each press.
 export interface KeyMapHost {
   // True while a dialog or a screen over the workspace is open.
   silenced(): boolean;
   zoom(): number;
+  // The tool switch with its style memory (the library panel stays open).
   chooseTool(id: ToolId): void;
+  // The tool chosen now.
+  tool(): string;
   undo(): void;
   redo(): void;
   setZoom(factor: number): void;
@@ -20,13 +26,32 @@ export interface KeyMapHost {
   // The sketch file of the scene: saved, or one chosen and opened.
   saveSketchFile(): void;
   openSketchFile(): void;
+  // The picture and PDF picker.
+  pickMedia(): void;
+  // How many elements are selected, and the selection dropped.
+  selectionSize(): number;
+  dropSelection(): void;
+  // The editing commands of the engine.
+  copy(): void;
+  cut(): void;
+  duplicate(): void;
+  selectAll(): void;
+  group(): void;
+  ungroup(): void;
+  zorder(mode: "front" | "back" | "forward" | "backward"): void;
+  deleteSelection(): void;
+  nudge(dx: number, dy: number): void;
 }
 
 export const ZOOM_KEY_STEP = 1.2;
 // X within this time after T chooses the text tool.
 export const TEXT_CHORD_MS = 800;
+// The nudge of an arrow key, and with Shift held, in scene units.
+export const NUDGE_STEP = 1;
+export const NUDGE_STEP_SHIFT = 10;
 
-// The tool letters, without a modifier.
+// The tool letters, without a modifier. N chooses the n-gon tool, as the
+// dock and the help show.
 export const toolKeys: Readonly<Record<string, ToolId>> = {
   v: "select",
   p: "pencil",
@@ -45,17 +70,38 @@ export const toolKeys: Readonly<Record<string, ToolId>> = {
   b: "bucket",
 };
 
-function isTextTarget(target: EventTarget | null): boolean {
+const FIELD_SELECTOR = "input, textarea, select, [contenteditable=''], [contenteditable='true'], [role='dialog']";
+
+// Whether the key goes to a field, an element editable in place or a
+// dialog: then it is theirs.
+export function isKeyFieldTarget(target: EventTarget | null): boolean {
   if (!target || typeof (target as Element).closest !== "function") return false;
   const el = target as HTMLElement;
-  return el.isContentEditable || el.closest("input, textarea, select, [contenteditable=''], [contenteditable='true']") !== null;
+  return el.isContentEditable || el.closest(FIELD_SELECTOR) !== null;
 }
 
 let lastT = -Infinity;
 
-// Handles one key press; calls preventDefault on the keys it takes.
+// The bracket keys count as themselves with Shift held, whatever
+// character Shift makes of them.
+function bracketOf(event: KeyboardEvent, key: string): "]" | "[" | null {
+  if (key === "]" || key === "}" || event.code === "BracketRight") return "]";
+  if (key === "[" || key === "{" || event.code === "BracketLeft") return "[";
+  return null;
+}
+
+const ARROWS: Readonly<Record<string, readonly [number, number]>> = {
+  ArrowUp: [0, -1],
+  ArrowDown: [0, 1],
+  ArrowLeft: [-1, 0],
+  ArrowRight: [1, 0],
+};
+
+// Handles one key press. Command keys (Ctrl or Cmd) that act prevent the
+// page's default, except copy, cut and paste, whose clipboard events
+// follow; plain keys never do.
 export function handleWorkspaceKeyDown(event: KeyboardEvent, host: KeyMapHost, now: number = Date.now()): void {
-  if (event.defaultPrevented || host.silenced() || isTextTarget(event.target)) return;
+  if (event.defaultPrevented || host.silenced() || isKeyFieldTarget(event.target)) return;
   const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
   const command = event.ctrlKey || event.metaKey;
   const take = (run: () => void) => {
@@ -64,27 +110,48 @@ export function handleWorkspaceKeyDown(event: KeyboardEvent, host: KeyMapHost, n
   };
   if (command) {
     if (event.altKey) return;
-    if (key === "z") take(event.shiftKey ? host.redo : host.undo);
+    const shift = event.shiftKey;
+    const bracket = bracketOf(event, key);
+    if (key === "z") take(shift ? host.redo : host.undo);
     else if (key === "y") take(host.redo);
+    else if (key === "c" && !shift) host.copy();
+    else if (key === "x") host.cut();
+    else if (key === "d") take(host.duplicate);
+    else if (key === "a") take(host.selectAll);
+    else if (key === "g") take(shift ? host.ungroup : host.group);
+    else if (key === "s") take(host.saveSketchFile);
+    else if (key === "o") take(host.openSketchFile);
     else if (key === "0") take(host.resetZoom);
     else if (key === "=" || key === "+") take(() => host.setZoom(host.zoom() * ZOOM_KEY_STEP));
     else if (key === "-" || key === "_") take(() => host.setZoom(host.zoom() / ZOOM_KEY_STEP));
-    else if (key === "h" && event.shiftKey) take(host.fitAll);
-    else if (key === "s" && !event.shiftKey) take(host.saveSketchFile);
-    else if (key === "o" && !event.shiftKey) take(host.openSketchFile);
+    else if (bracket === "]") take(() => host.zorder(shift ? "forward" : "front"));
+    else if (bracket === "[") take(() => host.zorder(shift ? "backward" : "back"));
+    else if (key === "h" && shift) take(host.fitAll);
+    // Ctrl+V: the paste event that follows does the pasting.
     return;
   }
-  if (event.altKey || event.shiftKey) return;
-  if (key === "x" && now - lastT <= TEXT_CHORD_MS) {
+  if (event.altKey) return;
+  if (key === "Escape") {
+    if (host.selectionSize() > 0) host.dropSelection();
+    else if (host.tool() !== "select") host.chooseTool("select");
+    return;
+  }
+  if (key === "x" && now - lastT < TEXT_CHORD_MS) {
     lastT = -Infinity;
-    take(() => host.chooseTool("text"));
+    host.chooseTool("text");
     return;
   }
-  if (key === "g") take(host.cycleGrid);
-  else if (key === "m") take(host.toggleLooseSnap);
-  else if (toolKeys[key]) {
-    if (key === "t") lastT = now;
-    const tool = toolKeys[key];
-    take(() => host.chooseTool(tool));
+  if (key === "t") lastT = now;
+  const tool = toolKeys[key];
+  if (key === "i") host.pickMedia();
+  else if (tool) host.chooseTool(tool);
+  else if (key === "g") host.cycleGrid();
+  else if (key === "m") host.toggleLooseSnap();
+  else if (key === "Delete" || key === "Backspace") {
+    if (host.selectionSize() > 0) host.deleteSelection();
+  } else if (ARROWS[key]) {
+    const [x, y] = ARROWS[key]!;
+    const n = event.shiftKey ? NUDGE_STEP_SHIFT : NUDGE_STEP;
+    host.nudge(x * n, y * n);
   }
 }

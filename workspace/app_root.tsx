@@ -4,8 +4,8 @@
 // writes to the same store and follows the engine's changes itself.
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 
-import { addStarter, handleWorkspaceKeyDown, type KeyMapHost } from "../commands";
-import { mediaAccept, pickMedia, takeChosenMedia, type MediaHost } from "../import";
+import { addStarter, handleWorkspaceKeyDown, handleWorkspacePaste, type KeyMapHost, type PasteHost } from "../commands";
+import { insertMedia, mediaAccept, pickMedia, takeChosenMedia, type MediaHost } from "../import";
 import { rememberColour, selectTool } from "../properties";
 import {
   DeleteSceneDialog,
@@ -240,6 +240,17 @@ export function AppRoot({ module }: AppRootProps) {
     openSketchFile: () => void openSketchFile(session, openFileInputRef.current).catch(reportError),
     copyShareLink: (readonly) => void copyShareLink({ state: store, engine: () => engineRef.current }, readonly).catch(reportError),
   };
+  // The tool letters switch the tool without closing the library panel;
+  // the n-gon asks for its number of sides.
+  const pickTool = (id: ToolId): void => {
+    selectTool(engineRef.current, id);
+    if (id === "ngon" && engineRef.current) store.update({ sidesOpen: true });
+  };
+  // The editing commands of the keys, none in the read-only view.
+  const editing = (run: (engine: DrawingEngine) => void) => (): void => {
+    const engine = engineRef.current;
+    if (engine && !store.read().viewOnly) run(engine);
+  };
   // What the key map reaches; read at each key press.
   const keyMapHost: KeyMapHost = {
     silenced: () => {
@@ -261,8 +272,9 @@ export function AppRoot({ module }: AppRootProps) {
     },
     zoom: () => store.read().engine.zoom,
     chooseTool: (id) => {
-      if (!store.read().viewOnly) chooseTool(id);
+      if (!store.read().viewOnly) pickTool(id);
     },
+    tool: () => engineRef.current?.tool ?? "",
     undo: () => {
       if (!store.read().viewOnly) undo();
     },
@@ -276,6 +288,26 @@ export function AppRoot({ module }: AppRootProps) {
     toggleLooseSnap,
     saveSketchFile: handlers.saveSketchFile,
     openSketchFile: handlers.openSketchFile,
+    pickMedia: () => pickMedia(mediaHost()),
+    selectionSize: () => engineRef.current?.getSelection().length ?? 0,
+    dropSelection: () => engineRef.current?.selectObjects([]),
+    copy: editing((e) => e.copy()),
+    cut: editing((e) => e.cut()),
+    duplicate: editing((e) => void e.duplicateSelection().catch(reportError)),
+    selectAll: editing((e) => e.selectAll()),
+    group: editing((e) => e.group()),
+    ungroup: editing((e) => e.ungroup()),
+    zorder: (mode) => editing((e) => e.zorder(mode))(),
+    deleteSelection: editing((e) => e.deleteSelection()),
+    nudge: (dx, dy) => editing((e) => e.nudge(dx, dy))(),
+  };
+  // The window's paste event: files to media intake, else the engine's own
+  // clipboard.
+  const pasteHost: PasteHost = {
+    silenced: keyMapHost.silenced,
+    editable: () => engineRef.current !== null && !store.read().viewOnly,
+    insertFiles: (files) => insertMedia(mediaHost(), files),
+    paste: editing((e) => void e.paste().catch(reportError)),
   };
 
   // --- mount sequence and teardown ---
@@ -382,6 +414,8 @@ export function AppRoot({ module }: AppRootProps) {
     window.addEventListener("pagehide", pageHide);
     const keyDown = (e: KeyboardEvent) => handleWorkspaceKeyDown(e, keyMapHost);
     window.addEventListener("keydown", keyDown);
+    const paste = (e: ClipboardEvent) => handleWorkspacePaste(e, pasteHost);
+    window.addEventListener("paste", paste);
 
     return () => {
       cancelled = true;
@@ -400,6 +434,7 @@ export function AppRoot({ module }: AppRootProps) {
       document.removeEventListener("visibilitychange", hiding);
       window.removeEventListener("pagehide", pageHide);
       window.removeEventListener("keydown", keyDown);
+      window.removeEventListener("paste", paste);
       stopLaunchFiles();
       stopToastTimers(store);
       if (page.app === handlers) page.app = null;

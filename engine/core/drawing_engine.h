@@ -343,6 +343,25 @@ class DrawingEngine {
   std::string textFontKey(const CanvasObject& text) const { return content.textFontKey(text); }
   static int textRoughness(const CanvasObject& text) { return Content::textRoughness(text); }
   void applyStyleToSelection(const Json& partial) { editing.applyStyleToSelection(partial); }
+  void deleteSelection() { editing.deleteSelection(); }
+  void selectAll() { editing.selectAll(); }
+  void group() { editing.group(); }
+  void ungroup() { editing.ungroup(); }
+  void zorder(const std::string& mode) { editing.zorder(mode); }
+  std::vector<ObjectPtr> layoutTargets() const { return editing.layoutTargets(); }
+  void align(const std::string& mode) { editing.align(mode); }
+  void distribute(const std::string& axis) { editing.distribute(axis); }
+  void nudge(double dx, double dy) { editing.nudge(dx, dy); }
+  void flipSelection(const std::string& axis) { editing.flipSelection(axis); }
+  Json captureSelection() { return editing.captureSelection(); }
+  std::optional<std::string> selectionPreview() { return editing.selectionPreview(); }
+  void insertObjects(Json records, InsertOffset offset = {}, InsertDone done = nullptr) {
+    editing.insertObjects(std::move(records), offset, std::move(done));
+  }
+  void duplicateSelection(InsertDone done = nullptr) { editing.duplicateSelection(std::move(done)); }
+  void copy() { editing.copy(); }
+  void cut() { editing.cut(); }
+  void paste(std::optional<bool> inPlace = std::nullopt, InsertDone done = nullptr) { editing.paste(inPlace, std::move(done)); }
 
   // --- shape upkeep at loads and commits (engine/shapes, engine/ink) ---
   void normalizeRibbons();

@@ -244,8 +244,14 @@ TEST(Loading, ABlankSceneAndClearing) {
   f.engine->setViewOnly(false);
   f.engine->clearScene();
   EXPECT_EQ(f.engine->count(), 0);
-  EXPECT_FALSE(f.engine->canUndo());
   EXPECT_EQ(f.engine->sceneRevision, 2);
+  // The clear is one undo step: undo brings the rectangle back, redo
+  // clears again.
+  ASSERT_TRUE(f.engine->canUndo());
+  f.engine->undo();
+  EXPECT_EQ(f.engine->count(), 1);
+  f.engine->redo();
+  EXPECT_EQ(f.engine->count(), 0);
 }
 
 TEST(Loading, TheViewportStaysThroughLoadsUndoAndRedo) {

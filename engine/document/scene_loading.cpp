@@ -79,7 +79,9 @@ void DrawingEngine::clearScene() {
   canvas.replaceAll({});
   canvas.backgroundColor = "transparent";
   drawGrid();
-  resetHistory();
+  // Clearing is one undo step on top of the history: undo brings back
+  // what was there.
+  pushHistory();
   emit();
 }
 

@@ -11,6 +11,7 @@
 #include "core/drawing_engine.h"
 #include "document/scene_json.h"
 #include "shapes/shape_records.h"
+#include "wasm/editing_bindings.h"
 #include "wasm/wasm_platform.h"
 
 namespace qs {
@@ -440,6 +441,11 @@ class Engine {
   val overlayOps() const { return opsView(overlay_); }
   val overlayStrings() const { return stringsArray(overlay_); }
 
+  // The editing commands (see editing_bindings.h).
+  std::string edit(const std::string& name, const std::string& argsJson, val done) {
+    return editingCommand(*engine_, name, argsJson, std::move(done));
+  }
+
   void dispose() { engine_->dispose(); }
 
  private:
@@ -555,5 +561,6 @@ EMSCRIPTEN_BINDINGS(qsengine) {
       .function("sceneStrings", &qs::Engine::sceneStrings)
       .function("overlayOps", &qs::Engine::overlayOps)
       .function("overlayStrings", &qs::Engine::overlayStrings)
+      .function("edit", &qs::Engine::edit)
       .function("dispose", &qs::Engine::dispose);
 }

@@ -402,8 +402,7 @@ describe("the dialogs", () => {
     assert.equal(await h.page.evaluate(() => window.__qs.engine!.count()), 0);
   });
 
-  // The engine's clearScene resets the history for now, so nothing comes back.
-  test("Ctrl+Z after clearing brings every element back", { todo: "the engine's clear keeps no undo step yet" }, async () => {
+  test("Ctrl+Z after clearing brings every element back", async () => {
     await openWorkspace(h);
     await drawRect(h.page, [200, 300], [300, 380]);
     await h.page.locator(".brand-mark").click();

@@ -345,16 +345,97 @@ export class DrawingEngine {
   // starters yet, so nothing is inserted.
   insertStarter(_id: string, _noteColour?: string): void {}
 
-  // The selection as element records with its attached labels and its
-  // paint regions. Until the engine captures selections: none.
-  captureSelection(): Record<string, unknown>[] {
-    return [];
+  // --- editing commands: each that changes the scene is one undo step ---
+
+  private edit(name: string, args: Record<string, unknown> = {}): unknown {
+    const engine = this.engine;
+    if (!engine) return null;
+    return JSON.parse(engine.edit(name, JSON.stringify(args), null)) as unknown;
   }
 
-  // A PNG data URL of the selection. Until the engine draws previews: the
-  // empty text.
+  // Commands that insert settle with the number of inserted elements, and
+  // reject with the reason when the records could not be read.
+  private insertion(name: string, args: Record<string, unknown> = {}): Promise<number> {
+    const engine = this.engine;
+    if (!engine) return Promise.resolve(0);
+    return new Promise<number>((resolve, reject) => {
+      engine.edit(name, JSON.stringify(args), (error, inserted) => (error ? reject(new Error(error)) : resolve(inserted)));
+    });
+  }
+
+  deleteSelection(): void {
+    this.edit("deleteSelection");
+  }
+  selectAll(): void {
+    this.edit("selectAll");
+  }
+  group(): void {
+    this.edit("group");
+  }
+  ungroup(): void {
+    this.edit("ungroup");
+  }
+  // "front", "back", "forward" or "backward".
+  zorder(mode: string): void {
+    this.edit("zorder", { mode });
+  }
+  // How many selected elements align and distribute move (attached labels
+  // and bound connectors follow their targets instead).
+  layoutTargets(): number {
+    return Number(this.edit("layoutTargets") ?? 0);
+  }
+  // "left", "right", "centerH", "top", "bottom" or "centerV".
+  align(mode: string): void {
+    this.edit("align", { mode });
+  }
+  // "horizontal" or "vertical".
+  distribute(axis: string): void {
+    this.edit("distribute", { axis });
+  }
+  // Scene units, whatever the zoom.
+  nudge(dx: number, dy: number): void {
+    this.edit("nudge", { dx, dy });
+  }
+  // "h" or "v".
+  flipSelection(axis: string): void {
+    this.edit("flipSelection", { axis });
+  }
+  copy(): void {
+    this.edit("copy");
+  }
+  cut(): void {
+    this.edit("cut");
+  }
+  // Whether the engine's own clipboard holds elements.
+  hasClip(): boolean {
+    return this.edit("hasClip") === true;
+  }
+  // The copied elements 16 right and down, or in place (Shift held when
+  // not given).
+  paste(inPlace?: boolean): Promise<number> {
+    return this.insertion("paste", inPlace === undefined ? {} : { inPlace });
+  }
+  duplicateSelection(): Promise<number> {
+    return this.insertion("duplicateSelection");
+  }
+  // Element records as new elements with fresh ids, shifted by the offset
+  // (16, 16 when not given) or centred on the view.
+  insertObjects(records: readonly Record<string, unknown>[], offset?: { x: number; y: number } | "center"): Promise<number> {
+    return this.insertion("insertObjects", { records, offset: offset ?? { x: 16, y: 16 } });
+  }
+
+  // The selection as element records with its attached labels and its
+  // paint regions; none when nothing is selected.
+  captureSelection(): Record<string, unknown>[] {
+    const records = this.edit("captureSelection");
+    return Array.isArray(records) ? (records as Record<string, unknown>[]) : [];
+  }
+
+  // A PNG data URL of the selection; the empty text when nothing is
+  // selected.
   selectionPreview(): string {
-    return "";
+    const png = this.edit("selectionPreview");
+    return typeof png === "string" ? png : "";
   }
 
   // What the page shows of the engine: the same object until a change

@@ -341,6 +341,12 @@ export interface Engine {
   overlayOps(): Float64Array;
   overlayStrings(): string[];
 
+  // --- editing commands ---
+  // Runs a command by name with its arguments as JSON text; gives its
+  // result as JSON text. Commands that insert call `done` with the empty
+  // text and the number of inserted elements, or with why they failed.
+  edit(name: string, argsJson: string, done: ((error: string, inserted: number) => void) | null): string;
+
   dispose(): void;
   delete(): void;
 }
