@@ -11,6 +11,7 @@
 #include "core/drawing_engine.h"
 #include "document/scene_json.h"
 #include "shapes/shape_records.h"
+#include "wasm/content_bindings.h"
 #include "wasm/wasm_platform.h"
 
 namespace qs {
@@ -409,6 +410,8 @@ class Engine {
   val overlayStrings() const { return stringsArray(overlay_); }
 
   void dispose() { engine_->dispose(); }
+  // Frames, pictures, sticky notes and starters (content_bindings.cpp).
+  ContentApi content() { return ContentApi(engine_.get()); }
 
  private:
   std::shared_ptr<WasmPlatform> platform_;
@@ -517,5 +520,6 @@ EMSCRIPTEN_BINDINGS(qsengine) {
       .function("sceneStrings", &qs::Engine::sceneStrings)
       .function("overlayOps", &qs::Engine::overlayOps)
       .function("overlayStrings", &qs::Engine::overlayStrings)
-      .function("dispose", &qs::Engine::dispose);
+      .function("dispose", &qs::Engine::dispose)
+      .function("content", &qs::Engine::content);
 }
