@@ -127,6 +127,30 @@ bool strokes(const CanvasObject& o) {
 // The factor by which `m` scales lengths, on average over directions.
 double lengthScale(const Matrix& m) { return std::sqrt(std::fabs(m.determinant())); }
 
+// A decoded picture with an alpha mask paints where the mask is visible
+// (and on its border); transparent areas are clicked through.
+bool pictureMeets(const Image& image, const Matrix& m, PaintedShape s, Point p, double r) {
+  const AlphaMask* mask = image.picture ? image.picture->picture().mask.get() : nullptr;
+  if (!mask) return squareMeetsPainted(s, p, r);
+  if (s.strokeHalfWidth > 0) {
+    PaintedShape border = s;
+    border.fills = false;
+    if (squareMeetsPainted(border, p, r)) return true;
+  }
+  const double scale = lengthScale(m);
+  const double naturalW = image.picture->picture().width;
+  const double naturalH = image.picture->picture().height;
+  if (!(scale > 0) || !(naturalW > 0) || !(naturalH > 0)) return squareMeetsPainted(s, p, r);
+  const Point q = m.inverted().apply(p);
+  const double reach = r / scale;
+  // The square in the picture's own pixels, limited to the shown part.
+  const double x0 = std::max(q.x - reach, -image.width / 2), x1 = std::min(q.x + reach, image.width / 2);
+  const double y0 = std::max(q.y - reach, -image.height / 2), y1 = std::min(q.y + reach, image.height / 2);
+  if (x0 > x1 || y0 > y1) return false;
+  const double sx = image.cropX + image.width / 2, sy = image.cropY + image.height / 2;
+  return mask->anyVisible((x0 + sx) / naturalW, (y0 + sy) / naturalH, (x1 + sx) / naturalW, (y1 + sy) / naturalH);
+}
+
 }  // namespace
 
 std::vector<Polyline2> flattenOutline(const CanvasObject& o, const Matrix& m) {
@@ -210,14 +234,16 @@ PaintedShape paintedShape(const CanvasObject& o, const Matrix& m) {
   s.outline = flattenOutline(o, m);
   const bool text = o.type() == ObjectType::IText || o.type() == ObjectType::Textbox;
   if (o.type() == ObjectType::Image) {
-    s.fills = static_cast<const Image&>(o).picture != nullptr;
+    // A picture paints its whole box, save where its alpha mask says it is
+    // transparent (see paintsNear); one that is not decoded, its box.
+    s.fills = true;
   } else if (text) {
     s.fills = o.fill.paints();
   } else if (o.type() != ObjectType::Line) {
     s.fills = o.fill.paints();
   }
   s.evenOdd = o.fillRule == FillRule::EvenOdd;
-  if (!text && o.type() != ObjectType::Image && strokes(o)) {
+  if (!text && strokes(o)) {
     // A uniform stroke keeps its width in the scene; `m` then still carries
     // the zoom, which the caller folds in through the parent's scale.
     s.strokeHalfWidth = o.strokeWidth / 2 * lengthScale(m);
@@ -316,6 +342,7 @@ bool paintsNear(const CanvasObject& o, const Matrix& parentToScreen, Point p, do
     // object), not the object's own.
     s.strokeHalfWidth = o.strokeWidth / 2 * lengthScale(parentToScreen);
   }
+  if (o.type() == ObjectType::Image) return pictureMeets(static_cast<const Image&>(o), m, std::move(s), p, r);
   return squareMeetsPainted(s, p, r);
 }
 

@@ -2,6 +2,7 @@
 
 #include "canvas/display_list.h"
 #include "canvas/record_fields.h"
+#include "canvas/rect.h"
 
 namespace qs {
 
@@ -59,13 +60,26 @@ void Image::finishRevive(ReviveContext& ctx) {
   // Only picture data URLs are decoded; any other address shows nothing
   // and is never fetched, but stays in the record.
   if (!src || !isPictureDataUrl(*src) || !ctx.platform()) return;
-  auto self = std::static_pointer_cast<Image>(shared_from_this());
   Platform* platform = ctx.platform();
+  // A picture already decoded for the same data (the element before an
+  // undo step, a copy, a second load) is shared, not decoded again.
+  if (auto held = platform->sharedPicture(*src)) {
+    picture = std::move(held);
+    return;
+  }
+  auto self = std::static_pointer_cast<Image>(shared_from_this());
   ctx.pictures.push_back({*src, [self, platform](std::optional<Picture> p) {
-                            if (p) {
-                              self->picture = std::make_shared<PictureRef>(platform, *p);
-                            } else {
+                            if (!p) {
                               self->failed_ = true;
+                              return;
+                            }
+                            auto decoded = std::make_shared<PictureRef>(platform, *p);
+                            if (!self->src) return;
+                            if (auto held = platform->sharedPicture(*self->src)) {
+                              self->picture = std::move(held);  // this decode is released
+                            } else {
+                              self->picture = decoded;
+                              platform->keepShared(*self->src, decoded);
                             }
                           }});
 }
@@ -73,6 +87,11 @@ void Image::finishRevive(ReviveContext& ctx) {
 void Image::renderOwn(DisplayList& out) const {
   if (!picture || width <= 0 || height <= 0) return;
   out.drawPicture(picture->picture().handle, cropX, cropY, width, height, -width / 2, -height / 2, width, height);
+  // The border lies on the picture's edge, over the picture.
+  if (strokeWidth > 0 && stroke.paints()) {
+    appendRoundedRect(out, width, height, 0, 0);
+    emitStroke(out);
+  }
 }
 
 }  // namespace qs

@@ -15,8 +15,6 @@ bool isCalloutEditor(const CanvasObject& o) {
   return std::any_of(o.inertKeys.begin(), o.inertKeys.end(), [](const auto& k) { return k.first == "qsCalloutOwner"; });
 }
 
-void Content::drawFrameLabels(DisplayList& out) const { (void)out; }
-
 bool Content::canLabel(const CanvasObject& element) {
   return element.props.has(SceneProp::qsId) && kindOf(element).labelable;
 }

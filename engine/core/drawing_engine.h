@@ -29,6 +29,7 @@
 #include "common/json.h"
 #include "connectors/connectors.h"
 #include "content/content.h"
+#include "content/media.h"
 #include "core/editor_context.h"
 #include "core/engine_settings.h"
 #include "core/engine_state.h"
@@ -362,6 +363,34 @@ class DrawingEngine {
   void copy() { editing.copy(); }
   void cut() { editing.cut(); }
   void paste(std::optional<bool> inPlace = std::nullopt, InsertDone done = nullptr) { editing.paste(inPlace, std::move(done)); }
+
+  // --- frames, pictures, sticky notes and starters (engine/content) ---
+  // The first selected element's frame name, set as given; one commit.
+  void setFrameName(const std::string& name);
+  // The top-level frames by slide index (missing = 0), equal indices in
+  // stacking order.
+  std::vector<CanvasObject*> framesInOrder() const;
+  std::optional<FrameOrder> selectedFrameOrder() const;
+  // "up" one place earlier in the slide order, anything else one later.
+  void moveFrameOrder(const std::string& direction);
+  // Decodes the pictures and adds them in rows of three, the block's
+  // top-left at `point` or centred on the view; one commit. `done` runs
+  // when every source has answered.
+  void addImages(std::vector<MediaSource> sources, std::optional<Point> point, ImagesDone done = nullptr);
+  void setImageBorder(const std::string& colour, double width);
+  class Image* selectedImage() const;
+  std::optional<DisplaySize> imageDisplaySize() const;
+  void setImageSize(std::optional<double> w, std::optional<double> h);
+  void cropImage(const CropFractions& crop);
+  std::string noteText(const CanvasObject& note) const;
+  void updateNoteText(CanvasObject* note, std::string_view text);
+  void recolorNote(CanvasObject* note, const std::string& colour);
+  // Gives the element a fresh 10-character qsId and the kind.
+  CanvasObject& tagStarterObject(CanvasObject& element, const std::string& kind);
+  // The starter's elements for a light or dark paper, back first; none for
+  // an id outside the catalogue.
+  std::vector<ObjectPtr> buildStarter(std::string_view id, bool light, std::string_view noteColour = "#eed48c");
+  void insertStarter(const std::string& id, const std::optional<std::string>& noteColour = std::nullopt);
 
   // --- shape upkeep at loads and commits (engine/shapes, engine/ink) ---
   void normalizeRibbons();

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 
+#include "common/hasher.h"
 #include "common/numbers.h"
 
 namespace qs {
@@ -124,6 +126,48 @@ bool isPictureDataUrl(std::string_view url) {
     if (lowerEquals(mediaType, t)) return true;
   }
   return false;
+}
+
+}  // namespace qs
+
+namespace qs {
+
+bool AlphaMask::anyVisible(double x0, double y0, double x1, double y1) const {
+  if (columns <= 0 || rows <= 0 || cells.size() < static_cast<size_t>(columns) * static_cast<size_t>(rows)) return true;
+  if (x1 < 0 || y1 < 0 || x0 > 1 || y0 > 1) return false;
+  auto cell = [](double f, int n) { return std::clamp(static_cast<int>(std::floor(f * n)), 0, n - 1); };
+  const int c0 = cell(x0, columns), c1 = cell(x1, columns);
+  const int r0 = cell(y0, rows), r1 = cell(y1, rows);
+  for (int r = r0; r <= r1; ++r) {
+    for (int c = c0; c <= c1; ++c) {
+      if (cells[static_cast<size_t>(r) * static_cast<size_t>(columns) + static_cast<size_t>(c)]) return true;
+    }
+  }
+  return false;
+}
+
+Platform::SharedKey Platform::sharedKey(std::string_view dataUrl) {
+  Hasher h;
+  h.addText(dataUrl);
+  const Hash128 d = h.digest();
+  return {d.lo, d.hi};
+}
+
+std::shared_ptr<PictureRef> Platform::sharedPicture(std::string_view dataUrl) {
+  auto it = shared_.find(sharedKey(dataUrl));
+  if (it == shared_.end()) return nullptr;
+  auto held = it->second.lock();
+  if (!held) shared_.erase(it);
+  return held;
+}
+
+void Platform::keepShared(std::string_view dataUrl, const std::shared_ptr<PictureRef>& picture) {
+  if (!picture) return;
+  // Pictures no element holds any more are forgotten as new ones come.
+  for (auto it = shared_.begin(); it != shared_.end();) {
+    it = it->second.expired() ? shared_.erase(it) : std::next(it);
+  }
+  shared_[sharedKey(dataUrl)] = picture;
 }
 
 }  // namespace qs

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,12 +29,27 @@ struct FontSpec {
   std::string css() const;
 };
 
+// Which parts of a decoded picture are visible: a grid of cells laid over
+// the whole picture, row by row, a cell set where some pixel under it is
+// not fully transparent. A picture without a mask is opaque throughout.
+struct AlphaMask {
+  int columns = 0;
+  int rows = 0;
+  std::vector<uint8_t> cells;
+  // Whether any cell meeting the rectangle [x0, x1] x [y0, y1], in
+  // fractions of the picture's width and height, is visible.
+  bool anyVisible(double x0, double y0, double x1, double y1) const;
+};
+
 // A decoded picture held by the page; the engine refers to it by handle.
 struct Picture {
   int handle = 0;
   double width = 0;
   double height = 0;
+  std::shared_ptr<const AlphaMask> mask;
 };
+
+class PictureRef;
 
 class Platform {
  public:
@@ -102,6 +118,12 @@ class Platform {
   // The engine no longer refers to this picture.
   virtual void releasePicture(int handle) { (void)handle; }
 
+  // Decoded pictures are shared by every element showing the same data,
+  // whatever undo step or load made the element: the picture decoded for
+  // the data URL that is still held, or nothing. keepShared() records one.
+  std::shared_ptr<PictureRef> sharedPicture(std::string_view dataUrl);
+  void keepShared(std::string_view dataUrl, const std::shared_ptr<PictureRef>& picture);
+
   // Asks for a render at the next animation frame.
   virtual void requestRender() {}
   // The cursor the drawing area shows (a CSS cursor name).
@@ -135,6 +157,13 @@ class Platform {
   // Advances measured so far, by font.
   std::unordered_map<std::string, GraphemeAdvances> advances_;
   size_t advanceCount_ = 0;
+  // Held pictures by a 128-bit digest of their data URL.
+  struct SharedKey {
+    uint64_t lo = 0, hi = 0;
+    bool operator<(const SharedKey& o) const { return lo != o.lo ? lo < o.lo : hi < o.hi; }
+  };
+  static SharedKey sharedKey(std::string_view dataUrl);
+  std::map<SharedKey, std::weak_ptr<PictureRef>> shared_;
 };
 
 // True for the data URLs of the picture formats the system takes in (PNG,

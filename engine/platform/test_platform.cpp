@@ -130,7 +130,10 @@ std::optional<Picture> sniffPicture(const std::string& url) {
 void TestPlatform::decodePicture(const std::string& dataUrl, std::function<void(std::optional<Picture>)> done) {
   decodedUrls.push_back(dataUrl);
   std::optional<Picture> picture = sniffPicture(dataUrl);
-  if (picture) picture->handle = nextHandle_++;
+  if (picture) {
+    picture->handle = nextHandle_++;
+    picture->mask = decodedMask;
+  }
   if (deferDecoding) {
     deferred_.push_back([picture, done = std::move(done)] { done(picture); });
   } else {

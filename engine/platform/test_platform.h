@@ -67,6 +67,8 @@ class TestPlatform : public Platform {
   double monotonic = 0;
   double advanceFactor = 0.5;
   bool deferDecoding = false;
+  // The alpha mask every decoded picture reports (none: opaque).
+  std::shared_ptr<const AlphaMask> decodedMask;
   int renderRequests = 0;
   uint32_t randomState = 0x9E3779B9u;
   std::vector<int> released;

@@ -11,6 +11,7 @@
 #include "core/drawing_engine.h"
 #include "document/scene_json.h"
 #include "shapes/shape_records.h"
+#include "wasm/content_bindings.h"
 #include "wasm/editing_bindings.h"
 #include "wasm/wasm_platform.h"
 
@@ -447,6 +448,8 @@ class Engine {
   }
 
   void dispose() { engine_->dispose(); }
+  // Frames, pictures, sticky notes and starters (content_bindings.cpp).
+  ContentApi content() { return ContentApi(engine_.get()); }
 
  private:
   std::shared_ptr<WasmPlatform> platform_;
@@ -562,5 +565,6 @@ EMSCRIPTEN_BINDINGS(qsengine) {
       .function("overlayOps", &qs::Engine::overlayOps)
       .function("overlayStrings", &qs::Engine::overlayStrings)
       .function("edit", &qs::Engine::edit)
-      .function("dispose", &qs::Engine::dispose);
+      .function("dispose", &qs::Engine::dispose)
+      .function("content", &qs::Engine::content);
 }

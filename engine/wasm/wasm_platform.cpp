@@ -205,6 +205,11 @@ emscripten::val stringsArray(const DisplayList& list) {
 }
 
 void pictureDecoded(int requestId, int handle, double width, double height) {
+  pictureDecodedWithMask(requestId, handle, width, height, nullptr);
+}
+
+void pictureDecodedWithMask(int requestId, int handle, double width, double height,
+                            std::shared_ptr<const AlphaMask> mask) {
   auto& p = pending();
   auto it = p.waiting.find(requestId);
   if (it == p.waiting.end()) return;
@@ -213,7 +218,7 @@ void pictureDecoded(int requestId, int handle, double width, double height) {
   if (handle < 0) {
     done(std::nullopt);
   } else {
-    done(Picture{handle, width, height});
+    done(Picture{handle, width, height, std::move(mask)});
   }
 }
 

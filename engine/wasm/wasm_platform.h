@@ -46,5 +46,8 @@ emscripten::val stringsArray(const DisplayList& list);
 // The page's answer to a decodePicture request; a negative handle means the
 // data is no picture.
 void pictureDecoded(int requestId, int handle, double width, double height);
+// The same answer with the picture's alpha mask (nothing: opaque).
+void pictureDecodedWithMask(int requestId, int handle, double width, double height,
+                            std::shared_ptr<const AlphaMask> mask);
 
 }  // namespace qs
