@@ -11,6 +11,7 @@
 #include "core/drawing_engine.h"
 #include "document/scene_json.h"
 #include "shapes/shape_records.h"
+#include "wasm/properties_bindings.h"
 #include "wasm/wasm_platform.h"
 
 namespace qs {
@@ -410,9 +411,15 @@ class Engine {
 
   void dispose() { engine_->dispose(); }
 
+  // --- the property editor (properties_bindings.cpp) ---
+  std::string selectionProperties() const { return selectionPropertiesText(*engine_); }
+  void beginStyleGesture() { gesture_.begin(*engine_); }
+  void endStyleGesture() { gesture_.end(*engine_); }
+
  private:
   std::shared_ptr<WasmPlatform> platform_;
   std::unique_ptr<DrawingEngine> engine_;
+  StyleGesture gesture_;
   val callbacks_ = val::undefined();
   DisplayList scene_;
   DisplayList overlay_;
@@ -517,5 +524,8 @@ EMSCRIPTEN_BINDINGS(qsengine) {
       .function("sceneStrings", &qs::Engine::sceneStrings)
       .function("overlayOps", &qs::Engine::overlayOps)
       .function("overlayStrings", &qs::Engine::overlayStrings)
-      .function("dispose", &qs::Engine::dispose);
+      .function("dispose", &qs::Engine::dispose)
+      .function("selectionProperties", &qs::Engine::selectionProperties)
+      .function("beginStyleGesture", &qs::Engine::beginStyleGesture)
+      .function("endStyleGesture", &qs::Engine::endStyleGesture);
 }
