@@ -66,7 +66,7 @@ export function ColorPicker({ current, recent, onPick }: ColorPickerProps) {
       })
       .catch(() => {});
   };
-  const row = { display: "flex", gap: "var(--space-2)" };
+  const row = { display: "flex", flexWrap: "wrap", gap: "var(--space-2)" };
   const recentList = (recent ?? []).slice(0, 5);
   return (
     <div class="color-picker" style={{ display: "flex", flexDirection: "column", gap: "var(--space-3)", minWidth: "184px" }}>

@@ -13,7 +13,7 @@ import { ColorPicker } from "./color_picker";
 import { PropertyDropdown, VariesBadge } from "./dropdown";
 import { callOp, hasOp } from "./engine_ops";
 import { ImageProperties } from "./image_properties";
-import { rowKinds, shownValues, visibleRows, type RowId, type SelectionSnapshot, type ShownValues } from "./shown";
+import { emptySnapshot, selectionKinds, shownValues, visibleRows, type RowId, type SelectionSnapshot, type ShownValues } from "./shown";
 import { beginStyleGesture, endStyleGesture, selectionSnapshot } from "./snapshot";
 import {
   alignments,
@@ -107,10 +107,10 @@ export function PropertyControls({ engine, tool, selection, tick, compact = fals
   const snapshot = selectionSnapshot(engine);
   // The record follows the engine's own selection; it counts only while the
   // body shows a selection.
-  const snap: SelectionSnapshot = selectionMode ? snapshot : { ...snapshot, rows: [], first: null, text: null, arrow: null, image: null, single: null };
+  const snap: SelectionSnapshot = selectionMode ? snapshot : { ...snapshot, count: 0, kinds: [], compared: emptySnapshot.compared, first: null, text: null, arrow: null, image: null, single: null };
   const drawing = engine.style;
   const shown = shownValues(snap, drawing);
-  const kinds = selectionMode ? (snap.rows.length > 0 ? rowKinds(snap.rows) : selection.map((s) => s.kind)) : [];
+  const kinds = selectionMode ? (snap.count > 0 ? snap.kinds : selectionKinds(selection.map((s) => ({ qsKind: s.kind })))) : [];
   const single = selection.length === 1 && snap.single ? { kind: selection[0]?.kind ?? "", label: snap.single.label, canLabel: snap.single.canLabel } : null;
   const rows = visibleRows({
     tool,
@@ -309,9 +309,17 @@ function FillColourDropdown({ shown, set, recentColors, hatch }: RowArgs & { hat
   );
 }
 
+// The hatch tiles of the swatches, drawn once each.
+const hatchPreviews = new Map<string, string>();
+
 function hatchPreviewOf(engine: DrawingEngine, id: string): string {
+  const kept = hatchPreviews.get(id);
+  if (kept !== undefined) return kept;
   const bound = engine.wasm as unknown as { hatchPreview?: (id: string, colour: string) => string } | null;
-  return typeof bound?.hatchPreview === "function" ? bound.hatchPreview(id, "#c8c8d0") : "";
+  if (typeof bound?.hatchPreview !== "function") return "";
+  const url = bound.hatchPreview(id, "#c8c8d0");
+  hatchPreviews.set(id, url);
+  return url;
 }
 
 function FillRow(a: RowArgs) {

@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
-import { emptySnapshot, selectionKinds, shownValues, visibleRows, type FirstProps, type PropertyRow, type RowContext, type SelectionSnapshot } from "./shown";
+import { emptySnapshot, selectionKinds, shownValues, visibleRows, type ComparedValues, type FirstProps, type RowContext, type SelectionSnapshot } from "./shown";
 
 const toolMode = (tool: string, compact = true, polygonMode = "freedraw"): RowContext => ({
   tool,
@@ -118,9 +118,19 @@ const drawing = { stroke: "#f0f0f4", strokeWidth: 3, opacity: 1, lineStyle: "sol
 function first(over: Partial<FirstProps> = {}): FirstProps {
   return { stroke: "#ff0000", strokeWidth: 6, dash: null, opacity: 0.5, textFill: null, hasFill: false, patternFill: false, fill: "transparent", fillColor: null, fillHatch: null, level: null, ...over };
 }
+// The compared values of elements given as [colour, fill, weight, opacity,
+// dash, height], as the engine reports them.
+function compared(elements: unknown[][]): ComparedValues {
+  const column = (i: number) => {
+    const out: unknown[] = [];
+    for (const e of elements) if (out.length === 0 || (out.length === 1 && JSON.stringify(out[0]) !== JSON.stringify(e[i]))) out.push(e[i]);
+    return out;
+  };
+  return { colour: column(0), fill: column(1), weight: column(2), opacity: column(3), dash: column(4), height: column(5) };
+}
+
 function snapshot(over: Partial<SelectionSnapshot> = {}): SelectionSnapshot {
-  const rows: PropertyRow[] = [["rect", "rect", "#ff0000", "transparent", 6, 0.5, null, null]];
-  return { ...emptySnapshot, rows, first: first(), ...over };
+  return { ...emptySnapshot, count: 1, kinds: ["rect"], compared: compared([["#ff0000", "transparent", 6, 0.5, null, null]]), first: first(), ...over };
 }
 
 describe("shown values", () => {
@@ -174,10 +184,10 @@ describe("shown values", () => {
   test("varies: two colours of texts vary, a text and a rectangle of the same colour do not", () => {
     const twoTexts = shownValues(
       snapshot({
-        rows: [
-          ["text", "i-text", "#111111", "#111111", 1, 1, null, 16],
-          ["text", "i-text", "#222222", "#222222", 1, 1, null, 16],
-        ],
+        compared: compared([
+          ["#111111", "#111111", 1, 1, null, 16],
+          ["#222222", "#222222", 1, 1, null, 16],
+        ]),
       }),
       drawing,
     );
@@ -185,10 +195,10 @@ describe("shown values", () => {
     assert.equal(twoTexts.varies.height, false);
     const same = shownValues(
       snapshot({
-        rows: [
-          ["text", "i-text", "#111111", "#111111", 1, 1, null, 16],
-          ["rect", "rect", "#111111", "transparent", 1, 1, null, null],
-        ],
+        compared: compared([
+          ["#111111", "#111111", 1, 1, null, 16],
+          ["#111111", "transparent", 1, 1, null, null],
+        ]),
       }),
       drawing,
     );

@@ -3,9 +3,16 @@
 // rows stand in the body for a selection or a tool.
 import { edgeKinds, fillableKinds, lineStyleFromDash, valuesVary } from "./tables";
 
-// One selected element as the engine describes it: [qsKind, type name,
-// colour, fill, strokeWidth, opacity, dash, fontSize].
-export type PropertyRow = [string, string, string | null, string, number, number, number[] | null, number | null];
+// Per compared value, the first selected element's value and, when one
+// differs, the first that does.
+export interface ComparedValues {
+  colour: unknown[];
+  fill: unknown[];
+  weight: unknown[];
+  opacity: unknown[];
+  dash: unknown[];
+  height: unknown[];
+}
 
 export interface FirstProps {
   stroke: string | null;
@@ -56,7 +63,9 @@ export interface SingleProps {
 }
 
 export interface SelectionSnapshot {
-  rows: PropertyRow[];
+  count: number;
+  kinds: string[];
+  compared: ComparedValues;
   layoutTargets: number;
   first: FirstProps | null;
   text: TextProps | null;
@@ -66,7 +75,9 @@ export interface SelectionSnapshot {
 }
 
 export const emptySnapshot: SelectionSnapshot = Object.freeze({
-  rows: [],
+  count: 0,
+  kinds: [],
+  compared: { colour: [], fill: [], weight: [], opacity: [], dash: [], height: [] },
   layoutTargets: 0,
   first: null,
   text: null,
@@ -85,12 +96,6 @@ export interface KindSource {
 export function selectionKinds(elements: readonly KindSource[]): string[] {
   const seen = new Set<string>();
   for (const e of elements) seen.add(e.qsKind || e.type || "");
-  return [...seen];
-}
-
-export function rowKinds(rows: readonly PropertyRow[]): string[] {
-  const seen = new Set<string>();
-  for (const r of rows) seen.add(r[0] || r[1]);
   return [...seen];
 }
 
@@ -122,7 +127,8 @@ export function shownValues(snapshot: SelectionSnapshot, drawing: Record<string,
   let sloppiness = Number(drawing.sloppiness) || 0;
   let varies = noVaries;
   if (f) {
-    const rows = snapshot.rows;
+    const c = snapshot.compared;
+    const same = (v: unknown) => v;
     if (isString(f.textFill)) style.stroke = f.textFill;
     else if (isString(f.stroke)) style.stroke = f.stroke;
     style.strokeWidth = f.strokeWidth ?? drawing.strokeWidth;
@@ -148,12 +154,12 @@ export function shownValues(snapshot: SelectionSnapshot, drawing: Record<string,
       sloppiness = typeof f.level === "number" ? f.level : 0;
     }
     varies = {
-      colour: valuesVary(rows, (r) => r[2]),
-      fill: valuesVary(rows, (r) => r[3]),
-      weight: valuesVary(rows, (r) => r[4]),
-      opacity: valuesVary(rows, (r) => r[5]),
-      style: valuesVary(rows, (r) => r[6]),
-      height: valuesVary(rows, (r) => r[7]),
+      colour: valuesVary(c.colour, same),
+      fill: valuesVary(c.fill, same),
+      weight: valuesVary(c.weight, same),
+      opacity: valuesVary(c.opacity, same),
+      style: valuesVary(c.dash, same),
+      height: valuesVary(c.height, same),
     };
   }
   const arrow = snapshot.arrow;

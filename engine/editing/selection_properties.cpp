@@ -1,5 +1,7 @@
 #include "editing/selection_properties.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "canvas/group.h"
@@ -43,24 +45,21 @@ const Json* levelOf(const CanvasObject& o) {
   return nullptr;
 }
 
-Json rowOf(const CanvasObject& o) {
-  Json row = Json::array();
-  auto& r = row.asArray();
-  r.reserve(8);
-  r.push_back(Json(std::string(o.props.text(SceneProp::qsKind))));
-  r.push_back(Json(std::string(typeName(o.type()))));
+// The values a selected element is compared by: colour (a text object's
+// fill when that is a colour text, else the stroke text), fill (the text,
+// or "pattern"), strokeWidth, opacity, dash and fontSize.
+constexpr size_t kColumns = 6;
+
+std::array<Json, kColumns> comparedValues(const CanvasObject& o) {
   const bool text = isTextObject(o);
-  if (text && o.fill.kind == Paint::Kind::Text) {
-    r.push_back(Json(o.fill.text));
-  } else {
-    r.push_back(paintText(o.stroke));
-  }
-  r.push_back(o.fill.kind == Paint::Kind::Text ? Json(o.fill.text) : Json("pattern"));
-  r.push_back(Json(o.strokeWidth));
-  r.push_back(Json(o.opacity));
-  r.push_back(dashJson(o.strokeDashArray));
-  r.push_back(text ? Json(static_cast<const Text&>(o).fontSize) : Json());
-  return row;
+  return {
+      text && o.fill.kind == Paint::Kind::Text ? Json(o.fill.text) : paintText(o.stroke),
+      o.fill.kind == Paint::Kind::Text ? Json(o.fill.text) : Json("pattern"),
+      Json(o.strokeWidth),
+      Json(o.opacity),
+      dashJson(o.strokeDashArray),
+      text ? Json(static_cast<const Text&>(o).fontSize) : Json(),
+  };
 }
 
 Json firstOf(const CanvasObject& f) {
@@ -113,8 +112,9 @@ Json imageOf(const CanvasObject& p) {
 Json selectionProperties(const DrawingEngine& engine) {
   const std::vector<ObjectPtr> selection = engine.getSelection();
   Json out = Json::object();
-  Json rows = Json::array();
-  rows.asArray().reserve(selection.size());
+  Json kinds = Json::array();
+  std::array<Json, kColumns> columns;
+  for (Json& c : columns) c = Json::array();
   const CanvasObject* text = nullptr;
   const CanvasObject* arrow = nullptr;
   const CanvasObject* image = nullptr;
@@ -123,13 +123,27 @@ Json selectionProperties(const DrawingEngine& engine) {
     if (!o->props.has(SceneProp::qsLabel) && !o->props.has(SceneProp::qsStartBind) && !o->props.has(SceneProp::qsEndBind)) {
       ++layoutTargets;
     }
-    rows.asArray().push_back(rowOf(*o));
-    if (!text && isTextObject(*o)) text = o.get();
     const std::string_view kind = o->props.text(SceneProp::qsKind);
+    Json name(std::string(kind.empty() ? typeName(o->type()) : kind));
+    auto& known = kinds.asArray();
+    if (std::find(known.begin(), known.end(), name) == known.end()) known.push_back(std::move(name));
+    // Each column keeps the first value and the first that differs from
+    // it: enough to tell whether the selection disagrees.
+    std::array<Json, kColumns> values = comparedValues(*o);
+    for (size_t i = 0; i < kColumns; ++i) {
+      auto& column = columns[i].asArray();
+      if (column.empty() || (column.size() == 1 && !(column.front() == values[i]))) column.push_back(std::move(values[i]));
+    }
+    if (!text && isTextObject(*o)) text = o.get();
     if (!arrow && kind == "arrow") arrow = o.get();
     if (!image && kind == "image") image = o.get();
   }
-  out.set("rows", std::move(rows));
+  out.set("count", Json(static_cast<double>(selection.size())));
+  out.set("kinds", std::move(kinds));
+  Json compared = Json::object();
+  const char* names[kColumns] = {"colour", "fill", "weight", "opacity", "dash", "height"};
+  for (size_t i = 0; i < kColumns; ++i) compared.set(names[i], std::move(columns[i]));
+  out.set("compared", std::move(compared));
   out.set("layoutTargets", Json(layoutTargets));
   if (selection.empty()) {
     out.set("first", Json());

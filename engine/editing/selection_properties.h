@@ -12,12 +12,17 @@ namespace qs {
 class DrawingEngine;
 
 // The record, as JSON:
-//   rows:   one array per selected element, in selection order:
-//           [qsKind, type name, colour, fill, strokeWidth, opacity, dash,
-//            fontSize], where colour is a text object's fill when that is a
-//           colour text and otherwise the stroke text (null for none), fill
-//           is the fill text or "pattern", dash is null for none and
-//           fontSize is null for elements that are no text;
+//   count:  how many elements are selected;
+//   kinds:  their kinds (qsKind, else the type name), each once, in
+//           selection order;
+//   compared: per compared value (colour, fill, weight, opacity, dash,
+//           height) the first element's value and, when one differs, the
+//           first that does: a selection disagrees on a value when its list
+//           holds two. Colour is a text object's fill when that is a colour
+//           text and otherwise the stroke text (null for none), fill is the
+//           fill text or "pattern", dash is null for none and height is null
+//           for elements that are no text. The record thus stays small
+//           however many elements are selected;
 //   layoutTargets: how many selected elements are neither attached labels
 //           nor bound connectors;
 //   first:  the first element's shown stroke, weight, dash, opacity, fill

@@ -25,19 +25,38 @@ TEST(SelectionProperties, RowsReadEachElementsOwnValues) {
   f.engine->canvas.add(t);
   f.engine->selectObjects({a, b, t});
   const Json p = selectionProperties(*f.engine);
-  const auto& rows = p.find("rows")->asArray();
-  ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(toJsonText(rows[0]), R"(["rect","rect","#f0f0f4","#ff0000",3,1,null,null])");
-  EXPECT_EQ(toJsonText(rows[1]), R"(["rect","rect","#f0f0f4","transparent",6,0.5,[14,9],null])");
-  // A text's colour is its fill.
-  EXPECT_EQ(rows[2].asArray()[2], Json("#123456"));
-  EXPECT_EQ(rows[2].asArray()[7], Json(23));
+  EXPECT_EQ(*p.find("count"), Json(3));
+  EXPECT_EQ(toJsonText(*p.find("kinds")), R"(["rect","text"])");
+  // Each value: the first element's, then the first that differs. A
+  // text's colour is its fill.
+  EXPECT_EQ(toJsonText(*p.find("compared")),
+            R"({"colour":["#f0f0f4","#123456"],"fill":["#ff0000","transparent"],"weight":[3,6],"opacity":[1,0.5],)"
+            R"("dash":[null,[14,9]],"height":[null,23]})");
   // The first element's fill, and the first text found anywhere.
   const Json* first = p.find("first");
   EXPECT_EQ(*first->find("fill"), Json("#ff0000"));
   EXPECT_EQ(*first->find("hasFill"), Json(true));
   EXPECT_EQ(*p.find("text")->find("fontSize"), Json(23));
   EXPECT_TRUE(p.find("single")->isNull());
+}
+
+TEST(SelectionProperties, AgreeingElementsKeepOneValueEach) {
+  EngineFixture f;
+  std::vector<ObjectPtr> all;
+  for (int i = 0; i < 50; ++i) all.push_back(f.addRect(i * 60, 0, 50, 50));
+  auto e = std::make_shared<Ellipse>();
+  e->stroke = Paint::colour("#f0f0f4");
+  e->strokeWidth = 3;
+  e->fill = Paint::colour("transparent");
+  f.engine->canvas.add(e);  // no qsKind: its type name stands for it
+  all.push_back(e);
+  f.engine->selectObjects(all);
+  const Json p = selectionProperties(*f.engine);
+  EXPECT_EQ(toJsonText(*p.find("kinds")), R"(["rect","Ellipse"])");
+  for (const char* column : {"colour", "fill", "weight", "opacity", "dash", "height"}) {
+    EXPECT_EQ(p.find("compared")->find(column)->asArray().size(), 1u) << column;
+  }
+  EXPECT_EQ(*p.find("layoutTargets"), Json(51));
 }
 
 TEST(SelectionProperties, AnArrowShowsItsShaftAndItsOwnRecord) {
@@ -67,7 +86,8 @@ TEST(SelectionProperties, NothingSelectedGivesEmptyRows) {
   EngineFixture f;
   f.addRect(0, 0, 50, 50);
   const Json p = selectionProperties(*f.engine);
-  EXPECT_TRUE(p.find("rows")->asArray().empty());
+  EXPECT_EQ(*p.find("count"), Json(0));
+  EXPECT_EQ(toJsonText(*p.find("compared")->find("colour")), "[]");
   EXPECT_TRUE(p.find("first")->isNull());
   EXPECT_TRUE(p.find("text")->isNull());
 }

@@ -415,6 +415,7 @@ class Engine {
   std::string selectionProperties() const { return selectionPropertiesText(*engine_); }
   void beginStyleGesture() { gesture_.begin(*engine_); }
   void endStyleGesture() { gesture_.end(*engine_); }
+  std::string hatchPreview(const std::string& hatch, const std::string& colour) { return engine_->hatchPreview(hatch, colour); }
 
  private:
   std::shared_ptr<WasmPlatform> platform_;
@@ -527,5 +528,6 @@ EMSCRIPTEN_BINDINGS(qsengine) {
       .function("dispose", &qs::Engine::dispose)
       .function("selectionProperties", &qs::Engine::selectionProperties)
       .function("beginStyleGesture", &qs::Engine::beginStyleGesture)
-      .function("endStyleGesture", &qs::Engine::endStyleGesture);
+      .function("endStyleGesture", &qs::Engine::endStyleGesture)
+      .function("hatchPreview", &qs::Engine::hatchPreview);
 }

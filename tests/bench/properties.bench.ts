@@ -1,7 +1,8 @@
 // Browser benchmark of the floating properties panel: 1,000 rectangles
-// selected together, and a change notification of the engine (a zoom step,
-// which changes nothing of the scene) that re-derives and re-renders the
-// whole panel, from the notification to the panel drawn anew. Also the
+// selected together, and a change notification of the engine (an empty
+// style change, which changes nothing of the scene and draws nothing) that re-derives and re-renders the
+// whole panel, from the notification to the panel drawn anew; and the
+// engine's part of that, the selection's property record taken and read. Also the
 // same with one element selected, and a selection dragged across the view
 // with the panel following it (frame interval and work per frame).
 //
@@ -51,18 +52,29 @@ async function main(): Promise<void> {
           const panel = document.querySelector(".properties-panel-float .property-controls");
           if (!panel) throw new Error("the panel is not shown");
           const times: number[] = [];
-          const zoom = engine.getZoom();
           for (let i = 0; i < runs; i++) {
             const label = document.querySelector(".properties-panel-float [data-row=count] .prop-label");
             const start = performance.now();
-            engine.setZoom(i % 2 ? zoom : zoom * 1.001);
+            engine.setStyle({});
             await settle();
             times.push(performance.now() - start);
             if (!label?.isConnected) throw new Error("the panel was rebuilt, not re-rendered");
           }
-          engine.setZoom(zoom);
+          const bound = engine.wasm as unknown as { selectionProperties(): string };
+          const record: number[] = [];
+          for (let i = 0; i < runs; i++) {
+            const start = performance.now();
+            JSON.parse(bound.selectionProperties());
+            record.push(performance.now() - start);
+          }
           times.sort((a, b) => a - b);
-          return { median: times[Math.floor(times.length / 2)]!, p95: times[Math.floor(times.length * 0.95)]!, count: document.querySelector(".properties-panel-float [data-row=count] .prop-label")!.textContent };
+          record.sort((a, b) => a - b);
+          return {
+            median: times[Math.floor(times.length / 2)]!,
+            p95: times[Math.floor(times.length * 0.95)]!,
+            record: record[Math.floor(record.length / 2)]!,
+            count: document.querySelector(".properties-panel-float [data-row=count] .prop-label")!.textContent,
+          };
         },
         { count, runs: RUNS },
       );
@@ -99,10 +111,10 @@ async function main(): Promise<void> {
 
     if (browser.problems.length) console.warn(`page problems: ${browser.problems.join("; ")}`);
     console.log("The properties panel after a change notification (notification to panel re-rendered)");
-    console.log("| selected | median | p95 |");
-    console.log("| --- | --- | --- |");
-    console.log(`| ${ELEMENTS} | ${many.median.toFixed(2)} ms | ${many.p95.toFixed(2)} ms |`);
-    console.log(`| 1 | ${one.median.toFixed(2)} ms | ${one.p95.toFixed(2)} ms |`);
+    console.log("| selected | median | p95 | property record, median |");
+    console.log("| --- | --- | --- | --- |");
+    console.log(`| ${ELEMENTS} | ${many.median.toFixed(2)} ms | ${many.p95.toFixed(2)} ms | ${many.record.toFixed(2)} ms |`);
+    console.log(`| 1 | ${one.median.toFixed(2)} ms | ${one.p95.toFixed(2)} ms | ${one.record.toFixed(2)} ms |`);
     console.log(`Dragging ${ELEMENTS} selected elements with the panel following: frame interval median ${drag.median.toFixed(1)} ms, p95 ${drag.p95.toFixed(1)} ms; frame stats ${JSON.stringify(drag.stats)}`);
     if (many.median >= 4) console.warn(`the panel takes ${many.median.toFixed(2)} ms, above the 4 ms aim`);
   } finally {

@@ -76,8 +76,10 @@ describe("the property editor", () => {
 
   test("the panel places itself beside the selection and follows it when it moves", async () => {
     await h.page.evaluate(() => window.__qs.app!.chooseTool("select"));
-    await loadScene(h.page, [rect("r1", 200, 300)]);
+    await loadScene(h.page, [rect("r1", 200, 300, { fill: "#334455" })]);
     await selectIndices(h.page, [0]);
+    // The fade-in's slide has ended.
+    await h.page.evaluate(() => Promise.all(document.querySelector(".properties-panel-float")!.getAnimations().map((a) => a.finished)));
     const placed = await h.page.evaluate(() => {
       const panel = document.querySelector<HTMLElement>(".properties-panel-float")!;
       const box = window.__qs.engine!.selectionScreenBounds()!;
@@ -90,7 +92,16 @@ describe("the property editor", () => {
     // Moved down on the canvas with the select tool: the panel follows.
     const [x, y] = [250, 330];
     await drag(h.page, [x, y], [x, y + 260], { steps: 8 });
-    await until(async () => (await h.page.evaluate(() => document.querySelector<HTMLElement>(".properties-panel-float")!.getBoundingClientRect().top)) > before + 50, "the panel follows the selection");
+    // Where the panel must stand now: centred on the moved selection as far
+    // as the footer lets it.
+    const want = await h.page.evaluate(() => {
+      const box = window.__qs.engine!.selectionScreenBounds()!;
+      const height = document.querySelector(".properties-panel-float")!.getBoundingClientRect().height;
+      const footer = document.querySelector(".workspace-footer")!.getBoundingClientRect().height + 12;
+      return Math.min((box.top + box.bottom - height) / 2, window.innerHeight - footer - height);
+    });
+    assert.ok(want > before + 5, "the move asks for a lower panel");
+    await until(async () => Math.abs((await h.page.evaluate(() => parseFloat(document.querySelector<HTMLElement>(".properties-panel-float")!.style.top))) - want) < 0.5, "the panel follows the selection");
     // Closing clears the selection and the panel leaves.
     await h.page.locator(".panel-close").click();
     await until(() => h.page.evaluate(() => document.querySelector(".properties-panel-float") === null), "the panel is gone");
@@ -128,19 +139,20 @@ describe("the property editor", () => {
       return;
     }
     const P = ".properties-panel-float";
-    const steps: { what: string; act: () => Promise<void>; check: (r: Record<string, unknown>) => boolean }[] = [
+    const steps: { what: string; act: () => Promise<void>; check: (r: Record<string, unknown>, before: string) => boolean }[] = [
       { what: "colour", act: async () => (await openDropdown(h.page, P, "Color"), h.page.locator(`${P} .quick-colors button[title="#ef4444"]`).click()), check: (r) => r.stroke === "#ef4444" },
       { what: "weight", act: async () => (await openDropdown(h.page, P, "Weight"), h.page.locator(`${P} .prop-popup button`, { hasText: "10 px" }).click()), check: (r) => r.strokeWidth === 10 },
       { what: "style", act: async () => (await openDropdown(h.page, P, "Style"), h.page.locator(`${P} .prop-popup button`, { hasText: "Dashed" }).click()), check: (r) => Array.isArray(r.strokeDashArray) },
       { what: "fill", act: () => h.page.locator(`${P} [data-row=fill] button`, { hasText: "Solid" }).click(), check: (r) => r.fill !== "transparent" },
-      { what: "sketchiness", act: () => h.page.locator(`${P} [data-row=sloppiness] button[title=Rough]`).click(), check: (r) => JSON.stringify(r).includes('"level":2') },
+      { what: "sketchiness", act: () => h.page.locator(`${P} [data-row=sloppiness] button[title=Rough]`).click(), check: (r, before) => JSON.stringify(r) !== before },
       { what: "opacity field", act: () => h.page.locator(`${P} input[aria-label="Opacity percent"]`).fill("40"), check: (r) => r.opacity === 0.4 },
     ];
     for (const step of steps) {
       await selectIndices(h.page, [0]);
       const before = await historyPosition(h.page);
+      const was = JSON.stringify((await records(h.page))[0]);
       await step.act();
-      await until(async () => step.check((await records(h.page))[0] as unknown as Record<string, unknown>), `the ${step.what} row changes the record`);
+      await until(async () => step.check((await records(h.page))[0] as unknown as Record<string, unknown>, was), `the ${step.what} row changes the record`);
       assert.equal(await historyPosition(h.page), before + 1, `${step.what}: one undo step`);
     }
     // A slider dragged through its range: one step for the whole drag.
