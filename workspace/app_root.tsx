@@ -6,7 +6,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 
 import { addStarter, handleWorkspaceKeyDown, handleWorkspacePaste, type KeyMapHost, type PasteHost } from "../commands";
 import { insertMedia, mediaAccept, pickMedia, takeChosenMedia, type MediaHost } from "../import";
-import { rememberColour, selectTool } from "../properties";
+import { PropertiesPanel, ToolStrip, createToolMemory, rememberColour, selectTool, type ToolMemoryHost } from "../properties";
 import {
   DeleteSceneDialog,
   HomeScreen,
@@ -75,6 +75,8 @@ export interface AppRootProps {
   module: EngineModule;
 }
 
+const noElements: readonly ElementRef[] = [];
+
 export const STARTUP_LOAD_FAILED = "Could not open stored scenes. Your stored workspace has been kept.";
 
 export function AppRoot({ module }: AppRootProps) {
@@ -92,6 +94,7 @@ export function AppRoot({ module }: AppRootProps) {
   const engineRef = useRef<DrawingEngine | null>(null);
   const openFileInputRef = useRef<HTMLInputElement>(null);
   const mediaInputRef = useRef<HTMLInputElement>(null);
+  const [toolMemory] = useState(createToolMemory);
   const [refs] = useState<RootRefs>(() => initialRootRefs(randomId(10), Date.now()));
   // The page's scene storage: the browser's, or in memory for a page
   // opened on a scene file.
@@ -113,6 +116,13 @@ export function AppRoot({ module }: AppRootProps) {
     store.update({ preferences: record });
     savePreferences(record);
   };
+  // The style memory and the recent colours change the record as it is at
+  // that moment.
+  const memoryHost = (): ToolMemoryHost<PreferencesRecord> => ({
+    engine: engineRef.current,
+    memory: toolMemory,
+    changePreferences: (change) => updatePreferences(change(store.read().preferences)),
+  });
   // The record in use with some keys replaced.
   const withPrefs = (change: Partial<PreferencesRecord>): PreferencesRecord => ({ ...store.read().preferences, ...change });
 
@@ -169,7 +179,7 @@ export function AppRoot({ module }: AppRootProps) {
   const chooseTool = (id: ToolChoice): void => {
     store.update({ libraryOpen: false });
     if (id === "image") pickMedia(mediaHost());
-    else selectTool(engineRef.current, id);
+    else selectTool(memoryHost(), id);
     // The number of sides is asked every time the n-gon tool is chosen.
     if (id === "ngon" && engineRef.current) store.update({ sidesOpen: true });
   };
@@ -214,7 +224,7 @@ export function AppRoot({ module }: AppRootProps) {
       {
         engine: engineRef.current,
         viewOnly: store.read().viewOnly,
-        selectTool: (tool: ToolId) => selectTool(engineRef.current, tool),
+        selectTool: (tool: ToolId) => selectTool(memoryHost(), tool),
         closeLibrary: () => store.update({ libraryOpen: false }),
         showToast,
       },
@@ -343,7 +353,7 @@ export function AppRoot({ module }: AppRootProps) {
       if (el) store.update({ contextMenu: { x, y, el } });
     };
     engine.onHoverDims = (label, x, y) => store.update({ hoverLabel: label ? { label, x, y } : null });
-    engine.onColorUsed = (colour) => rememberColour(colour);
+    engine.onColorUsed = (colour) => rememberColour(memoryHost(), colour);
     engine.onUnshown = (n) => showToast(unshownElementsText(n));
 
     // 6. The start-up load, 50 ms from now.
@@ -516,6 +526,23 @@ export function AppRoot({ module }: AppRootProps) {
             onRename={(id, text) => void renameScene(session, id, text)}
             onDelete={(scene) => store.update({ sceneToDelete: scene })}
           />
+        )}
+        {engine && (
+          <PropertiesPanel
+            engine={engine}
+            tool={tool}
+            selection={libraryOpen ? noElements : selection}
+            tick={state.tick}
+            recentColors={preferences.recentColors}
+            onClose={() => {
+              engine.selectObjects([]);
+              engine.renderNow();
+              store.update((s) => ({ engine: { ...s.engine, selection: [] } }));
+            }}
+          />
+        )}
+        {engine && (
+          <ToolStrip engine={engine} tool={tool} active={!libraryOpen && tool !== "select" && selection.length === 0} tick={state.tick} recentColors={preferences.recentColors} />
         )}
         {welcome && engine && <WelcomeOverlay libraryOpen={libraryOpen} onStarter={startStarter} onPencil={() => chooseTool("pencil")} />}
       </div>

@@ -13,6 +13,7 @@
 #include "shapes/shape_records.h"
 #include "wasm/content_bindings.h"
 #include "wasm/editing_bindings.h"
+#include "wasm/properties_bindings.h"
 #include "wasm/wasm_platform.h"
 
 namespace qs {
@@ -451,9 +452,16 @@ class Engine {
   // Frames, pictures, sticky notes and starters (content_bindings.cpp).
   ContentApi content() { return ContentApi(engine_.get()); }
 
+  // --- the property editor (properties_bindings.cpp) ---
+  std::string selectionProperties() const { return selectionPropertiesText(*engine_); }
+  void beginStyleGesture() { gesture_.begin(*engine_); }
+  void endStyleGesture() { gesture_.end(*engine_); }
+  std::string hatchPreview(const std::string& hatch, const std::string& colour) { return engine_->hatchPreview(hatch, colour); }
+
  private:
   std::shared_ptr<WasmPlatform> platform_;
   std::unique_ptr<DrawingEngine> engine_;
+  StyleGesture gesture_;
   val callbacks_ = val::undefined();
   DisplayList scene_;
   DisplayList overlay_;
@@ -566,5 +574,9 @@ EMSCRIPTEN_BINDINGS(qsengine) {
       .function("overlayStrings", &qs::Engine::overlayStrings)
       .function("edit", &qs::Engine::edit)
       .function("dispose", &qs::Engine::dispose)
-      .function("content", &qs::Engine::content);
+      .function("content", &qs::Engine::content)
+      .function("selectionProperties", &qs::Engine::selectionProperties)
+      .function("beginStyleGesture", &qs::Engine::beginStyleGesture)
+      .function("endStyleGesture", &qs::Engine::endStyleGesture)
+      .function("hatchPreview", &qs::Engine::hatchPreview);
 }

@@ -1,0 +1,181 @@
+// The two floating surfaces of the property controls: the properties panel
+// beside the selection and the tool strip under the drawing dock.
+import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
+
+import type { DrawingEngine } from "../workspace/engine/drawing_engine";
+import type { ElementRef } from "../workspace/engine/types";
+import { icons } from "../workspace/ui";
+import { NOT_AVAILABLE, PropertyControls } from "./controls";
+import { callOp, hasOp } from "./engine_ops";
+import { EXIT_DELAY_MS, initialPlacement, pageLimits, placeFloatingPanel, samePlacement, stripTop, PANEL_WIDTH, UNRENDERED_PANEL_HEIGHT, type PanelPlacement } from "./placement";
+import { stickyColors } from "./tables";
+
+export type Phase = "entering" | "visible" | "exiting";
+
+// Mounts a surface one frame before it shows as entering, shows it the
+// frame after, and keeps it for 110 ms while it fades out.
+export function useEnterExit(open: boolean): { mounted: boolean; phase: Phase } {
+  const [mounted, setMounted] = useState(open);
+  const [phase, setPhase] = useState<Phase>(open ? "visible" : "exiting");
+  useEffect(() => {
+    let frame = 0;
+    let second = 0;
+    let timer: ReturnType<typeof setTimeout> | 0 = 0;
+    if (open) {
+      frame = requestAnimationFrame(() => {
+        setMounted(true);
+        setPhase("entering");
+        second = requestAnimationFrame(() => setPhase("visible"));
+      });
+    } else if (mounted) {
+      frame = requestAnimationFrame(() => setPhase("exiting"));
+      timer = setTimeout(() => setMounted(false), EXIT_DELAY_MS);
+    }
+    return () => {
+      cancelAnimationFrame(frame);
+      cancelAnimationFrame(second);
+      if (timer) clearTimeout(timer);
+    };
+  }, [open, mounted]);
+  return { mounted, phase };
+}
+
+// Pointer-downs inside a surface stay there: window listeners (such as the
+// one closing a header popover) do not see them.
+const keepPointer = (e: Event) => e.stopPropagation();
+
+export interface PropertiesPanelProps {
+  engine: DrawingEngine;
+  tool: string;
+  selection: readonly ElementRef[];
+  tick: number;
+  onClose: () => void;
+  recentColors: readonly string[];
+}
+
+export function PropertiesPanel({ engine, tool, selection, tick, onClose, recentColors }: PropertiesPanelProps) {
+  const open = selection.length > 0;
+  const { mounted, phase } = useEnterExit(open);
+  const [placement, setPlacement] = useState<PanelPlacement>(initialPlacement);
+  const panelRef = useRef<HTMLDivElement>(null);
+  const kept = useRef(placement);
+  kept.current = placement;
+
+  useLayoutEffect(() => {
+    if (!open) return;
+    const place = () => {
+      const box = engine.selectionScreenBounds();
+      if (!box) return;
+      const doc = panelRef.current?.ownerDocument ?? document;
+      const win = doc.defaultView ?? window;
+      const height = panelRef.current ? panelRef.current.getBoundingClientRect().height : UNRENDERED_PANEL_HEIGHT;
+      const { topLimit, bottomReserve } = pageLimits(doc);
+      const next = placeFloatingPanel(box, { width: win.innerWidth, height: win.innerHeight }, { width: PANEL_WIDTH, height }, topLimit, bottomReserve);
+      if (!samePlacement(next, kept.current)) {
+        kept.current = next;
+        setPlacement(next);
+      }
+    };
+    place();
+    const observer = typeof ResizeObserver === "function" ? new ResizeObserver(place) : null;
+    if (panelRef.current) observer?.observe(panelRef.current);
+    const dock = document.querySelector(".drawing-dock");
+    if (dock) observer?.observe(dock);
+    window.addEventListener("resize", place);
+    return () => {
+      observer?.disconnect();
+      window.removeEventListener("resize", place);
+    };
+  }, [open, mounted, tick, selection.length, engine]);
+
+  if (!mounted) return null;
+  const note = selection.length === 1 && selection[0]?.kind === "note" ? selection[0] : null;
+  return (
+    <div
+      ref={panelRef}
+      class={`properties-panel-float ${phase}`}
+      style={{ top: `${placement.top}px`, left: `${placement.left}px`, width: `${placement.width}px`, maxHeight: `${placement.maxHeight}px` }}
+      onPointerDown={keepPointer}
+      onMouseDown={keepPointer}
+    >
+      <button type="button" class="panel-close" title="Close (Esc)" aria-label="Close (Esc)" onClick={onClose}>
+        {icons.close}
+      </button>
+      {note ? (
+        <NoteCard engine={engine} note={note} />
+      ) : (
+        <PropertyControls engine={engine} tool={tool} selection={selection} tick={tick} recentColors={recentColors} />
+      )}
+    </div>
+  );
+}
+
+export function NoteCard({ engine, note }: { engine: DrawingEngine; note: ElementRef }) {
+  const recolour = hasOp(engine, "recolorNote");
+  const dup = hasOp(engine, "duplicateSelection");
+  const del = hasOp(engine, "deleteSelection");
+  return (
+    <div class="note-properties">
+      <span class="eyebrow">A LITTLE STICKY</span>
+      <h3>A thought worth keeping.</h3>
+      <p>Double-click your note to edit it.</p>
+      <button type="button" class="btn" onClick={() => engine.onEditNote?.(note)}>
+        {icons.text} Edit thought
+      </button>
+      <div class="sticky-colors">
+        {stickyColors.map((s) => (
+          <button
+            type="button"
+            aria-label={`Make note ${s.name}`}
+            disabled={!recolour}
+            title={recolour ? undefined : NOT_AVAILABLE}
+            style={{ backgroundColor: s.colour }}
+            onClick={() => callOp(engine, "recolorNote", note, s.colour)}
+          />
+        ))}
+      </div>
+      <div class="note-actions">
+        <button type="button" class="btn" disabled={!dup} title={dup ? undefined : NOT_AVAILABLE} onClick={() => void callOp(engine, "duplicateSelection")}>
+          Duplicate
+        </button>
+        <button type="button" class="btn" disabled={!del} title={del ? undefined : NOT_AVAILABLE} onClick={() => callOp(engine, "deleteSelection")}>
+          Delete
+        </button>
+      </div>
+    </div>
+  );
+}
+
+export interface ToolStripProps {
+  engine: DrawingEngine;
+  tool: string;
+  active: boolean;
+  tick: number;
+  recentColors: readonly string[];
+}
+
+const noSelection: readonly ElementRef[] = [];
+
+export function ToolStrip({ engine, tool, active, tick, recentColors }: ToolStripProps) {
+  const { mounted, phase } = useEnterExit(active);
+  const [top, setTop] = useState(154);
+  useLayoutEffect(() => {
+    if (!mounted) return;
+    const place = () => setTop(stripTop(document));
+    place();
+    const dock = document.querySelector(".drawing-dock");
+    const observer = typeof ResizeObserver === "function" && dock ? new ResizeObserver(place) : null;
+    if (dock) observer?.observe(dock);
+    window.addEventListener("resize", place);
+    return () => {
+      observer?.disconnect();
+      window.removeEventListener("resize", place);
+    };
+  }, [mounted]);
+  if (!mounted) return null;
+  return (
+    <div class={`tool-strip ${phase}`} style={{ top: `${top}px` }} onPointerDown={keepPointer} onMouseDown={keepPointer}>
+      <PropertyControls engine={engine} tool={tool} selection={noSelection} tick={tick} compact recentColors={recentColors} />
+    </div>
+  );
+}
