@@ -20,6 +20,8 @@ function recorder(silenced = false) {
     toggleLooseSnap: () => calls.push("snap"),
     saveSketchFile: () => calls.push("save"),
     openSketchFile: () => calls.push("open"),
+    openExport: (mode) => calls.push(`export ${mode ?? "last"}`),
+    copyPng: () => calls.push("copy png"),
   };
   return { calls, host };
 }
@@ -76,6 +78,28 @@ describe("the workspace key map", () => {
       assert.equal(press(host, init), true, JSON.stringify(init));
       assert.deepEqual(calls, [want], JSON.stringify(init));
     }
+  });
+
+  test("export, print and the picture on the clipboard", () => {
+    const cases: [KeyInit, string[]][] = [
+      [{ key: "E", ctrlKey: true, shiftKey: true }, ["export last"]],
+      [{ key: "E", metaKey: true, shiftKey: true }, ["export last"]],
+      [{ key: "p", ctrlKey: true }, ["export print"]],
+      [{ key: "p", metaKey: true }, ["export print"]],
+      [{ key: "C", ctrlKey: true, shiftKey: true }, ["copy png"]],
+      [{ key: "e", ctrlKey: true }, []],
+      [{ key: "P", ctrlKey: true, shiftKey: true }, []],
+    ];
+    for (const [init, want] of cases) {
+      const { calls, host } = recorder();
+      assert.equal(press(host, init), want.length > 0, JSON.stringify(init));
+      assert.deepEqual(calls, want, JSON.stringify(init));
+    }
+    // Under a dialog the keys are left alone (Ctrl+P then prints nothing of
+    // the workspace's).
+    const { calls, host } = recorder(true);
+    assert.equal(press(host, { key: "p", ctrlKey: true }), false);
+    assert.deepEqual(calls, []);
   });
 
   test("X right after T chooses text, later it does nothing", () => {

@@ -20,6 +20,10 @@ export interface KeyMapHost {
   // The sketch file of the scene: saved, or one chosen and opened.
   saveSketchFile(): void;
   openSketchFile(): void;
+  // The export dialog: in the mode given, else in its last one.
+  openExport?(mode?: "print"): void;
+  // The whole drawing as a picture on the clipboard.
+  copyPng?(): void;
 }
 
 export const ZOOM_KEY_STEP = 1.2;
@@ -72,6 +76,9 @@ export function handleWorkspaceKeyDown(event: KeyboardEvent, host: KeyMapHost, n
     else if (key === "h" && event.shiftKey) take(host.fitAll);
     else if (key === "s" && !event.shiftKey) take(host.saveSketchFile);
     else if (key === "o" && !event.shiftKey) take(host.openSketchFile);
+    else if (key === "e" && event.shiftKey && host.openExport) take(() => host.openExport!());
+    else if (key === "p" && !event.shiftKey && host.openExport) take(() => host.openExport!("print"));
+    else if (key === "c" && event.shiftKey && host.copyPng) take(host.copyPng);
     return;
   }
   if (event.altKey || event.shiftKey) return;

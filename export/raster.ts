@@ -1,0 +1,268 @@
+// Raster pictures of the exports, drawn from the engine's display lists in
+// horizontal strips of a few million pixels: no canvas of the whole picture
+// is ever made, so a picture far larger than the browser's canvas limit
+// still comes out whole. The strips' pixels are compressed as they come
+// (the browser's own DEFLATE where it has one, fflate otherwise) into a PNG
+// or into the samples of a PDF picture.
+import { Zlib } from "fflate";
+
+import type { PictureLookup } from "../workspace/engine/renderer";
+import { replayDisplayList } from "../workspace/engine/renderer";
+import type { PdfImage } from "./pdf_images";
+
+// A picture to draw: its size in pixels and what draws it onto a context
+// whose transform already places the strip.
+export interface RasterSource {
+  width: number;
+  height: number;
+  draw(ctx: CanvasRenderingContext2D): void;
+}
+
+// One display list of the engine, copied out of its memory.
+export interface DisplayPicture {
+  ops: Float64Array;
+  strings: string[];
+  width: number;
+  height: number;
+  pictures: PictureLookup;
+}
+
+export function displaySource(picture: DisplayPicture): RasterSource {
+  return {
+    width: picture.width,
+    height: picture.height,
+    draw: (ctx) => replayDisplayList(ctx, picture.ops, picture.strings, picture.pictures),
+  };
+}
+
+// Pixels drawn at a time. A strip of this size is a small fraction of what
+// a page may hold, and few enough strips make a large picture that the
+// display list is not replayed too often.
+export const STRIP_PIXELS = 8 * 1024 * 1024;
+
+// Shown when the browser cannot give a drawing surface for a strip.
+export const NO_SURFACE = "Could not create this output.";
+
+type Surface = { ctx: CanvasRenderingContext2D; release(): void };
+
+function makeSurface(width: number, height: number): Surface | null {
+  if (typeof OffscreenCanvas === "function") {
+    const canvas = new OffscreenCanvas(width, height);
+    const ctx = canvas.getContext("2d", { willReadFrequently: true }) as unknown as CanvasRenderingContext2D | null;
+    if (!ctx) return null;
+    return {
+      ctx,
+      release: () => {
+        canvas.width = 1;
+        canvas.height = 1;
+      },
+    };
+  }
+  if (typeof document === "undefined") return null;
+  const canvas = document.createElement("canvas");
+  canvas.width = width;
+  canvas.height = height;
+  const ctx = canvas.getContext("2d", { willReadFrequently: true });
+  if (!ctx) return null;
+  return {
+    ctx,
+    release: () => {
+      canvas.width = 1;
+      canvas.height = 1;
+    },
+  };
+}
+
+// Calls `take` with the RGBA pixels of each strip, top to bottom, and waits
+// for it before drawing the next. Fails with `noSurface` when no surface
+// can be had or read.
+export async function forEachStrip(
+  source: RasterSource,
+  take: (rgba: Uint8ClampedArray, rows: number) => Promise<void> | void,
+  noSurface = NO_SURFACE,
+): Promise<void> {
+  const { width, height } = source;
+  if (width <= 0 || height <= 0) throw new Error(noSurface);
+  const rowsPerStrip = Math.max(1, Math.min(height, Math.floor(STRIP_PIXELS / width)));
+  const surface = makeSurface(width, rowsPerStrip);
+  if (!surface) throw new Error(noSurface);
+  try {
+    const { ctx } = surface;
+    for (let top = 0; top < height; top += rowsPerStrip) {
+      const rows = Math.min(rowsPerStrip, height - top);
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.clearRect(0, 0, width, rowsPerStrip);
+      ctx.save();
+      ctx.beginPath();
+      ctx.rect(0, 0, width, rows);
+      ctx.clip();
+      ctx.translate(0, -top);
+      try {
+        source.draw(ctx);
+      } finally {
+        ctx.restore();
+      }
+      let data: Uint8ClampedArray;
+      try {
+        data = ctx.getImageData(0, 0, width, rows).data;
+      } catch {
+        throw new Error(noSurface);
+      }
+      await take(data, rows);
+    }
+  } finally {
+    surface.release();
+  }
+}
+
+// A zlib stream (RFC 1950), as PNG and PDF pictures hold them.
+interface Deflater {
+  push(bytes: Uint8Array): Promise<void>;
+  finish(): Promise<Uint8Array[]>;
+}
+
+function browserDeflater(): Deflater {
+  const stream = new CompressionStream("deflate");
+  const writer = stream.writable.getWriter();
+  const out: Uint8Array[] = [];
+  const reader = stream.readable.getReader();
+  const reading = (async () => {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) return;
+      out.push(value as Uint8Array);
+    }
+  })();
+  return {
+    push: (bytes) => writer.write(bytes as Uint8Array<ArrayBuffer>),
+    finish: async () => {
+      await writer.close();
+      await reading;
+      return out;
+    },
+  };
+}
+
+function fflateDeflater(): Deflater {
+  const out: Uint8Array[] = [];
+  const zlib = new Zlib({ level: 6 }, (chunk) => {
+    out.push(chunk);
+  });
+  return {
+    push: async (bytes) => zlib.push(bytes, false),
+    finish: async () => {
+      zlib.push(new Uint8Array(0), true);
+      return out;
+    },
+  };
+}
+
+function deflater(): Deflater {
+  return typeof CompressionStream === "function" ? browserDeflater() : fflateDeflater();
+}
+
+const CRC_TABLE = (() => {
+  const table = new Uint32Array(256);
+  for (let n = 0; n < 256; n++) {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    table[n] = c >>> 0;
+  }
+  return table;
+})();
+
+function crc32(parts: Uint8Array[]): number {
+  let c = 0xffffffff;
+  for (const bytes of parts) {
+    for (let i = 0; i < bytes.length; i++) c = CRC_TABLE[(c ^ bytes[i]!) & 0xff]! ^ (c >>> 8);
+  }
+  return (c ^ 0xffffffff) >>> 0;
+}
+
+function pngChunk(type: string, data: Uint8Array): Uint8Array {
+  const out = new Uint8Array(12 + data.length);
+  const view = new DataView(out.buffer);
+  view.setUint32(0, data.length);
+  for (let i = 0; i < 4; i++) out[4 + i] = type.charCodeAt(i);
+  out.set(data, 8);
+  view.setUint32(8 + data.length, crc32([out.subarray(4, 8 + data.length)]));
+  return out;
+}
+
+function concat(parts: Uint8Array[]): Uint8Array {
+  let total = 0;
+  for (const p of parts) total += p.length;
+  const out = new Uint8Array(total);
+  let at = 0;
+  for (const p of parts) {
+    out.set(p, at);
+    at += p.length;
+  }
+  return out;
+}
+
+// IDAT chunks of at most this many bytes.
+const IDAT_BYTES = 1 << 20;
+
+// The picture as an 8-bit RGBA PNG (no filtering: the pictures are mostly
+// flat paper, which DEFLATE takes well as it is).
+export async function rasterPng(source: RasterSource, noSurface = NO_SURFACE): Promise<Uint8Array> {
+  const { width } = source;
+  const z = deflater();
+  const stride = width * 4;
+  await forEachStrip(
+    source,
+    async (rgba, rows) => {
+      const raw = new Uint8Array(rows * (stride + 1));
+      for (let y = 0; y < rows; y++) raw.set(rgba.subarray(y * stride, (y + 1) * stride), y * (stride + 1) + 1);
+      await z.push(raw);
+    },
+    noSurface,
+  );
+  const compressed = concat(await z.finish());
+  const ihdr = new Uint8Array(13);
+  const view = new DataView(ihdr.buffer);
+  view.setUint32(0, source.width);
+  view.setUint32(4, source.height);
+  ihdr[8] = 8;
+  ihdr[9] = 6;
+  const parts = [new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), pngChunk("IHDR", ihdr)];
+  for (let at = 0; at < compressed.length; at += IDAT_BYTES) parts.push(pngChunk("IDAT", compressed.subarray(at, at + IDAT_BYTES)));
+  parts.push(pngChunk("IEND", new Uint8Array(0)));
+  return concat(parts);
+}
+
+// The picture as the samples of a PDF picture: RGB, and its alpha as a
+// picture of its own unless every pixel is opaque.
+export async function rasterPdfImage(source: RasterSource, noSurface = NO_SURFACE): Promise<PdfImage> {
+  const colour = deflater();
+  const alpha = deflater();
+  let opaque = true;
+  await forEachStrip(
+    source,
+    async (rgba, rows) => {
+      const pixels = rows * source.width;
+      const rgb = new Uint8Array(pixels * 3);
+      const a = new Uint8Array(pixels);
+      for (let i = 0, j = 0; i < pixels; i++, j += 4) {
+        rgb[i * 3] = rgba[j]!;
+        rgb[i * 3 + 1] = rgba[j + 1]!;
+        rgb[i * 3 + 2] = rgba[j + 2]!;
+        const v = rgba[j + 3]!;
+        a[i] = v;
+        if (v !== 255) opaque = false;
+      }
+      await Promise.all([colour.push(rgb), alpha.push(a)]);
+    },
+    noSurface,
+  );
+  const [colourParts, alphaParts] = await Promise.all([colour.finish(), alpha.finish()]);
+  return {
+    width: source.width,
+    height: source.height,
+    components: 3,
+    colour: concat(colourParts),
+    alpha: opaque ? null : concat(alphaParts),
+    deflated: true,
+  };
+}
