@@ -57,7 +57,7 @@ TEST(RegionPicture, PrintableInk) {
   auto objects = readRecords(
       R"({"type":"Rect","left":0,"top":0,"width":10,"height":10,"fill":"#ffffff","stroke":"#e8e8f0"},)"
       R"({"type":"Rect","left":0,"top":0,"width":10,"height":10,"fill":"none","stroke":"#ffd0d0"},)"
-      R"({"type":"Textbox","left":0,"top":0,"width":80,"text":"ab","fill":"rgba(240,240,240,0.5)","styles":[{"start":0,"end":1,"style":{"fill":"#ffffff","fontSize":20}}]},)"
+      R"J({"type":"Textbox","left":0,"top":0,"width":80,"text":"ab","fill":"rgba(240,240,240,0.5)","styles":[{"start":0,"end":1,"style":{"fill":"#ffffff","fontSize":20}}]},)J"
       R"({"type":"Group","left":0,"top":0,"width":20,"height":20,"objects":[)"
       R"({"type":"Textbox","qsLabel":true,"left":0,"top":0,"width":20,"text":"x","fill":"#fff","backgroundColor":"#333333"}]},)"
       R"({"type":"Image","left":0,"top":0,"width":2,"height":1,"stroke":"#ffffff","src":")" + std::string(export_testing::kTinyPng) + R"("})",

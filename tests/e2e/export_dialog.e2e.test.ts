@@ -151,6 +151,9 @@ function sceneName(page: Page): Promise<string> {
 
 async function screenshot(page: Page, name: string): Promise<void> {
   mkdirSync(SHOTS, { recursive: true });
+  // After the dialog's fade.
+  await page.waitForTimeout(400);
+  await nextFrame(page);
   await page.screenshot({ path: path.join(SHOTS, name) });
 }
 
@@ -468,6 +471,9 @@ describe("the export dialog", () => {
     await openDialog(h.page);
     await choose(h.page, "Export format", "png");
     await screenshot(h.page, "export-dialog-light.png");
+    await dialog(h.page).getByRole("button", { name: "Print", exact: true }).click();
+    await screenshot(h.page, "print-dialog-light.png");
+    await dialog(h.page).getByRole("button", { name: "Export file" }).click();
     await choose(h.page, "Export area", "custom");
     await dialog(h.page).getByRole("button", { name: "Choose window on canvas" }).click();
     await h.page.mouse.move(200, 150);
