@@ -59,7 +59,13 @@ function regionSource(copy: DrawingCopy, rect: SceneRect, multiplier: number, ba
   const picture = copy.picture(rect, multiplier, background, withoutFrames);
   const problem = copy.sizeProblem(picture.width, picture.height);
   if (problem) throw new Error(problem);
-  return displaySource(picture);
+  return displaySource(picture, isOpaqueColour(background));
+}
+
+// The paper colours are opaque hex colours; anything else may let the
+// transparent canvas show.
+function isOpaqueColour(colour: string): boolean {
+  return /^#[0-9a-f]{6}$/i.test(colour);
 }
 
 async function withCopy<T>(engine: DrawingEngine, run: (copy: DrawingCopy) => Promise<T> | T): Promise<T> {
@@ -159,6 +165,7 @@ export function pageSheet(copy: DrawingCopy, rect: SceneRect, settings: PrintSet
     source: {
       width: budget.width,
       height: budget.height,
+      opaque: isOpaqueColour(pageColour),
       draw: (ctx) => {
         ctx.fillStyle = pageColour;
         ctx.fillRect(0, 0, budget.width, budget.height);

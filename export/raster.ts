@@ -11,10 +11,12 @@ import { replayDisplayList } from "../workspace/engine/renderer";
 import type { PdfImage } from "./pdf_images";
 
 // A picture to draw: its size in pixels and what draws it onto a context
-// whose transform already places the strip.
+// whose transform already places the strip. `opaque` when it paints every
+// pixel opaque (a paper colour under everything).
 export interface RasterSource {
   width: number;
   height: number;
+  opaque?: boolean;
   draw(ctx: CanvasRenderingContext2D): void;
 }
 
@@ -27,10 +29,11 @@ export interface DisplayPicture {
   pictures: PictureLookup;
 }
 
-export function displaySource(picture: DisplayPicture): RasterSource {
+export function displaySource(picture: DisplayPicture, opaque = false): RasterSource {
   return {
     width: picture.width,
     height: picture.height,
+    opaque,
     draw: (ctx) => replayDisplayList(ctx, picture.ops, picture.strings, picture.pictures),
   };
 }
@@ -39,6 +42,9 @@ export function displaySource(picture: DisplayPicture): RasterSource {
 // a page may hold, and few enough strips make a large picture that the
 // display list is not replayed too often.
 export const STRIP_PIXELS = 8 * 1024 * 1024;
+// Pictures up to this size are drawn on one surface and encoded by the
+// browser's own PNG encoder, which is quicker than reading the pixels out.
+export const SINGLE_PIXELS = 16 * 1024 * 1024;
 
 // Shown when the browser cannot give a drawing surface for a strip.
 export const NO_SURFACE = "Could not create this output.";
@@ -108,7 +114,8 @@ export async function forEachStrip(
       } catch {
         throw new Error(noSurface);
       }
-      await take(data, rows);
+      // As plain bytes: copies between arrays of one type are plain copies.
+      await take(new Uint8Array(data.buffer, data.byteOffset, data.length) as unknown as Uint8ClampedArray, rows);
     }
   } finally {
     surface.release();
@@ -204,9 +211,66 @@ function concat(parts: Uint8Array[]): Uint8Array {
 // IDAT chunks of at most this many bytes.
 const IDAT_BYTES = 1 << 20;
 
-// The picture as an 8-bit RGBA PNG (no filtering: the pictures are mostly
-// flat paper, which DEFLATE takes well as it is).
+function isPng(bytes: Uint8Array): boolean {
+  return bytes.length > 33 && bytes[0] === 0x89 && bytes[1] === 0x50 && bytes[2] === 0x4e && bytes[3] === 0x47;
+}
+
+// The picture drawn on one surface and encoded by the browser; null when
+// the browser gives no surface or no PNG for it.
+async function browserPng(source: RasterSource): Promise<Uint8Array | null> {
+  const { width, height } = source;
+  let blob: Blob | null = null;
+  try {
+    if (typeof OffscreenCanvas === "function") {
+      const canvas = new OffscreenCanvas(width, height);
+      const ctx = canvas.getContext("2d") as unknown as CanvasRenderingContext2D | null;
+      if (!ctx) return null;
+      try {
+        source.draw(ctx);
+        blob = await canvas.convertToBlob({ type: "image/png" });
+      } finally {
+        canvas.width = 1;
+        canvas.height = 1;
+      }
+    } else if (typeof document !== "undefined") {
+      const canvas = document.createElement("canvas");
+      canvas.width = width;
+      canvas.height = height;
+      const ctx = canvas.getContext("2d");
+      if (!ctx) return null;
+      try {
+        source.draw(ctx);
+        blob = await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, "image/png"));
+      } finally {
+        canvas.width = 1;
+        canvas.height = 1;
+      }
+    }
+  } catch {
+    return null;
+  }
+  if (!blob) return null;
+  const bytes = new Uint8Array(await blob.arrayBuffer());
+  // A surface the browser could not really make encodes as an empty or
+  // wrong-sized picture: never handed on.
+  if (!isPng(bytes)) return null;
+  const view = new DataView(bytes.buffer, bytes.byteOffset);
+  return view.getUint32(16) === width && view.getUint32(20) === height ? bytes : null;
+}
+
+// The picture as a PNG: small ones through the browser's encoder, larger
+// ones (and any the browser fails) as an 8-bit RGBA PNG encoded here from
+// strips, unfiltered (the pictures are mostly flat paper, which DEFLATE
+// takes well as it is).
 export async function rasterPng(source: RasterSource, noSurface = NO_SURFACE): Promise<Uint8Array> {
+  if (source.width > 0 && source.height > 0 && source.width * source.height <= SINGLE_PIXELS) {
+    const png = await browserPng(source);
+    if (png) return png;
+  }
+  return stripPng(source, noSurface);
+}
+
+export async function stripPng(source: RasterSource, noSurface = NO_SURFACE): Promise<Uint8Array> {
   const { width } = source;
   const z = deflater();
   const stride = width * 4;
@@ -236,27 +300,30 @@ export async function rasterPng(source: RasterSource, noSurface = NO_SURFACE): P
 // picture of its own unless every pixel is opaque.
 export async function rasterPdfImage(source: RasterSource, noSurface = NO_SURFACE): Promise<PdfImage> {
   const colour = deflater();
-  const alpha = deflater();
+  // A source known to be opaque needs no alpha picture.
+  const alpha = source.opaque ? null : deflater();
   let opaque = true;
   await forEachStrip(
     source,
     async (rgba, rows) => {
       const pixels = rows * source.width;
       const rgb = new Uint8Array(pixels * 3);
-      const a = new Uint8Array(pixels);
-      for (let i = 0, j = 0; i < pixels; i++, j += 4) {
-        rgb[i * 3] = rgba[j]!;
-        rgb[i * 3 + 1] = rgba[j + 1]!;
-        rgb[i * 3 + 2] = rgba[j + 2]!;
-        const v = rgba[j + 3]!;
-        a[i] = v;
-        if (v !== 255) opaque = false;
+      const a = alpha ? new Uint8Array(pixels) : null;
+      for (let i = 0, j = 0, k = 0; i < pixels; i++, j += 4, k += 3) {
+        rgb[k] = rgba[j]!;
+        rgb[k + 1] = rgba[j + 1]!;
+        rgb[k + 2] = rgba[j + 2]!;
+        if (a) {
+          const v = rgba[j + 3]!;
+          a[i] = v;
+          if (v !== 255) opaque = false;
+        }
       }
-      await Promise.all([colour.push(rgb), alpha.push(a)]);
+      await Promise.all([colour.push(rgb), a && alpha ? alpha.push(a) : undefined]);
     },
     noSurface,
   );
-  const [colourParts, alphaParts] = await Promise.all([colour.finish(), alpha.finish()]);
+  const [colourParts, alphaParts] = await Promise.all([colour.finish(), alpha ? alpha.finish() : []]);
   return {
     width: source.width,
     height: source.height,

@@ -92,6 +92,7 @@ function readPng(bytes: Buffer): Png {
 }
 
 function saved(name: string, bytes: Buffer): string {
+  mkdirSync(work, { recursive: true });
   const file = path.join(work, name);
   writeFileSync(file, bytes);
   return file;
@@ -162,6 +163,8 @@ async function setTheme(page: Page, theme: "dark" | "light"): Promise<void> {
   if (light !== (theme === "light")) await page.evaluate(() => window.__qs.app!.toggleTheme());
 }
 
+after(() => rmSync(work, { recursive: true, force: true }));
+
 describe("the export dialog", () => {
   let h: Harness;
   let base = "";
@@ -172,7 +175,6 @@ describe("the export dialog", () => {
   });
   after(async () => {
     await h?.close();
-    rmSync(work, { recursive: true, force: true });
   });
 
   test("PNG at 1×, 2× and 4×: sizes follow the multiplier, no resolution chunk, pngcheck passes", async () => {
@@ -196,14 +198,8 @@ describe("the export dialog", () => {
     for (const [i, m] of [[1, 2], [2, 4]] as const) {
       assert.ok(Math.abs(sizes[i]![0] - w * m) <= m && Math.abs(sizes[i]![1] - hgt * m) <= m, `${m}×: ${sizes[i]}`);
     }
-    // The 4× picture (about 12 million pixels) is drawn in strips: the
-    // yellow bar's fill runs on unbroken across the strips' join.
     const png4 = readPng(readFileSync(path.join(work, "plain-4.png")));
-    const seam = Math.floor((8 * 1024 * 1024) / png4.width);
-    assert.ok(seam > (540 + 30) * 4 && seam < (680 + 20) * 4, `the join at row ${seam} crosses the bar`);
-    for (const y of [seam - 2, seam - 1, seam, seam + 1]) {
-      assert.deepEqual(png4.pixel((450 + 24 + 50) * 4, y), [0xfa, 0xb0, 0x05, 255], `row ${y}`);
-    }
+    assert.deepEqual(png4.pixel((450 + 24 + 50) * 4, (540 + 24 + 70) * 4), [0xfa, 0xb0, 0x05, 255], "the yellow bar");
   });
 
   test("PNG and PDF on paper: Letter landscape at 150 dpi, the resolution stated, the page 792 × 612 points", async () => {
@@ -497,6 +493,33 @@ describe("a drawing too large to export", () => {
   });
   after(async () => {
     await h?.close();
+  });
+
+  test("a 4× PNG of about 19 million pixels is drawn in strips that join without a seam", async () => {
+    const scene = JSON.stringify({
+      version: "7.4.0",
+      objects: [
+        { type: "Rect", originX: "left", originY: "top", left: 0, top: 0, width: 1100, height: 1000, fill: "#fab005", strokeWidth: 0 },
+        { type: "Rect", originX: "left", originY: "top", left: 500, top: 0, width: 20, height: 1000, fill: "#1c7ed6", strokeWidth: 0 },
+      ],
+    });
+    await h.page.evaluate((text) => window.__qs.engine!.loadSceneJSON(text), scene);
+    await nextFrame(h.page);
+    await openDialog(h.page);
+    await choose(h.page, "Export format", "png");
+    await usePaper(h.page, false);
+    await choose(h.page, "Image resolution", "4");
+    const file = await downloaded(h.page, () => primary(h.page).click());
+    const path4 = saved("strips.png", file.bytes);
+    pngcheck(path4);
+    const png = readPng(file.bytes);
+    assert.deepEqual([png.width, png.height], [1148 * 4, 1048 * 4]);
+    const seam = Math.floor((8 * 1024 * 1024) / png.width);
+    for (const y of [seam - 1, seam, 2 * seam - 1, 2 * seam]) {
+      assert.deepEqual(png.pixel((24 + 100) * 4, y), [0xfa, 0xb0, 0x05, 255], `yellow at row ${y}`);
+      assert.deepEqual(png.pixel((24 + 510) * 4, y), [0x1c, 0x7e, 0xd6, 255], `blue at row ${y}`);
+      assert.deepEqual(png.pixel(10, y), [0, 0, 0, 255], `paper at row ${y}`);
+    }
   });
 
   test("a 4× PNG beyond the picture limit is refused with its message; nothing is downloaded or reported", async () => {
