@@ -51,18 +51,21 @@ export const NO_SURFACE = "Could not create this output.";
 
 type Surface = { ctx: CanvasRenderingContext2D; release(): void };
 
+// An off-screen canvas where the browser has one with a 2-D context, else a
+// canvas element.
 function makeSurface(width: number, height: number): Surface | null {
   if (typeof OffscreenCanvas === "function") {
     const canvas = new OffscreenCanvas(width, height);
     const ctx = canvas.getContext("2d", { willReadFrequently: true }) as unknown as CanvasRenderingContext2D | null;
-    if (!ctx) return null;
-    return {
-      ctx,
-      release: () => {
-        canvas.width = 1;
-        canvas.height = 1;
-      },
-    };
+    if (ctx) {
+      return {
+        ctx,
+        release: () => {
+          canvas.width = 1;
+          canvas.height = 1;
+        },
+      };
+    }
   }
   if (typeof document === "undefined") return null;
   const canvas = document.createElement("canvas");
@@ -221,16 +224,15 @@ async function browserPng(source: RasterSource): Promise<Uint8Array | null> {
   const { width, height } = source;
   let blob: Blob | null = null;
   try {
-    if (typeof OffscreenCanvas === "function") {
-      const canvas = new OffscreenCanvas(width, height);
-      const ctx = canvas.getContext("2d") as unknown as CanvasRenderingContext2D | null;
-      if (!ctx) return null;
+    const offscreen = typeof OffscreenCanvas === "function" ? new OffscreenCanvas(width, height) : null;
+    const offscreenCtx = offscreen?.getContext("2d") as unknown as CanvasRenderingContext2D | null | undefined;
+    if (offscreen && offscreenCtx) {
       try {
-        source.draw(ctx);
-        blob = await canvas.convertToBlob({ type: "image/png" });
+        source.draw(offscreenCtx);
+        blob = await offscreen.convertToBlob({ type: "image/png" });
       } finally {
-        canvas.width = 1;
-        canvas.height = 1;
+        offscreen.width = 1;
+        offscreen.height = 1;
       }
     } else if (typeof document !== "undefined") {
       const canvas = document.createElement("canvas");

@@ -185,12 +185,12 @@ describe("the export dialog", () => {
         await usePaper(h.page, false);
         await choose(h.page, "Image resolution", m);
       });
+      await untilToast(h.page, `Exported ${base}.png`);
       assert.equal(file.name, `${base}.png`);
       pngcheck(saved(`plain-${m}.png`, file.bytes));
       const png = readPng(file.bytes);
       assert.equal(png.phys, null);
       sizes.push([png.width, png.height]);
-      await untilToast(h.page, `Exported ${base}.png`);
     }
     const [[w, hgt]] = sizes as [[number, number]];
     // The drawing's bounds: its elements grown by 24 on every side.
@@ -223,8 +223,8 @@ describe("the export dialog", () => {
     const pdf = await exportOnce(h.page, async () => {
       await usePaper(h.page, true);
     });
-    assert.equal(pdf.name, `${base}.pdf`);
     await untilToast(h.page, `Exported ${base}.pdf`);
+    assert.equal(pdf.name, `${base}.pdf`);
     const info = pdfInfo(saved("page.pdf", pdf.bytes));
     assert.deepEqual(info, { pages: 1, sizes: ["792 x 612"] });
   });
@@ -277,6 +277,7 @@ describe("the export dialog", () => {
     await dialog(h.page).getByText("Frames / slides (3)").waitFor();
     const frameButton = (label: string) => dialog(h.page).locator(".paper-frames button", { hasText: new RegExp(`^${label}$`) });
     const zip = await downloaded(h.page, () => frameButton("PNG").click());
+    await untilToast(h.page, "Exported 3 PNG frames");
     assert.equal(zip.name, `${base}-frames.zip`);
     execFileSync("unzip", ["-tq", saved("frames.zip", zip.bytes)]);
     const entries = unzipSync(new Uint8Array(zip.bytes));
@@ -289,17 +290,17 @@ describe("the export dialog", () => {
     assert.deepEqual(pictures[0]!.pixel(70 * 2, 60 * 2).slice(0, 3), [0x1c, 0x7e, 0xd6]);
     assert.deepEqual(pictures[1]!.pixel(70 * 2, 60 * 2).slice(0, 3), [0xe0, 0x31, 0x31]);
     assert.deepEqual(pictures[1]!.pixel(1, 300), pictures[1]!.pixel(6, 300), "no frame outline at the edge");
-    await untilToast(h.page, "Exported 3 PNG frames");
 
     await openDialog(h.page);
     const pdf = await downloaded(h.page, () => frameButton("PDF").click());
+    await untilToast(h.page, "Exported 3 PDF slides");
     assert.equal(pdf.name, `${base}-slides.pdf`);
     const info = pdfInfo(saved("slides.pdf", pdf.bytes));
     assert.equal(info.pages, 3);
-    await untilToast(h.page, "Exported 3 PDF slides");
 
     await openDialog(h.page);
     const pptx = await downloaded(h.page, () => frameButton("PPTX").click());
+    await untilToast(h.page, "Exported 3 PPTX slides");
     assert.equal(pptx.name, `${base}-slides.pptx`);
     execFileSync("unzip", ["-tq", saved("slides.pptx", pptx.bytes)]);
     const parts = Object.keys(unzipSync(new Uint8Array(pptx.bytes)));
@@ -308,7 +309,6 @@ describe("the export dialog", () => {
       assert.ok(parts.includes(`ppt/slides/slide${n}.xml`), `slide ${n}`);
       assert.ok(parts.includes(`ppt/media/image${n}.png`), `picture ${n}`);
     }
-    await untilToast(h.page, "Exported 3 PPTX slides");
   });
 
   test("the paper-window chooser: an aspect-locked window, moved, accepted by Enter and exported", async () => {
