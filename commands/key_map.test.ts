@@ -33,6 +33,8 @@ function recorder(silenced = false, selected = 0, tool = "select") {
     zorder: (mode) => calls.push(`zorder ${mode}`),
     deleteSelection: () => calls.push("delete"),
     nudge: (dx, dy) => calls.push(`nudge ${dx} ${dy}`),
+    openExport: (mode) => calls.push(`export ${mode ?? "last"}`),
+    copyPng: () => calls.push("copy png"),
   };
   return { calls, host };
 }
@@ -154,6 +156,28 @@ describe("the workspace key map", () => {
       press(host, { key: "Escape" });
       assert.deepEqual(calls, want);
     }
+  });
+
+  test("export, print and the picture on the clipboard", () => {
+    const cases: [KeyInit, string[]][] = [
+      [{ key: "E", ctrlKey: true, shiftKey: true }, ["export last"]],
+      [{ key: "E", metaKey: true, shiftKey: true }, ["export last"]],
+      [{ key: "p", ctrlKey: true }, ["export print"]],
+      [{ key: "p", metaKey: true }, ["export print"]],
+      [{ key: "C", ctrlKey: true, shiftKey: true }, ["copy png"]],
+      [{ key: "e", ctrlKey: true }, []],
+      [{ key: "P", ctrlKey: true, shiftKey: true }, []],
+    ];
+    for (const [init, want] of cases) {
+      const { calls, host } = recorder();
+      assert.equal(press(host, init), want.length > 0, JSON.stringify(init));
+      assert.deepEqual(calls, want, JSON.stringify(init));
+    }
+    // Under a dialog the keys are left alone (Ctrl+P then prints nothing of
+    // the workspace's).
+    const { calls, host } = recorder(true);
+    assert.equal(press(host, { key: "p", ctrlKey: true }), false);
+    assert.deepEqual(calls, []);
   });
 
   test("X right after T chooses text, later it does nothing", () => {

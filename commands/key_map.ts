@@ -127,6 +127,9 @@ export function handleWorkspaceKeyDown(event: KeyboardEvent, host: KeyMapHost, n
     else if (bracket === "]") take(() => host.zorder(shift ? "forward" : "front"));
     else if (bracket === "[") take(() => host.zorder(shift ? "backward" : "back"));
     else if (key === "h" && shift) take(host.fitAll);
+    else if (key === "e" && shift && host.openExport) take(() => host.openExport!());
+    else if (key === "p" && !shift && host.openExport) take(() => host.openExport!("print"));
+    else if (key === "c" && shift && host.copyPng) take(host.copyPng);
     // Ctrl+V: the paste event that follows does the pasting.
     return;
   }

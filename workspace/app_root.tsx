@@ -5,6 +5,21 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 
 import { addStarter, handleWorkspaceKeyDown, handleWorkspacePaste, type KeyMapHost, type PasteHost } from "../commands";
+import {
+  DIALOG_TITLE,
+  DIALOG_WIDTH,
+  ExportDialog,
+  PaperWindowChooser,
+  copyPng,
+  exportModule,
+  runExport,
+  runFramesExport,
+  runPrint,
+  type ExportHost,
+  type ExportMode,
+  type PrintSettings,
+  type SceneRect,
+} from "../export";
 import { insertMedia, mediaAccept, pickMedia, takeChosenMedia, type MediaHost } from "../import";
 import { PropertiesPanel, ToolStrip, createToolMemory, rememberColour, selectTool, type ToolMemoryHost } from "../properties";
 import {
@@ -60,7 +75,7 @@ import { CanvasContextMenu, HoverSizeLabel } from "./context_menu";
 import { WorkspaceFooter } from "./footer";
 import { ClearCanvasDialog, NoteEditor, ScaleReferenceForm, SidesForm } from "./small_dialogs";
 import { DrawingEngine } from "./engine/drawing_engine";
-import { knownPaper, lightPapers, type PaperColourId } from "./engine/paper";
+import { knownPaper, lightPapers, paperColour, type PaperColourId } from "./engine/paper";
 import type { ElementRef, EngineModule } from "./engine/types";
 import { ReadOnlyBanner, StartupSplash, WelcomeOverlay } from "./overlays";
 import { ENGINE_STOPPED, onEngineAbort, page, reportError, settleReady, type RootHandlers } from "./page_hook";
@@ -87,6 +102,7 @@ export function AppRoot({ module }: AppRootProps) {
   const { engineReady, splashRemoved, preferences, toasts, libraryOpen, viewOnly, homeOpen, sceneSummaries, activeId, scenePanelOpen, sceneToDelete } = state;
   const { sidesOpen, clearOpen, noteEditing, scaleTarget, contextMenu, hoverLabel, saveState } = state;
   const { tool, count, zoom, canUndo, canRedo, selection, scaleSet: scaleActive } = state.engine;
+  const { exportOpen, exportMode, exportArea, printSettings, paperWindow, windowChooserOpen } = state;
 
   // --- references ---
   const hostRef = useRef<HTMLDivElement>(null);
@@ -231,6 +247,61 @@ export function AppRoot({ module }: AppRootProps) {
       id,
     );
 
+  // --- export and print ---
+  const exportBusy = useRef(false);
+  const [frameCount, setFrameCount] = useState(0);
+  const paperColourNow = (): string => paperColour(knownPaper(engineRef.current?.background));
+  // The dialog opens in the mode given, else in its last one.
+  const openExport = (mode?: ExportMode): void => {
+    const engine = engineRef.current;
+    let frames = 0;
+    if (engine) {
+      const objects = engine.toSceneJSON().objects;
+      frames = objects.filter((o) => o.qsKind === "frame").length;
+    }
+    setFrameCount(frames);
+    store.update(mode ? { exportMode: mode, exportOpen: true } : { exportOpen: true });
+  };
+  const closeExport = (): void => {
+    if (!exportBusy.current) store.update({ exportOpen: false });
+  };
+  const setPrintSettings = (next: PrintSettings): void => {
+    const before = store.read().printSettings;
+    const paper = exportModule(module);
+    const keepWindow = paper.exportPrintableAspect(next) === paper.exportPrintableAspect(before);
+    store.update(keepWindow ? { printSettings: next } : { printSettings: next, paperWindow: null });
+    updatePreferences(withPrefs({ paper: next }));
+  };
+  const exportHost: ExportHost = {
+    engine: () => engineRef.current,
+    sceneName: () => store.read().sceneSummaries.find((s) => s.id === store.read().activeId)?.name ?? UNTITLED_SCENE,
+    paperColour: paperColourNow,
+    selectionIds: () => store.read().engine.selection.map((r) => r.id),
+    paperWindow: () => store.read().paperWindow,
+    printSettings: () => store.read().printSettings,
+    area: () => store.read().exportArea,
+    closeDialog: () => store.update({ exportOpen: false }),
+    showToast,
+  };
+  // Between client pixels and scene units through the view as it is now.
+  const mapWindow = (rect: SceneRect, toScreen: boolean): SceneRect | null => {
+    const engine = engineRef.current;
+    if (!engine) return null;
+    const box = engine.canvas.getBoundingClientRect();
+    const clientBox = { left: box.left, top: box.top, width: box.width, height: box.height };
+    const size = { width: engine.host.clientWidth, height: engine.host.clientHeight };
+    return exportModule(module).exportMapCanvasRect(rect, engine.viewport(), clientBox, size, toScreen);
+  };
+  const chooseWindow = (): void => {
+    engineRef.current?.cancelTransient();
+    store.update({ exportOpen: false, windowChooserOpen: true });
+  };
+  const copyAsPng = (): void => {
+    const engine = engineRef.current;
+    if (!engine) return;
+    void copyPng(engine, paperColourNow()).then((ok) => showToast(ok ? "Copied as PNG" : "Clipboard blocked"));
+  };
+
   const handlers: RootHandlers = {
     showToast,
     toggleTheme,
@@ -310,6 +381,8 @@ export function AppRoot({ module }: AppRootProps) {
     zorder: (mode) => editing((e) => e.zorder(mode))(),
     deleteSelection: editing((e) => e.deleteSelection()),
     nudge: (dx, dy) => editing((e) => e.nudge(dx, dy))(),
+    openExport,
+    copyPng: copyAsPng,
   };
   // The window's paste event: files to media intake, else the engine's own
   // clipboard.
@@ -453,7 +526,7 @@ export function AppRoot({ module }: AppRootProps) {
 
   // The home screen and the dialogs take the keys, from the render that
   // shows them to the one that takes them away.
-  const dialogOpen = sceneToDelete !== null || sidesOpen || clearOpen || noteEditing !== null || scaleTarget !== null;
+  const dialogOpen = sceneToDelete !== null || sidesOpen || clearOpen || noteEditing !== null || scaleTarget !== null || exportOpen || windowChooserOpen;
   useLayoutEffect(() => {
     if (engineRef.current) engineRef.current.keysOff = homeOpen || dialogOpen;
   }, [engineReady, homeOpen, dialogOpen]);
@@ -488,7 +561,10 @@ export function AppRoot({ module }: AppRootProps) {
         theme={themeOf(preferences)}
         onToggleTheme={toggleTheme}
         onShare={isDesktopShell() ? undefined : handlers.copyShareLink}
-        onExport={null}
+        onExport={() => openExport("export")}
+        onExportDrawing={() => openExport()}
+        onPrint={() => openExport("print")}
+        onCopyPng={copyAsPng}
         canUndo={canUndo}
         canRedo={canRedo}
         onUndo={undo}
@@ -561,6 +637,38 @@ export function AppRoot({ module }: AppRootProps) {
         <ModalDialog title="A thought worth keeping" width={380} onClose={() => store.update({ noteEditing: null })}>
           <NoteEditor initial="" onSave={null} onCancel={() => store.update({ noteEditing: null })} />
         </ModalDialog>
+      )}
+      {exportOpen && engine && (
+        <ModalDialog title={DIALOG_TITLE} width={DIALOG_WIDTH} onClose={closeExport}>
+          <ExportDialog
+            paper={exportModule(module)}
+            hasSelection={selection.length > 0}
+            hasWindow={paperWindow !== null}
+            settings={printSettings}
+            onSettings={setPrintSettings}
+            area={exportArea}
+            onArea={(area) => store.update({ exportArea: area })}
+            mode={exportMode}
+            onMode={(mode) => store.update({ exportMode: mode })}
+            frameCount={frameCount}
+            onPrint={() => runPrint(exportHost)}
+            onExport={(format, area, multiplier, settings) => runExport(exportHost, format, area, multiplier, settings)}
+            onFramesExport={(kind, multiplier) => runFramesExport(exportHost, kind, multiplier)}
+            onChooseWindow={chooseWindow}
+            onBusy={(busy) => {
+              exportBusy.current = busy;
+            }}
+          />
+        </ModalDialog>
+      )}
+      {windowChooserOpen && engine && (
+        <PaperWindowChooser
+          aspect={exportModule(module).exportPrintableAspect(printSettings)}
+          aspectLockedRect={(a, b, aspect) => exportModule(module).exportAspectLockedRect(a, b, aspect)}
+          initial={paperWindow ? mapWindow(paperWindow, true) : null}
+          onCancel={() => store.update({ windowChooserOpen: false, exportOpen: true })}
+          onDone={(rect) => store.update({ windowChooserOpen: false, exportOpen: true, exportArea: "custom", paperWindow: mapWindow(rect, false) })}
+        />
       )}
       <input
         ref={mediaInputRef}

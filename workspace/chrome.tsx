@@ -68,6 +68,11 @@ export interface WorkspaceChromeProps {
   // Absent inside the desktop program.
   onShare?: Later<(readOnly: boolean) => void>;
   onExport: Later<() => void>;
+  // The file menu's export entries: the export dialog in its last mode,
+  // the dialog on its print tab, the drawing as a picture on the clipboard.
+  onExportDrawing?: Later<() => void>;
+  onPrint?: Later<() => void>;
+  onCopyPng?: Later<() => void>;
   canUndo: boolean;
   canRedo: boolean;
   onUndo: () => void;
@@ -270,6 +275,7 @@ function SceneNameField({ sceneName, disabled, onRename }: SceneNameFieldProps) 
 
 function FileMenu(props: WorkspaceChromeProps & { close: () => void }) {
   const { viewOnly, theme, close, onCommands, onHome, onSave, onOpen, onShortcuts, onClear, isDesktop, onToggleTheme } = props;
+  const { onExportDrawing = null, onPrint = null, onCopyPng = null } = props;
   // Closes the menu, then runs the item's handler.
   const closing = (run: (() => void) | null | undefined) => () => {
     close();
@@ -302,6 +308,21 @@ function FileMenu(props: WorkspaceChromeProps & { close: () => void }) {
         {icons.import}
         Open sketch file
         <kbd>Ctrl O</kbd>
+      </button>
+      <button type="button" disabled={!onExportDrawing} title={onExportDrawing ? undefined : NOT_YET} onClick={closing(onExportDrawing)}>
+        {icons.export}
+        Export drawing
+        <kbd>Ctrl Shift E</kbd>
+      </button>
+      <button type="button" disabled={!onPrint} title={onPrint ? undefined : NOT_YET} onClick={closing(onPrint)}>
+        {icons.export}
+        Print
+        <kbd>Ctrl P</kbd>
+      </button>
+      <button type="button" disabled={!onCopyPng} title={onCopyPng ? undefined : NOT_YET} onClick={closing(onCopyPng)}>
+        {icons.export}
+        Copy as PNG
+        <kbd>Ctrl Shift C</kbd>
       </button>
       <button type="button" disabled={!onShortcuts} title={onShortcuts ? undefined : NOT_YET} onClick={closing(onShortcuts)}>
         {icons.keyboard}

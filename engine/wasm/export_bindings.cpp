@@ -5,6 +5,7 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "export/pdf_writer.h"
 #include "export/png_resolution.h"
 #include "export/pptx_writer.h"
+#include "export/region_picture.h"
 #include "export/svg_writer.h"
 #include "wasm/wasm_platform.h"
 
@@ -270,7 +272,42 @@ class ExportScene {
 
   int count() const { return static_cast<int>(objects_.size()); }
 
+  // The box around the top-level elements of these ids, grown by 12; null
+  // when none of them is in the drawing.
+  val selectionBoundsOf(val ids) const {
+    std::vector<std::string> wanted;
+    const unsigned n = ids["length"].as<unsigned>();
+    for (unsigned i = 0; i < n; ++i) wanted.push_back(ids[i].as<std::string>());
+    std::vector<const CanvasObject*> picked;
+    for (const ObjectPtr& o : objects_) {
+      const std::string_view id = o->props.text(SceneProp::qsId);
+      if (!id.empty() && std::find(wanted.begin(), wanted.end(), id) != wanted.end()) picked.push_back(o.get());
+    }
+    const auto box = selectionBounds(picked);
+    return box ? boxVal(*box) : val::null();
+  }
+
+  // The region's picture as a display list: {ops (a view into the
+  // engine's memory, valid until the next call), strings, width, height}.
+  // Picture handles are those of the platform the scene was read with.
+  val region(val rect, double multiplier, const std::string& background, bool withoutFrames, double canvasWidth,
+             double canvasHeight) {
+    RegionPicture picture = regionPicture(objects_, {boxFrom(rect), multiplier, background, withoutFrames, canvasWidth, canvasHeight});
+    list_ = std::move(picture.list);
+    val out = val::object();
+    out.set("ops", opsView(list_));
+    out.set("strings", stringsArray(list_));
+    out.set("width", picture.width);
+    out.set("height", picture.height);
+    return out;
+  }
+
+  // Pale neutral ink becomes dark, for white paper; for the life of this
+  // copy of the drawing.
+  void printableInk() { makeInkPrintable(objects_); }
+
  private:
+  DisplayList list_;
   std::shared_ptr<WasmPlatform> platform_;
   std::vector<ObjectPtr> objects_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -307,5 +344,8 @@ EMSCRIPTEN_BINDINGS(qsexport) {
       .function("svg", &qs::ExportScene::svg)
       .function("dxf", &qs::ExportScene::dxf)
       .function("frames", &qs::ExportScene::frames)
-      .function("count", &qs::ExportScene::count);
+      .function("count", &qs::ExportScene::count)
+      .function("selectionBounds", &qs::ExportScene::selectionBoundsOf)
+      .function("region", &qs::ExportScene::region)
+      .function("printableInk", &qs::ExportScene::printableInk);
 }

@@ -40,7 +40,7 @@ describe("the header and its menus", () => {
     await h?.close();
   });
 
-  test("the header holds the brand, the scene, the save state and the actions; the later ones disabled", async () => {
+  test("the header holds the brand, the scene, the save state and the actions; those not built yet disabled", async () => {
     await openWorkspace(h);
     await untilSaved(h.page);
     const got = await h.page.evaluate(() => {
@@ -73,7 +73,7 @@ describe("the header and its menus", () => {
         ["btn library-trigger", "Library", true],
         ["tool-btn theme-trigger", "", false],
         ["btn share-trigger", "Share", false],
-        ["btn btn-primary export-trigger", "Export", true],
+        ["btn btn-primary export-trigger", "Export", false],
       ],
       theme: "Switch to light theme",
     });
@@ -90,6 +90,9 @@ describe("the header and its menus", () => {
       ["button", "Switch to light theme", false],
       ["button", "Save sketch fileCtrl S", false],
       ["button", "Open sketch fileCtrl O", false],
+      ["button", "Export drawingCtrl Shift E", false],
+      ["button", "PrintCtrl P", false],
+      ["button", "Copy as PNGCtrl Shift C", false],
       ["button", "Keyboard shortcuts?", true],
       ["div.menu-rule", "", false],
       ["a", "Open Quilora 2D", false],

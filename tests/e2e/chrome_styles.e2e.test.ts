@@ -191,7 +191,7 @@ describe("the two themes and reduced motion", () => {
     assert.deepEqual(await colours(h), {
       header: "rgb(25, 26, 31)",
       footer: "rgb(0, 0, 0)",
-      export: ["rgb(180, 161, 237)", "0.45"],
+      export: ["rgb(180, 161, 237)", "1"],
       savedDot: "rgb(148, 189, 157)",
       tool: "rgb(214, 199, 255)",
     });
@@ -201,7 +201,7 @@ describe("the two themes and reduced motion", () => {
     assert.deepEqual(await colours(h), {
       header: "rgb(255, 255, 255)",
       footer: "rgb(247, 247, 249)",
-      export: ["rgb(180, 161, 237)", "0.45"],
+      export: ["rgb(180, 161, 237)", "1"],
       savedDot: "rgb(148, 189, 157)",
       tool: "rgb(120, 96, 188)",
     });

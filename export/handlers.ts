@@ -1,0 +1,109 @@
+// The export dialog's three actions as the workspace root runs them: a
+// file of the drawing, the print window and the frames. Each closes the
+// dialog and shows a toast only when its file really was handed over;
+// failures reach the dialog as errors with the sentence to show.
+import type { DrawingEngine } from "../workspace/engine/drawing_engine";
+import {
+  FALLBACK_BASE_NAME,
+  exportDxf,
+  exportFramesPdf,
+  exportFramesPng,
+  exportFramesPptx,
+  exportPage,
+  exportPdf,
+  exportPng,
+  exportSvg,
+  fixedRect,
+  printDrawing,
+  selectionOrDrawing,
+  wholeDrawing,
+  type RectOf,
+} from "./exports";
+import type { ExportArea, PaperWindow, PrintSettings } from "./print_settings";
+
+export type ExportFormat = "pdf" | "png" | "svg" | "dxf";
+export type FramesKind = "png" | "pdf" | "pptx";
+
+export const NO_WINDOW = "Choose a window on the canvas first.";
+
+export interface ExportHost {
+  engine(): DrawingEngine | null;
+  // The active scene's name.
+  sceneName(): string;
+  // The drawing's paper colour.
+  paperColour(): string;
+  // The qsIds of the selected elements.
+  selectionIds(): string[];
+  paperWindow(): PaperWindow | null;
+  printSettings(): PrintSettings;
+  area(): ExportArea;
+  closeDialog(): void;
+  showToast(message: string): void;
+}
+
+export function baseNameOf(sceneName: string): string {
+  return sceneName === "" ? FALLBACK_BASE_NAME : sceneName;
+}
+
+// The rectangle of an area; a custom area without a window fails at once.
+export function areaRect(host: ExportHost, area: ExportArea): RectOf {
+  if (area === "custom") {
+    const window = host.paperWindow();
+    if (!window) throw new Error(NO_WINDOW);
+    return fixedRect(window);
+  }
+  if (area === "selection") return selectionOrDrawing(host.selectionIds());
+  return wholeDrawing;
+}
+
+export async function runExport(host: ExportHost, format: ExportFormat, area: ExportArea, multiplier: number, settings?: PrintSettings): Promise<void> {
+  const engine = host.engine();
+  if (!engine) return;
+  const name = baseNameOf(host.sceneName());
+  const paper = host.paperColour();
+  const rectOf = areaRect(host, format === "dxf" ? "full" : area);
+  if (settings && (format === "png" || format === "pdf")) {
+    await exportPage(engine, rectOf, settings, name, format, paper);
+  } else if (format === "png") {
+    await exportPng(engine, rectOf, multiplier, name, paper);
+  } else if (format === "svg") {
+    await exportSvg(engine, rectOf, name, paper);
+  } else if (format === "pdf") {
+    await exportPdf(engine, rectOf, name, paper);
+  } else {
+    const { exported, skipped } = await exportDxf(engine, name);
+    host.closeDialog();
+    host.showToast(`Exported ${exported} shapes to DXF${skipped > 0 ? ` · ${skipped} skipped` : ""}`);
+    return;
+  }
+  host.closeDialog();
+  host.showToast(`Exported ${name}.${format}`);
+}
+
+// The print window opens before anything else is done, while the click is
+// still being handled.
+export function runPrint(host: ExportHost): Promise<void> {
+  const engine = host.engine();
+  if (!engine) return Promise.resolve();
+  let rectOf: RectOf;
+  try {
+    rectOf = areaRect(host, host.area());
+  } catch (e) {
+    return Promise.reject(e);
+  }
+  return printDrawing(engine, rectOf, host.printSettings(), host.paperColour());
+}
+
+const FRAME_WORDS: Record<FramesKind, string> = { png: "PNG frames", pdf: "PDF slides", pptx: "PPTX slides" };
+
+export async function runFramesExport(host: ExportHost, kind: FramesKind, multiplier: number): Promise<void> {
+  const engine = host.engine();
+  if (!engine) return;
+  const name = baseNameOf(host.sceneName());
+  const paper = host.paperColour();
+  const count =
+    kind === "png" ? await exportFramesPng(engine, name, multiplier, paper) : kind === "pdf" ? await exportFramesPdf(engine, name, paper) : await exportFramesPptx(engine, name, paper);
+  if (count === 0) return;
+  host.closeDialog();
+  host.showToast(`Exported ${count} ${FRAME_WORDS[kind]}`);
+}
