@@ -41,6 +41,10 @@ export interface KeyMapHost {
   zorder(mode: "front" | "back" | "forward" | "backward"): void;
   deleteSelection(): void;
   nudge(dx: number, dy: number): void;
+  // The export dialog: in the mode given, else in its last one.
+  openExport?(mode?: "print"): void;
+  // The whole drawing as a picture on the clipboard.
+  copyPng?(): void;
 }
 
 export const ZOOM_KEY_STEP = 1.2;

@@ -324,7 +324,7 @@ export function AppRoot({ module }: AppRootProps) {
   // The tool letters switch the tool without closing the library panel;
   // the n-gon asks for its number of sides.
   const pickTool = (id: ToolId): void => {
-    selectTool(engineRef.current, id);
+    selectTool(memoryHost(), id);
     if (id === "ngon" && engineRef.current) store.update({ sidesOpen: true });
   };
   // The editing commands of the keys, none in the read-only view.
