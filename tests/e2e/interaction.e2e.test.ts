@@ -118,8 +118,9 @@ describe("the drawing area under real input", () => {
 
   const moves: { name: string; zoomIn: boolean; by: Point }[] = [
     // Moves that keep the scene's bounds, so that only the scene's version
-    // tells that the drawing changed.
-    { name: "at zoom 1", zoomIn: false, by: [37, 23] },
+    // tells that the drawing changed, and that bring no edge, centre or
+    // anchor near another's, so that nothing snaps.
+    { name: "at zoom 1", zoomIn: false, by: [37, 40] },
     { name: "after a wheel zoom", zoomIn: true, by: [41, 29] },
   ];
   for (const m of moves) {

@@ -228,9 +228,12 @@ describe("the shape tools under real input", () => {
     assert.notDeepEqual(outside, [0, 255, 0, 255]);
 
     // The right stroke dragged 8 to the right, still short of the ends of
-    // the top and bottom strokes: the region widens with it.
+    // the top and bottom strokes: the region widens with it. Ctrl keeps its
+    // right edge from snapping onto theirs.
     await setTool(h, "select");
+    await h.page.keyboard.down("Control");
     await drag(h.page, [420, 300], [428, 300]);
+    await h.page.keyboard.up("Control");
     await nextFrame(h.page);
     const moved = (await records(h.page)).find((r) => r.qsId === "right")!;
     near(moved.left, 428, 0.5, "the right stroke moved");
