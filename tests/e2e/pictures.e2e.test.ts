@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
 import { startHarness, type Harness } from "./harness";
-import { canvasMouse, drawRect, nextFrame, openWorkspace, records, screenOf, selectedIds, stored, toastTexts, until, type SceneRecord } from "./workspace";
+import { canvasMouse, drawRect, nextFrame, openWorkspace, records, screenOf, selectedIds, stored, toastTexts, until, untilToast, type SceneRecord } from "./workspace";
 
 interface PickedFile {
   name: string;
@@ -68,6 +68,7 @@ describe("pictures", () => {
       svg,
     ];
     await pick(h, files);
+    await untilToast(h.page, "Inserted 4 images");
     await until(async () => (await pictures(h)).length === 4, "four pictures");
     const made = await pictures(h);
     assert.deepEqual(
@@ -83,7 +84,6 @@ describe("pictures", () => {
     assert.equal(made[1]!.top, made[0]!.top);
     assert.equal(made[3]!.left, made[0]!.left);
     assert.equal(made[3]!.top, (made[0]!.top as number) + 500 + 32);
-    assert.ok((await toastTexts(h.page)).includes("Inserted 4 images"));
     assert.equal(await h.page.evaluate(() => window.__qs.engine!.tool), "select");
     assert.equal((await selectedIds(h.page)).length, 4);
   });
@@ -137,8 +137,10 @@ describe("pictures", () => {
     assert.deepEqual([p.stroke, p.strokeWidth, p.strokeUniform], ["#0000ff", 24, true]);
     await h.page.evaluate(() => window.__qs.engine!.selectObjects([]));
     await nextFrame(h.page);
-    // The border straddles the edge: blue just outside the picture's left.
-    const [x, y] = await screenOf(h.page, [(p.left as number) - 6, (p.top as number) + 50]);
+    // The picture stays in place (its box now holds the border's outer
+    // half) and the border straddles its edge: blue just outside it.
+    assert.equal(p.left, (before.left as number) - 12);
+    const [x, y] = await screenOf(h.page, [(before.left as number) - 6, (before.top as number) + 50]);
     const pixel = await h.page.evaluate(
       ([x, y]) => {
         const canvas = document.querySelector<HTMLCanvasElement>(".workspace-host > canvas")!;
@@ -151,6 +153,6 @@ describe("pictures", () => {
     await h.page.evaluate(() => window.__qs.engine!.selectObjects([0]));
     await h.page.evaluate(() => window.__qs.engine!.cropImage({ top: 0, right: 0, bottom: 0, left: 0 }));
     p = (await pictures(h))[0]!;
-    assert.deepEqual([p.cropX, p.cropY, p.width, p.height, p.left, p.top], [0, 0, 400, 200, before.left, before.top]);
+    assert.deepEqual([p.cropX, p.cropY, p.width, p.height, p.left, p.top], [0, 0, 400, 200, (before.left as number) - 12, (before.top as number) - 12]);
   });
 });
