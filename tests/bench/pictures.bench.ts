@@ -1,12 +1,13 @@
 // Browser benchmark of pictures: twenty photographs of 4000 x 3000 (JPEG of
-// noise, a few MB each) chosen in the picture picker of the workspace in
+// smooth colour with grain, a few MB each) chosen in the picture picker of the workspace in
 // headless Chromium. It reports the longest task the page ran while they
 // were read, decoded and inserted (the page must never be blocked for more
 // than 100 ms at a time), and the engine's memory after the insertion and
 // after 100 edits on the scene holding them (the pictures are shared, not
 // copied per undo step: it must grow by less than 10 %).
 //
-//   npm run build && npm run bench:browser
+//   npm run build && npm run bench:browser (builds it), then
+//   node --enable-source-maps build/ts-tests/bench/pictures.bench.js
 import { DIST, launchBrowser, serveStatic } from "../e2e/harness";
 
 const COUNT = 20;
@@ -52,12 +53,17 @@ async function main(): Promise<void> {
       const noise = ctx.createImageData(w, h);
       const data = noise.data;
       let seed = 7;
-      for (let i = 0; i < data.length; i += 4) {
-        seed = (seed * 1103515245 + 12345) >>> 0;
-        data[i] = seed & 0xff;
-        data[i + 1] = (seed >>> 8) & 0xff;
-        data[i + 2] = (seed >>> 16) & 0xff;
-        data[i + 3] = 255;
+      // Smooth colour with some grain, so that each file is a few MB as a
+      // photograph's would be.
+      for (let y = 0, i = 0; y < h; y++) {
+        for (let x = 0; x < w; x++, i += 4) {
+          seed = (seed * 1103515245 + 12345) >>> 0;
+          const grain = (seed >>> 24) & 0x3f;
+          data[i] = ((x * 255) / w + grain) & 0xff;
+          data[i + 1] = ((y * 255) / h + grain) & 0xff;
+          data[i + 2] = (128 + grain) & 0xff;
+          data[i + 3] = 255;
+        }
       }
       ctx.putImageData(noise, 0, 0);
       const files: File[] = [];
@@ -84,7 +90,10 @@ async function main(): Promise<void> {
         const start = performance.now();
         input.files = transfer.files;
         input.dispatchEvent(new Event("change", { bubbles: true }));
-        while (engine.count() < count) await new Promise((r) => setTimeout(r, 20));
+        while (engine.count() < count) {
+          if (performance.now() - start > 120_000) throw new Error(`not inserted: ${document.querySelector(".toast")?.textContent ?? "no toast"}`);
+          await new Promise((r) => setTimeout(r, 20));
+        }
         const inserted = performance.now() - start;
         // A few frames for the long tasks to be reported.
         for (let i = 0; i < 5; i++) await new Promise<void>((r) => requestAnimationFrame(() => r()));
