@@ -349,6 +349,59 @@ export interface Engine {
 
   dispose(): void;
   delete(): void;
+  // Frames, pictures, sticky notes and starters of this engine; the object
+  // is freed with delete() before the engine is.
+  content(): ContentApi;
+}
+
+// A frame's place in the slide order.
+export interface FrameOrder {
+  index: number;
+  total: number;
+}
+
+// One picture for addImages: a data URL of its bytes, its file name and,
+// for a rendered PDF page, its 1-based page number.
+export interface MediaSourceInit {
+  src: string;
+  name: string;
+  page?: number;
+}
+
+export interface CropFractions {
+  top: number;
+  right: number;
+  bottom: number;
+  left: number;
+}
+
+// The selected picture's border and crop as the picture rows show them.
+export interface ImageState {
+  colour: string; // "" without a border
+  width: number;
+  crop: CropFractions | null;
+}
+
+export interface ContentApi {
+  setFrameName(name: string): void;
+  selectedFrameOrder(): FrameOrder | null;
+  moveFrameOrder(direction: string): void;
+  framesInOrder(): ElementRef[];
+  // `done` runs once every source has answered: "" and the count of
+  // pictures added (0 when the batch was dropped), or the reason.
+  addImages(sources: MediaSourceInit[], point: { x: number; y: number } | null, done: (error: string, count: number) => void): void;
+  setImageBorder(colour: string, width: number): void;
+  selectedImage(): ElementRef | null;
+  imageDisplaySize(): { w: number; h: number } | null;
+  imageState(): ImageState | null;
+  setImageSize(w: number | null, h: number | null): void;
+  cropImage(crop: CropFractions): void;
+  // Notes by their stacking index.
+  noteText(index: number): string;
+  updateNoteText(index: number, text: string): void;
+  recolorNote(index: number, colour: string): void;
+  insertStarter(id: string, noteColour: string | null): void;
+  delete(): void;
 }
 
 // Each method of InteractivePlatformMethods is optional to the engine: it
@@ -365,6 +418,9 @@ export interface EngineModule {
   // The answer to EnginePlatform.decodePicture: handle -1 when the data was
   // no picture.
   pictureDecoded(requestId: number, handle: number, width: number, height: number): void;
+  // The same answer with the picture's alpha mask: `cells` columns x rows,
+  // row by row, 1 where some pixel is visible; empty for an opaque one.
+  pictureMaskDecoded?(requestId: number, handle: number, width: number, height: number, columns: number, rows: number, cells: Uint8Array): void;
   // The engine's tool names, in its tool table's order.
   toolNames(): string[];
   SceneView: SceneViewConstructor;
