@@ -12,6 +12,7 @@ node engine/bench/wasm_scene_bench.mjs build/wasm build/bench/scene10k.json
 build/bench/engine/bench/interaction_bench
 build/bench/engine/bench/history_bench
 node engine/bench/wasm_history_bench.mjs build/wasm build/bench/shapes10k.json
+node engine/bench/wasm_memory_bench.mjs build/wasm build/bench/shapes10k.json
 build/bench/engine/bench/shapes_bench
 build/bench/engine/bench/ink_bench
 build/bench/export/export_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
