@@ -22,6 +22,9 @@ RegionFrame regionFrame(const Box& region, double m, double canvasWidth, double 
   return {{region.left, region.top, w, h}, std::max(0, clampedCast<int>(std::floor(w * m))), std::max(0, clampedCast<int>(std::floor(h * m)))};
 }
 
+// Room made in a region's list for each element when no render came before.
+constexpr size_t kOpsPerElement = 32;
+
 bool drawnInRegions(const CanvasObject& o) { return o.visible && !o.excludeFromExport && !o.props.has(SceneProp::isGuide); }
 
 // The paper, and the transform the elements are drawn in.
@@ -38,13 +41,17 @@ std::string DrawingEngine::renderRegionPng(const Box& region, double multiplier,
                                            const std::function<bool(const CanvasObject&)>& filter) {
   const RegionFrame f = regionFrame(region, multiplier, canvas.width(), canvas.height());
   DisplayList list;
+  const std::vector<CanvasObject*> elements = canvas.objectsTouching(f.scene);
+  // Made at once, as for the render in steps.
+  list.reserve(std::max(regionOps_ + regionOps_ / 8, elements.size() * kOpsPerElement));
   beginRegionList(list, f, canvas.backgroundColor, multiplier);
-  for (CanvasObject* o : canvas.objectsTouching(f.scene)) {
+  for (CanvasObject* o : elements) {
     if (!drawnInRegions(*o)) continue;
     if (filter && !filter(*o)) continue;
     o->render(list);
   }
   list.restore();
+  if (!filter) regionOps_ = list.size();
   std::string png = platform_->rasterizePng(list, f.pixelsWide, f.pixelsHigh);
   canvas.requestRender(false);
   return png;
@@ -62,7 +69,6 @@ void DrawingEngine::beginRegionRender(const Box& region, double multiplier) {
   // and a little more, else for a few dozen numbers an element. A list
   // grown by doubling would leave the blocks it outgrew behind, the most
   // memory a large scene's thumbnail took.
-  constexpr size_t kOpsPerElement = 32;
   r->list.reserve(std::max(regionOps_ + regionOps_ / 8, r->elements.size() * kOpsPerElement));
   beginRegionList(r->list, f, canvas.backgroundColor, multiplier);
   r->pixelsWide = f.pixelsWide;

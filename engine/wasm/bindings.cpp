@@ -406,7 +406,12 @@ class Engine {
     engine_->loadSceneJSON(text_.takeInput(length), [done](const std::string& error) { done(error); });
   }
   std::string serialize() const { return engine_->serialize(); }
-  val serializeBytes() { return text_.output(engine_->serialize()); }
+  // Written in place into the buffer of the last text: a second buffer of
+  // the scene's size is never held.
+  val serializeBytes() {
+    sceneSnapshot(engine_->canvas.objects()).writeText(text_.outputBuffer());
+    return text_.view();
+  }
   // The same text as serializeBytes, taken from the records the last
   // commit, load or history step wrote when the scene has not changed since
   // (a view valid until the next call); committedRecordEnds then gives the
