@@ -13,6 +13,7 @@ build/bench/engine/bench/interaction_bench
 build/bench/engine/bench/snapping_bench
 build/bench/engine/bench/history_bench
 node engine/bench/wasm_history_bench.mjs build/wasm build/bench/shapes10k.json
+node engine/bench/wasm_memory_bench.mjs build/wasm build/bench/shapes10k.json
 build/bench/engine/bench/shapes_bench
 build/bench/engine/bench/editing_bench
 build/bench/engine/bench/connector_bench

@@ -6,6 +6,7 @@ import { FrameStats, type FrameStatsSnapshot } from "./frame_stats";
 import { PagePlatform, type RasterJob } from "./platform";
 import { replayDisplayList } from "./renderer";
 import { SceneLayer } from "./scene_layer";
+import { SLICE_MS, nextTask } from "./sliced_raster";
 import { TextField } from "./text_field";
 import type {
   ContentApi,
@@ -637,10 +638,53 @@ export class DrawingEngine {
     return this.platform.captureRaster(() => this.renderRegionPng(region, multiplier, background));
   }
 
+  // The same kept list made in steps of `sliceMs`, each in a task of its
+  // own, so that input goes on; null when the engine drew nothing, the
+  // scene changed meanwhile or `cancelled` answered true.
+  async captureRegionInSlices(
+    region: { left: number; top: number; width: number; height: number },
+    multiplier: number,
+    background = "transparent",
+    cancelled: () => boolean = () => false,
+    sliceMs = SLICE_MS,
+  ): Promise<RasterJob | null> {
+    const engine = this.engine;
+    if (!engine) return null;
+    const before = engine.canvasBackground();
+    engine.setCanvasBackground(background);
+    try {
+      engine.beginRegionRender(region.left, region.top, region.width, region.height, multiplier);
+    } finally {
+      engine.setCanvasBackground(before);
+    }
+    for (;;) {
+      let state = -1;
+      const job = this.platform.captureRaster(() => void (state = engine.stepRegionRender(sliceMs)));
+      if (state === 1) return job;
+      if (state < 0) return null;
+      await nextTask();
+      if (this.engine !== engine) return null;
+      if (cancelled()) {
+        engine.dropRegionRender();
+        return null;
+      }
+    }
+  }
+
   // The scene as SceneJSON text in UTF-8, a copy of its own.
   sceneBytes(): Uint8Array {
     const engine = this.engine;
     return engine ? engine.serializeBytes().slice() : new Uint8Array();
+  }
+
+  // The same bytes, written by the last commit when nothing changed since,
+  // with the byte offset at which the records begin and the one at which
+  // each ends; copies of their own.
+  sceneTextParts(): { bytes: Uint8Array; ends: Uint32Array | null } {
+    const engine = this.engine;
+    if (!engine) return { bytes: new Uint8Array(), ends: null };
+    const bytes = engine.committedSceneBytes().slice();
+    return { bytes, ends: engine.committedRecordEnds().slice() };
   }
 
   // The scene as SceneJSON text.

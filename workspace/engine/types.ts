@@ -319,6 +319,12 @@ export interface Engine {
   // A region in scene units (a width or height of 0 stands for the
   // canvas's) drawn at `multiplier` into a PNG data URL.
   renderRegionPng(left: number, top: number, width: number, height: number, multiplier: number): string;
+  // The same made in steps: each step draws for about `budgetMs` and gives
+  // 0 while more is to draw, 1 when it handed the list to rasterizePng, -1
+  // when the scene changed since the begin (the render is dropped).
+  beginRegionRender(left: number, top: number, width: number, height: number, multiplier: number): void;
+  stepRegionRender(budgetMs: number): number;
+  dropRegionRender(): void;
   // A buffer of `size` bytes in wasm memory for UTF-8 SceneJSON text, valid
   // until the next engine call; loadInput reads its first `length` bytes as
   // loadSceneJSON does.
@@ -327,6 +333,14 @@ export interface Engine {
   serialize(): string;
   // The same as UTF-8 bytes, a view valid until the next engine call.
   serializeBytes(): Uint8Array;
+  // The same bytes, taken from the records the last commit, load or
+  // history step wrote when the scene has not changed since; then
+  // committedRecordEnds gives the byte offset at which the records begin
+  // and the one at which each ends (views valid until the next call).
+  committedSceneBytes(): Uint8Array;
+  committedRecordEnds(): Uint32Array;
+  // Where the engine's memory goes, by kind, as JSON (see the README).
+  memoryReport(): string;
 
   // --- drawing ---
   // The scene for a region in CSS pixels of the interactive canvas under
