@@ -238,7 +238,7 @@ export function AppRoot({ module }: AppRootProps) {
     viewOnly: store.read().viewOnly,
     mediaInput: mediaInputRef.current,
     activeScene: () => store.read().activeId,
-    selectTool: (tool) => selectTool(engineRef.current, tool),
+    selectTool: (tool) => selectTool(memoryHost(), tool),
     showToast,
   });
 
