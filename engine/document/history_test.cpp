@@ -472,7 +472,9 @@ TEST(MemoryReport, HistorySharesTheRecordsOfUnchangedElements) {
   EXPECT_LE(edited.historyRecordBytes, 10 * perRecord + 100);
   EXPECT_EQ(edited.snapshots, 12u);
   EXPECT_GT(edited.gridIndexBytes, 0u);
-  EXPECT_GE(edited.allocatedBytes, edited.sceneRecordBytes + edited.historyRecordBytes);
+  // The allocator's own figure, where it gives one (a sanitizer's allocator
+  // reports nothing).
+  if (edited.allocatedBytes > 0) EXPECT_GE(edited.allocatedBytes, edited.sceneRecordBytes + edited.historyRecordBytes);
   // The report reads as JSON with every figure.
   const JsonParseResult parsed = parseJson(edited.json());
   ASSERT_TRUE(parsed.ok);
