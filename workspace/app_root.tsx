@@ -238,7 +238,12 @@ export function AppRoot({ module }: AppRootProps) {
     viewOnly: store.read().viewOnly,
     mediaInput: mediaInputRef.current,
     activeScene: () => store.read().activeId,
-    selectTool: (tool) => selectTool(memoryHost(), tool),
+    // The inserted pictures stay selected under the select tool.
+    selectTool: (tool) => {
+      const inserted = engineRef.current?.getSelection().map((e) => e.index) ?? [];
+      selectTool(memoryHost(), tool);
+      engineRef.current?.selectObjects(inserted);
+    },
     showToast,
   });
 

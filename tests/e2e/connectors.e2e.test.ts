@@ -3,7 +3,7 @@
 // the end handles, and undo and redo of each step.
 //
 // Two rectangles drawn with the rectangle tool at zoom 1, 3 px strokes:
-//   A (100, 100)-(200, 180), B (400, 100)-(500, 180), C (400, 300)-(500, 380).
+//   A (100, 350)-(200, 430), B (400, 350)-(500, 430), C (400, 550)-(500, 630).
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
@@ -80,14 +80,14 @@ describe("connectors under real input", () => {
   async function twoShapesAndAnArrow(): Promise<{ a: string; b: string; arrow: string }> {
     await openWorkspace(h);
     await h.page.evaluate(() => window.__qs.engine!.setStyle({ sloppiness: 0, strokeWidth: 3, fill: "#ff0000", fillHatch: "solid" }));
-    await drawRect(h.page, [100, 100], [200, 180]);
-    await drawRect(h.page, [400, 100], [500, 180]);
+    await drawRect(h.page, [100, 350], [200, 430]);
+    await drawRect(h.page, [400, 350], [500, 430]);
     const [a, b] = ofKind(await records(h.page), "rect");
     await setTool(h, "arrow");
     const mouse = canvasMouse(h.page);
-    await mouse.click(393, 141);
-    await mouse.move(300, 200, { steps: 4 });
-    await mouse.click(208, 138);
+    await mouse.click(393, 391);
+    await mouse.move(300, 450, { steps: 4 });
+    await mouse.click(208, 388);
     await setTool(h, "select");
     const arrow = await only(h, "arrow");
     return { a: a!.qsId as string, b: b!.qsId as string, arrow: arrow.qsId as string };
@@ -107,7 +107,7 @@ describe("connectors under real input", () => {
     assert.deepEqual(arrow.qsStartBind as Bind, { id: ids.a, point: "right" });
     await expectFollows(ids, "drawn");
     const steps: { name: string; run: () => Promise<void> }[] = [
-      { name: "moved", run: () => drag(h.page, [450, 150], [470, 230]) },
+      { name: "moved", run: () => drag(h.page, [450, 400], [470, 480]) },
       {
         name: "scaled",
         run: async () => {
@@ -130,7 +130,7 @@ describe("connectors under real input", () => {
     ];
     const history: ArrowRecord[] = [ends(arrow)];
     for (const step of steps) {
-      await canvasMouse(h.page).click(450 + (step.name === "moved" ? 0 : 20), 150 + (step.name === "moved" ? 0 : 80));
+      await canvasMouse(h.page).click(450 + (step.name === "moved" ? 0 : 20), 400 + (step.name === "moved" ? 0 : 80));
       await step.run();
       await expectFollows(ids, step.name);
       history.push(ends(await byId(h, ids.arrow)));
@@ -150,37 +150,37 @@ describe("connectors under real input", () => {
   test("both shapes moved in a multi-selection carry the arrow's ends", async () => {
     const ids = await twoShapesAndAnArrow();
     const mouse = canvasMouse(h.page);
-    await mouse.click(150, 140);
+    await mouse.click(150, 390);
     await h.page.keyboard.down("Shift");
-    await mouse.click(450, 140);
+    await mouse.click(450, 390);
     await h.page.keyboard.up("Shift");
-    await drag(h.page, [450, 140], [480, 260], { steps: 8 });
+    await drag(h.page, [450, 390], [480, 510], { steps: 8 });
     assert.equal(Number((await byId(h, ids.a)).top), 220, "A moved");
     await expectFollows(ids, "multi-selection");
   });
 
   test("an end handle dragged to empty space frees the end; dragged onto another shape binds it there", async () => {
     const ids = await twoShapesAndAnArrow();
-    await drawRect(h.page, [400, 300], [500, 380]);
+    await drawRect(h.page, [400, 550], [500, 630]);
     const c = ofKind(await records(h.page), "rect")[2]!;
     await setTool(h, "select");
     // Select the arrow on its shaft, then drag its head handle away.
-    await canvasMouse(h.page).click(300, 140);
+    await canvasMouse(h.page).click(300, 390);
     const head = ends(await byId(h, ids.arrow));
-    await drag(h.page, [head.x2, head.y2], [330, 250]);
+    await drag(h.page, [head.x2, head.y2], [330, 500]);
     let arrow = await byId(h, ids.arrow);
     assert.equal(arrow.qsEndBind, undefined, "the head is free");
-    assert.deepEqual([ends(arrow).x2, ends(arrow).y2], [330, 250]);
+    assert.deepEqual([ends(arrow).x2, ends(arrow).y2], [330, 500]);
     assert.deepEqual(arrow.qsStartBind as Bind, { id: ids.a, point: "right" }, "the tail stays bound");
     // Onto C's top, a few pixels off: bound and put on the anchor.
     const top = anchor(c, "top");
-    await drag(h.page, [330, 250], [top[0] + 4, top[1] - 6]);
+    await drag(h.page, [330, 500], [top[0] + 4, top[1] - 6]);
     arrow = await byId(h, ids.arrow);
     assert.deepEqual(arrow.qsEndBind as Bind, { id: c.qsId, point: "top" });
     expectOn([ends(arrow).x2, ends(arrow).y2], top, "head on C");
     // Each drag was one step.
     await h.page.evaluate(() => window.__qs.engine!.undo());
-    assert.deepEqual([ends(await byId(h, ids.arrow)).x2, ends(await byId(h, ids.arrow)).y2], [330, 250]);
+    assert.deepEqual([ends(await byId(h, ids.arrow)).x2, ends(await byId(h, ids.arrow)).y2], [330, 500]);
     await h.page.evaluate(() => window.__qs.engine!.undo());
     assert.deepEqual((await byId(h, ids.arrow)).qsEndBind as Bind, { id: ids.b, point: "left" });
   });

@@ -12,9 +12,9 @@ const position = (h: Harness) => h.page.evaluate(() => window.__qs.engine!.wasm!
 const scene = (h: Harness) => h.page.evaluate(() => window.__qs.engine!.serialize());
 
 async function threeRects(h: Harness): Promise<void> {
-  await drawRect(h.page, [100, 100], [180, 160]);
-  await drawRect(h.page, [220, 130], [300, 190]);
-  await drawRect(h.page, [400, 80], [460, 200]);
+  await drawRect(h.page, [100, 350], [180, 410]);
+  await drawRect(h.page, [220, 380], [300, 440]);
+  await drawRect(h.page, [400, 330], [460, 450]);
   await h.page.evaluate(() => window.__qs.engine!.setTool("select"));
 }
 
@@ -45,7 +45,7 @@ describe("the editing commands in the page", () => {
   test("Ctrl+C then Ctrl+V pastes through the paste event 16 right and down, Shift in place, with fresh ids", async () => {
     await openWorkspace(h);
     await countPastes(h);
-    await drawRect(h.page, [100, 100], [200, 160]);
+    await drawRect(h.page, [100, 350], [200, 410]);
     await h.page.evaluate(() => window.__qs.engine!.setTool("select"));
     await select(h, [0]);
     const original = (await records(h.page))[0]!;
@@ -116,7 +116,7 @@ describe("the editing commands in the page", () => {
 
   test("a paste typed into a field stays in the field", async () => {
     await openWorkspace(h);
-    await drawRect(h.page, [100, 100], [200, 160]);
+    await drawRect(h.page, [100, 350], [200, 410]);
     await h.page.evaluate(() => window.__qs.engine!.setTool("select"));
     await select(h, [0]);
     await h.page.keyboard.press("Control+c");

@@ -17,9 +17,9 @@ const ids = async (h: Harness) => (await records(h.page)).map((r) => r.qsId as s
 // Three rectangles side by side, drawn with the rectangle tool; the select
 // tool afterwards.
 async function threeRects(h: Harness): Promise<string[]> {
-  await drawRect(h.page, [100, 100], [180, 160]);
-  await drawRect(h.page, [220, 100], [300, 160]);
-  await drawRect(h.page, [340, 100], [420, 160]);
+  await drawRect(h.page, [100, 350], [180, 410]);
+  await drawRect(h.page, [220, 350], [300, 410]);
+  await drawRect(h.page, [340, 350], [420, 410]);
   await h.page.evaluate(() => window.__qs.engine!.setTool("select"));
   return ids(h);
 }
@@ -92,7 +92,7 @@ describe("the workspace key map under real key presses", () => {
 
   test("undo and redo in every spelling, and Ctrl+Shift+H fits everything", async () => {
     await openWorkspace(h);
-    await drawRect(h.page, [100, 100], [200, 200]);
+    await drawRect(h.page, [100, 350], [200, 450]);
     const spellings: [string, number][] = [
       ["Control+z", 0],
       ["Control+Shift+Z", 1],
