@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
 import { startHarness, type Harness } from "./harness";
-import { canvasMouse, drag, drawRect, near, openWorkspace, records, type Point, type SceneRecord } from "./workspace";
+import { canvasMouse, drag, drawRect, near, openWorkspace, records, until, type Point, type SceneRecord } from "./workspace";
 
 interface ArrowRecord {
   x1: number;
@@ -183,6 +183,41 @@ describe("connectors under real input", () => {
     assert.deepEqual([ends(await byId(h, ids.arrow)).x2, ends(await byId(h, ids.arrow)).y2], [330, 250]);
     await h.page.evaluate(() => window.__qs.engine!.undo());
     assert.deepEqual((await byId(h, ids.arrow)).qsEndBind as Bind, { id: ids.b, point: "left" });
+  });
+
+  test("the properties panel changes a selected arrow's route and caps, one undo step each", async () => {
+    const ids = await twoShapesAndAnArrow();
+    const drawn = await byId(h, ids.arrow);
+    const index = (await records(h.page)).findIndex((r) => r.qsId === ids.arrow);
+    await h.page.evaluate((i) => window.__qs.engine!.selectObjects([i]), index);
+    const P = ".properties-panel-float";
+    await h.page.locator(`${P} select[aria-label="Connector route"]`).waitFor();
+    const position = () => h.page.evaluate(() => (window.__qs.engine!.wasm as unknown as { historyPosition(): number }).historyPosition());
+    const steps: { what: string; act: () => Promise<unknown>; want: Record<string, string> }[] = [
+      { what: "route", act: () => h.page.locator(`${P} select[aria-label="Connector route"]`).selectOption("elbow-v"), want: { route: "elbow-v", startCap: "none", endCap: "closed" } },
+      { what: "start cap", act: () => h.page.locator(`${P} [data-row=cap-start] button[aria-label=Dot]`).click(), want: { route: "elbow-v", startCap: "dot", endCap: "closed" } },
+      { what: "end cap", act: () => h.page.locator(`${P} [data-row=cap-end] button[aria-label=Open]`).click(), want: { route: "elbow-v", startCap: "dot", endCap: "open" } },
+    ];
+    for (const step of steps) {
+      const before = await position();
+      await step.act();
+      await until(async () => {
+        const q = (await byId(h, ids.arrow)).qsArrow as Record<string, unknown>;
+        return Object.entries(step.want).every(([k, v]) => q[k] === v);
+      }, `the ${step.what} reaches the stored arrow`);
+      assert.equal(await position(), before + 1, `${step.what}: one undo step`);
+      const arrow = await byId(h, ids.arrow);
+      assert.deepEqual(arrow.qsEndBind as Bind, { id: ids.b, point: "left" }, `${step.what}: head still bound`);
+      assert.deepEqual(arrow.qsStartBind as Bind, { id: ids.a, point: "right" }, `${step.what}: tail still bound`);
+      for (const key of ["x1", "y1", "x2", "y2", "seed"]) {
+        assert.equal((arrow.qsArrow as Record<string, unknown>)[key], (drawn.qsArrow as Record<string, unknown>)[key], `${step.what}: ${key} kept`);
+      }
+      assert.equal(await h.page.evaluate(() => window.__qs.engine!.getSelection().length), 1, `${step.what}: the arrow stays selected`);
+    }
+    // One undo takes the end cap back, and only it.
+    await h.page.evaluate(() => window.__qs.engine!.undo());
+    const undone = (await byId(h, ids.arrow)).qsArrow as Record<string, unknown>;
+    assert.deepEqual([undone.route, undone.startCap, undone.endCap], ["elbow-v", "dot", "closed"]);
   });
 
   test("lines and splines: click by click, Shift for a hard corner, Enter finishes, Escape cancels", async () => {
