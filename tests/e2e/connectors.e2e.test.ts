@@ -77,17 +77,19 @@ describe("connectors under real input", () => {
   // Opens an empty workspace with A and B drawn, and an arrow from A's right
   // side to B's left side: the head pressed first, a little left of B, then
   // the tail a little right of A.
-  async function twoShapesAndAnArrow(): Promise<{ a: string; b: string; arrow: string }> {
+  // `dy` moves the whole drawing down (below the tool strip of the
+  // rectangle tool).
+  async function twoShapesAndAnArrow(dy = 0): Promise<{ a: string; b: string; arrow: string }> {
     await openWorkspace(h);
     await h.page.evaluate(() => window.__qs.engine!.setStyle({ sloppiness: 0, strokeWidth: 3, fill: "#ff0000", fillHatch: "solid" }));
-    await drawRect(h.page, [100, 100], [200, 180]);
-    await drawRect(h.page, [400, 100], [500, 180]);
+    await drawRect(h.page, [100, 100 + dy], [200, 180 + dy]);
+    await drawRect(h.page, [400, 100 + dy], [500, 180 + dy]);
     const [a, b] = ofKind(await records(h.page), "rect");
     await setTool(h, "arrow");
     const mouse = canvasMouse(h.page);
-    await mouse.click(393, 141);
-    await mouse.move(300, 200, { steps: 4 });
-    await mouse.click(208, 138);
+    await mouse.click(393, 141 + dy);
+    await mouse.move(300, 200 + dy, { steps: 4 });
+    await mouse.click(208, 138 + dy);
     await setTool(h, "select");
     const arrow = await only(h, "arrow");
     return { a: a!.qsId as string, b: b!.qsId as string, arrow: arrow.qsId as string };
@@ -186,7 +188,7 @@ describe("connectors under real input", () => {
   });
 
   test("the properties panel changes a selected arrow's route and caps, one undo step each", async () => {
-    const ids = await twoShapesAndAnArrow();
+    const ids = await twoShapesAndAnArrow(250);
     const drawn = await byId(h, ids.arrow);
     const index = (await records(h.page)).findIndex((r) => r.qsId === ids.arrow);
     await h.page.evaluate((i) => window.__qs.engine!.selectObjects([i]), index);
