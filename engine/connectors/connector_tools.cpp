@@ -145,6 +145,7 @@ bool LineTool::key(const KeyInput& e) {
 void LineTool::cancel() {
   Tool::cancel();
   linePts_.clear();
+  engine_.snapping.clearDraft();
 }
 
 Point LineTool::linePoint(Point p, bool* snapped) {
@@ -159,6 +160,8 @@ void LineTool::lineClick(Point p, bool hard) {
   const Point q = linePoint(p, nullptr);
   if (!linePts_.empty() && distanceBetween(q, {linePts_.back().x, linePts_.back().y}) < 0.001) return;
   linePts_.push_back({q.x, q.y, hard});
+  // The next point snaps onto the points placed so far as well.
+  engine_.snapping.setDraft(linePts_, engine_.connectors.effectiveTension(), id() == ToolId::Spline ? "spline" : "line");
 }
 
 void LineTool::updateLineGhost(Point p, bool hard) {
@@ -227,6 +230,7 @@ void LineTool::finishLine() {
   const auto startBind = engine_.connectors.connectionAt({points.front().x, points.front().y});
   const auto endBind = engine_.connectors.connectionAt({points.back().x, points.back().y});
   linePts_.clear();
+  engine_.snapping.clearDraft();
   engine_.snapping.clearHint();
   if (text.empty()) return;
   auto path = std::make_shared<Path>();

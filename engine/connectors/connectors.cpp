@@ -224,8 +224,11 @@ void Connectors::dragEndpoint(Point p) {
     if (!options) return;
     const ArrowEnds ends = storedEnds(*connector).value_or(ArrowEnds{{options->x1, options->y1}, {options->x2, options->y2}});
     const Point other = start ? ends.p2 : ends.p1;
-    const auto snap = connectionAt(p, connector);
-    const Point candidate = snap ? snap->pt : engine.anglePoint(other, p);
+    // The dragged arrow is no snap candidate of its own; without a hit the
+    // end turns about the arrow's other end.
+    const auto snap = engine.snapToConnection(p);
+    const Point candidate =
+        snap ? snap->pt : engine.anglePoint(engine.snapping.endpointOrigin(*connector, endpointDrag_->which), p);
     const Point tail = start ? candidate : other;
     const Point head = start ? other : candidate;
     options->x1 = tail.x;
@@ -246,16 +249,13 @@ void Connectors::dragEndpoint(Point p) {
     CanvasObject* path = ensureLinePath(connector);
     if (!path) return;
     endpointDrag_->arrow = canvas.shared(path);
-    // The end turns about the line's neighbouring point.
-    std::vector<Point> vertices;
-    for (const Anchor& a : anchorsOf(*path)) {
-      if (a.label == "Endpoint") vertices.push_back(a.point);
-    }
-    if (vertices.size() < 2) return;
-    const Point origin = start ? vertices[1] : vertices[vertices.size() - 2];
-    const auto snap = connectionAt(p, path);
-    moveLineEnd(*path, endpointDrag_->which, snap ? snap->pt : engine.anglePoint(origin, p));
-    endpointDrag_->bind = snap ? std::optional<Binding>(snap->bind) : std::nullopt;
+    // Onto the line's own other points (free) or a connection (bound);
+    // else the end turns about the line's neighbouring point.
+    const std::string which = endpointDrag_->which;
+    const auto snap = engine.snapping.snapEndpoint(*path, which, p);
+    const Point to = snap ? snap->pt : engine.anglePoint(engine.snapping.endpointOrigin(*path, which), p);
+    moveLineEnd(*path, which, to);
+    endpointDrag_->bind = snap ? snap->bind : std::nullopt;
     endpointSnap_ = snap ? std::optional<Point>(snap->pt) : std::nullopt;
     canvas.setActiveObject(canvas.shared(path));
   } else {
@@ -331,6 +331,62 @@ ObjectPtr Connectors::rebuildArrowAtLevel(const CanvasObject& arrow, int level) 
   if (!options) return nullptr;
   options->sloppiness = level;
   return buildArrow(*options);
+}
+
+void Connectors::setArrowRoute(const std::string& route) {
+  DrawingEngine& engine = ctx_.engine();
+  if (engine.viewOnly) return;
+  engine.style.arrowRoute = route;
+  InteractiveCanvas& canvas = ctx_.canvas();
+  const std::vector<ObjectPtr> selected = engine.getSelection();
+  canvas.discardActiveObject();
+  std::vector<ObjectPtr> again;
+  for (const ObjectPtr& o : selected) {
+    again.push_back(o);
+    if (!o->props.has(SceneProp::qsArrow)) continue;
+    auto options = arrowRebuildOptions(*o, engine.style.stroke);
+    if (!options) continue;
+    options->route = route;
+    ObjectPtr rebuilt = buildArrow(*options);
+    if (!rebuilt) continue;
+    swapArrow(o.get(), rebuilt, o->props.get(SceneProp::qsStartBind), o->props.get(SceneProp::qsEndBind));
+    if (canvas.indexOf(rebuilt.get()) >= 0) again.back() = rebuilt;
+  }
+  engine.selectObjects(again);
+  canvas.requestRender();
+  engine.commit();
+}
+
+void Connectors::setArrowCap(const std::string& which, const std::string& kind) {
+  DrawingEngine& engine = ctx_.engine();
+  const bool start = which == "start";
+  (start ? engine.style.arrowStartCap : engine.style.arrowEndCap) = kind;
+  std::vector<ObjectPtr> arrows;
+  if (!engine.viewOnly) {
+    for (const ObjectPtr& o : engine.getSelection()) {
+      if (o->props.text(SceneProp::qsKind) == "arrow" && o->props.has(SceneProp::qsArrow)) arrows.push_back(o);
+    }
+  }
+  if (arrows.empty()) {
+    engine.emit();
+    return;
+  }
+  InteractiveCanvas& canvas = ctx_.canvas();
+  canvas.discardActiveObject();
+  std::vector<ObjectPtr> again;
+  for (const ObjectPtr& o : arrows) {
+    again.push_back(o);
+    auto options = arrowRebuildOptions(*o, engine.style.stroke);
+    if (!options) continue;
+    (start ? options->startCap : options->endCap) = kind;
+    ObjectPtr rebuilt = buildArrow(*options);
+    if (!rebuilt) continue;
+    swapArrow(o.get(), rebuilt, o->props.get(SceneProp::qsStartBind), o->props.get(SceneProp::qsEndBind));
+    if (canvas.indexOf(rebuilt.get()) >= 0) again.back() = rebuilt;
+  }
+  engine.selectObjects(again);
+  canvas.requestRender();
+  engine.commit();
 }
 
 CanvasObject* Connectors::ensureLinePath(CanvasObject* element) {

@@ -84,6 +84,16 @@ class Connectors {
   // shaft stroke, width and dash, opacity and ink seed; nullptr without
   // ends or qsArrow.
   ObjectPtr rebuildArrowAtLevel(const CanvasObject& arrow, int level);
+  // The route of later arrows and of the selected ones, which are rebuilt
+  // (ids, bindings, ends and ink kept) and selected again with the rest of
+  // the selection; one commit, also when no arrow was selected. Nothing in
+  // the read-only view.
+  void setArrowRoute(const std::string& route);
+  // The start cap ("start") or the end cap (any other `which`) of later
+  // arrows and of the selected ones, which are rebuilt and stay selected
+  // alone; one commit. Without a selected arrow only the style changes and
+  // the listeners are told.
+  void setArrowCap(const std::string& which, const std::string& kind);
   // A line or spline path with its qsLine (made from its commands when it
   // has none); a straight line object is swapped for such a path first.
   // nullptr for anything else.

@@ -585,5 +585,155 @@ TEST(StoredConnectors, BadBindingsAreDroppedAtLoadAndUnknownNamesDrawDefaults) {
   EXPECT_TRUE(testing_support::storedGeometryIsFinite(*f.engine));
 }
 
+TEST(LineTool, NewPointsSnapOntoTheLineItsOwnPointsAndTheDraftGoes) {
+  for (const char* tool : {"line", "spline"}) {
+    EngineFixture f;
+    f.engine->setTool(tool);
+    f.press({0, 0});
+    f.press({100, 0});
+    f.press({200, 100});
+    ASSERT_FALSE(f.engine->snapping.draftAnchors().empty()) << tool;
+    // Near the first point, far from any element, off every 45-degree ray
+    // from the last point: the point closes the loop exactly.
+    f.press({3, 2});
+    EXPECT_TRUE(f.engine->keyDown({.key = "Enter"})) << tool;
+    EXPECT_TRUE(f.engine->snapping.draftAnchors().empty()) << tool;
+    const auto lines = ofKind(f, tool);
+    ASSERT_EQ(lines.size(), 1u) << tool;
+    const auto base = readPathCommandList(*lines[0]->props.get(SceneProp::qsLine)->find("base"));
+    ASSERT_TRUE(base);
+    EXPECT_EQ(base->back().args[base->back().argc - 2], 0) << tool;
+    EXPECT_EQ(base->back().args[base->back().argc - 1], 0) << tool;
+    // A line dropped unfinished takes its points away from the snapping.
+    f.press({500, 500});
+    f.press({600, 500});
+    f.engine->setTool("select");
+    EXPECT_TRUE(f.engine->snapping.draftAnchors().empty()) << tool;
+    EXPECT_FALSE(f.engine->snapToNode({502, 501}).snapped) << tool;
+  }
+}
+
+TEST(EndpointDrag, LineEndTurnsAboutItsNeighbourAndSnapsOntoItsOwnPointsUnbound) {
+  EngineFixture f;
+  auto rect = f.addRect(300, 0, 100, 80);
+  f.engine->commit();
+  f.engine->setTool("line");
+  const Point left = anchorOf(*rect, "left");
+  f.press({0, 200});
+  f.press({150, 100});
+  f.press({left.x - 4, left.y + 3});
+  f.engine->keyDown({.key = "Enter"});
+  ASSERT_EQ(ofKind(f, "line").size(), 1u);
+  const std::string id = idOf(*ofKind(f, "line")[0]);
+  ASSERT_EQ(bindText(*f.engine->findById(id), SceneProp::qsEndBind), idOf(*rect) + "/left");
+  f.engine->setTool("select");
+  struct Step {
+    Point handle, to, want;
+  };
+  // Nearly level with the neighbouring point (150, 100): the soft angle
+  // snap lays it level. Then next to the line's own first point: onto it.
+  for (const Step s : {Step{left, {250, 103}, {250, 100}}, Step{{250, 100}, {4, 197}, {0, 200}}}) {
+    f.engine->canvas.setActiveObject(f.engine->canvas.shared(f.engine->findById(id)));
+    f.press(s.handle);
+    ASSERT_TRUE(f.engine->connectors.draggingEndpoint());
+    f.move(s.to);
+    f.release(s.to);
+    CanvasObject* line = f.engine->findById(id);
+    const auto ends = f.engine->connectors.arrowEndpoints(*line);
+    ASSERT_TRUE(ends);
+    expectPoint(ends->p2, s.want, "dragged end");
+    expectPoint(ends->p1, {0, 200}, "other end");
+    EXPECT_FALSE(line->props.has(SceneProp::qsEndBind));
+  }
+}
+
+TEST(ArrowEdit, RouteAndCapsRebuildTheSelectedArrowsInOneStep) {
+  TwoShapes f;
+  ASSERT_NO_FATAL_FAILURE(f.drawArrow());
+  auto c = f.addRect(300, 300, 100, 80);
+  f.engine->commit();
+  const std::string id = idOf(*f.arrow);
+  const std::string arrowBefore = toJsonText(*f.arrow->props.get(SceneProp::qsArrow));
+  auto arrow = [&] { return f.engine->findById(id); };
+  auto record = [&](const char* key) { return arrow()->props.get(SceneProp::qsArrow)->find(key); };
+  auto expectKept = [&](const char* what) {
+    for (const char* key : {"x1", "y1", "x2", "y2", "seed", "sloppiness"}) {
+      EXPECT_EQ(toJsonText(*record(key)), toJsonText(*parseJson(arrowBefore).value.find(key))) << what << " " << key;
+    }
+    EXPECT_EQ(bindText(*arrow(), SceneProp::qsEndBind), idOf(*f.b) + "/left") << what;
+    EXPECT_EQ(bindText(*arrow(), SceneProp::qsStartBind), idOf(*f.a) + "/right") << what;
+    EXPECT_EQ(ofKind(f, "arrow").size(), 1u) << what;
+  };
+  auto selectedIds = [&] {
+    std::vector<std::string> out;
+    for (const auto& o : f.engine->getSelection()) out.push_back(idOf(*o));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  auto pair = [&] {
+    std::vector<std::string> out{id, idOf(*c)};
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+
+  // A route change rebuilds the arrow and selects both elements again.
+  f.engine->selectObjects({f.engine->canvas.shared(arrow()), c});
+  const CanvasObject* old = arrow();
+  int steps = f.engine->hpos;
+  f.engine->setArrowRoute("elbow-h");
+  EXPECT_EQ(f.engine->hpos, steps + 1);
+  EXPECT_NE(arrow(), old);
+  EXPECT_EQ(record("route")->asString(), "elbow-h");
+  EXPECT_EQ(f.engine->style.arrowRoute, "elbow-h");
+  expectKept("route");
+  EXPECT_EQ(selectedIds(), pair());
+  f.engine->undo();
+  EXPECT_EQ(record("route")->asString(), "straight");
+  f.engine->redo();
+
+  // Cap changes: each one step, the other cap kept, only arrows stay
+  // selected.
+  struct CapCase {
+    const char* which;
+    const char* kind;
+    const char* start;
+    const char* end;
+  };
+  for (const CapCase k : {CapCase{"start", "dot", "dot", "closed"}, CapCase{"end", "open", "dot", "open"}}) {
+    f.engine->selectObjects({f.engine->canvas.shared(arrow()), c});
+    steps = f.engine->hpos;
+    f.engine->setArrowCap(k.which, k.kind);
+    EXPECT_EQ(f.engine->hpos, steps + 1) << k.which;
+    EXPECT_EQ(record("startCap")->asString(), k.start) << k.which;
+    EXPECT_EQ(record("endCap")->asString(), k.end) << k.which;
+    EXPECT_EQ(record("route")->asString(), "elbow-h") << k.which;
+    expectKept(k.which);
+    EXPECT_EQ(selectedIds(), std::vector<std::string>{id}) << k.which;
+  }
+  EXPECT_EQ(f.engine->style.arrowStartCap, "dot");
+  EXPECT_EQ(f.engine->style.arrowEndCap, "open");
+  f.engine->undo();
+  EXPECT_EQ(record("endCap")->asString(), "closed");
+  EXPECT_EQ(record("startCap")->asString(), "dot");
+
+  // Without a selected arrow: a cap changes the style only and tells the
+  // listeners; a route changes the style and commits an unchanged scene.
+  f.engine->selectObjects({c});
+  steps = f.engine->hpos;
+  const int told = f.notifications;
+  f.engine->setArrowCap("end", "none");
+  EXPECT_EQ(f.engine->style.arrowEndCap, "none");
+  EXPECT_GT(f.notifications, told);
+  f.engine->setArrowRoute("elbow-v");
+  EXPECT_EQ(f.engine->style.arrowRoute, "elbow-v");
+  EXPECT_EQ(f.engine->hpos, steps);
+  EXPECT_EQ(selectedIds(), std::vector<std::string>{idOf(*c)});
+  // Read-only: the route stays.
+  f.engine->selectObjects({});
+  f.engine->setViewOnly(true);
+  f.engine->setArrowRoute("straight");
+  EXPECT_EQ(f.engine->style.arrowRoute, "elbow-v");
+}
+
 }  // namespace
 }  // namespace qs

@@ -342,6 +342,8 @@ class DrawingEngine {
   void dragEndpoint(Point p) { connectors.dragEndpoint(p); }
   void endEndpointDrag() { connectors.endEndpointDrag(); }
   void bakeArrowTransform(CanvasObject* element) { connectors.bakeArrowTransform(element); }
+  void setArrowRoute(const std::string& route) { connectors.setArrowRoute(route); }
+  void setArrowCap(const std::string& which, const std::string& kind) { connectors.setArrowCap(which, kind); }
   void updateConnectors() { connectors.updateConnectors(); }
   std::vector<Point> arrowRoutePoints(const CanvasObject& element) const { return connectors.arrowRoutePoints(element); }
   CanvasObject* ensureLinePath(CanvasObject* element) { return connectors.ensureLinePath(element); }

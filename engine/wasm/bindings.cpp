@@ -357,6 +357,8 @@ class Engine {
   void drawGrid() { engine_->drawGrid(); }
   void cancelTransient() { engine_->cancelTransient(); }
   bool toggleSnap() { return engine_->toggleSnap(); }
+  void setArrowRoute(const std::string& route) { engine_->setArrowRoute(route); }
+  void setArrowCap(const std::string& which, const std::string& kind) { engine_->setArrowCap(which, kind); }
 
   // --- the text being edited in place ---
   // Where and how the page lays its text field over the text; null when
@@ -579,6 +581,8 @@ EMSCRIPTEN_BINDINGS(qsengine) {
       .function("drawGrid", &qs::Engine::drawGrid)
       .function("cancelTransient", &qs::Engine::cancelTransient)
       .function("toggleSnap", &qs::Engine::toggleSnap)
+      .function("setArrowRoute", &qs::Engine::setArrowRoute)
+      .function("setArrowCap", &qs::Engine::setArrowCap)
       .function("textEditView", &qs::Engine::textEditView)
       .function("setEditedText", &qs::Engine::setEditedText)
       .function("endTextEditing", &qs::Engine::endTextEditing)

@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
 import { startHarness, type Harness } from "./harness";
-import { canvasMouse, drag, drawRect, near, openWorkspace, records, type Point, type SceneRecord } from "./workspace";
+import { canvasMouse, drag, drawRect, near, openWorkspace, records, until, type Point, type SceneRecord } from "./workspace";
 
 interface ArrowRecord {
   x1: number;
@@ -77,17 +77,19 @@ describe("connectors under real input", () => {
   // Opens an empty workspace with A and B drawn, and an arrow from A's right
   // side to B's left side: the head pressed first, a little left of B, then
   // the tail a little right of A.
-  async function twoShapesAndAnArrow(): Promise<{ a: string; b: string; arrow: string }> {
+  // `dy` moves the whole drawing down; by default it lies below the tool
+  // strip of the rectangle tool.
+  async function twoShapesAndAnArrow(dy = 250): Promise<{ a: string; b: string; arrow: string }> {
     await openWorkspace(h);
     await h.page.evaluate(() => window.__qs.engine!.setStyle({ sloppiness: 0, strokeWidth: 3, fill: "#ff0000", fillHatch: "solid" }));
-    await drawRect(h.page, [100, 350], [200, 430]);
-    await drawRect(h.page, [400, 350], [500, 430]);
+    await drawRect(h.page, [100, 100 + dy], [200, 180 + dy]);
+    await drawRect(h.page, [400, 100 + dy], [500, 180 + dy]);
     const [a, b] = ofKind(await records(h.page), "rect");
     await setTool(h, "arrow");
     const mouse = canvasMouse(h.page);
-    await mouse.click(393, 391);
-    await mouse.move(300, 450, { steps: 4 });
-    await mouse.click(208, 388);
+    await mouse.click(393, 141 + dy);
+    await mouse.move(300, 200 + dy, { steps: 4 });
+    await mouse.click(208, 138 + dy);
     await setTool(h, "select");
     const arrow = await only(h, "arrow");
     return { a: a!.qsId as string, b: b!.qsId as string, arrow: arrow.qsId as string };
@@ -183,6 +185,41 @@ describe("connectors under real input", () => {
     assert.deepEqual([ends(await byId(h, ids.arrow)).x2, ends(await byId(h, ids.arrow)).y2], [330, 500]);
     await h.page.evaluate(() => window.__qs.engine!.undo());
     assert.deepEqual((await byId(h, ids.arrow)).qsEndBind as Bind, { id: ids.b, point: "left" });
+  });
+
+  test("the properties panel changes a selected arrow's route and caps, one undo step each", async () => {
+    const ids = await twoShapesAndAnArrow(250);
+    const drawn = await byId(h, ids.arrow);
+    const index = (await records(h.page)).findIndex((r) => r.qsId === ids.arrow);
+    await h.page.evaluate((i) => window.__qs.engine!.selectObjects([i]), index);
+    const P = ".properties-panel-float";
+    await h.page.locator(`${P} select[aria-label="Connector route"]`).waitFor();
+    const position = () => h.page.evaluate(() => (window.__qs.engine!.wasm as unknown as { historyPosition(): number }).historyPosition());
+    const steps: { what: string; act: () => Promise<unknown>; want: Record<string, string> }[] = [
+      { what: "route", act: () => h.page.locator(`${P} select[aria-label="Connector route"]`).selectOption("elbow-v"), want: { route: "elbow-v", startCap: "none", endCap: "closed" } },
+      { what: "start cap", act: () => h.page.locator(`${P} [data-row=cap-start] button[aria-label=Dot]`).click(), want: { route: "elbow-v", startCap: "dot", endCap: "closed" } },
+      { what: "end cap", act: () => h.page.locator(`${P} [data-row=cap-end] button[aria-label=Open]`).click(), want: { route: "elbow-v", startCap: "dot", endCap: "open" } },
+    ];
+    for (const step of steps) {
+      const before = await position();
+      await step.act();
+      await until(async () => {
+        const q = (await byId(h, ids.arrow)).qsArrow as Record<string, unknown>;
+        return Object.entries(step.want).every(([k, v]) => q[k] === v);
+      }, `the ${step.what} reaches the stored arrow`);
+      assert.equal(await position(), before + 1, `${step.what}: one undo step`);
+      const arrow = await byId(h, ids.arrow);
+      assert.deepEqual(arrow.qsEndBind as Bind, { id: ids.b, point: "left" }, `${step.what}: head still bound`);
+      assert.deepEqual(arrow.qsStartBind as Bind, { id: ids.a, point: "right" }, `${step.what}: tail still bound`);
+      for (const key of ["x1", "y1", "x2", "y2", "seed"]) {
+        assert.equal((arrow.qsArrow as Record<string, unknown>)[key], (drawn.qsArrow as Record<string, unknown>)[key], `${step.what}: ${key} kept`);
+      }
+      assert.equal(await h.page.evaluate(() => window.__qs.engine!.getSelection().length), 1, `${step.what}: the arrow stays selected`);
+    }
+    // One undo takes the end cap back, and only it.
+    await h.page.evaluate(() => window.__qs.engine!.undo());
+    const undone = (await byId(h, ids.arrow)).qsArrow as Record<string, unknown>;
+    assert.deepEqual([undone.route, undone.startCap, undone.endCap], ["elbow-v", "dot", "closed"]);
   });
 
   test("lines and splines: click by click, Shift for a hard corner, Enter finishes, Escape cancels", async () => {

@@ -345,6 +345,15 @@ export class DrawingEngine {
   toggleSnap(): boolean {
     return this.engine?.toggleSnap() ?? false;
   }
+  // The route of later arrows and of the selected ones, which are drawn
+  // again along it in one undo step.
+  setArrowRoute(route: string): void {
+    this.engine?.setArrowRoute(route);
+  }
+  // The start or end cap of later arrows and of the selected ones.
+  setArrowCap(which: "start" | "end", kind: string): void {
+    this.engine?.setArrowCap(which, kind);
+  }
 
   // --- frames, pictures, sticky notes and starters ---
 

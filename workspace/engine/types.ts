@@ -289,6 +289,11 @@ export interface Engine {
   drawGrid(): void;
   cancelTransient(): void;
   toggleSnap(): boolean;
+  // The route of later arrows and of the selected ones; one undo step.
+  setArrowRoute(route: string): void;
+  // The start cap ("start") or end cap of later arrows and of the selected
+  // ones; one undo step when an arrow is selected.
+  setArrowCap(which: string, kind: string): void;
   textEditView(): TextEditView | null;
   setEditedText(text: string): void;
   endTextEditing(): void;
