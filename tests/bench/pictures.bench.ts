@@ -12,6 +12,9 @@ import { DIST, launchBrowser, serveStatic } from "../e2e/harness";
 
 const COUNT = 20;
 const EDITS = 100;
+// Twenty photographs take tens of seconds on a loaded machine: the guard
+// only stops a run that never ends.
+const GUARD_MS = 600_000;
 
 async function main(): Promise<void> {
   const server = await serveStatic({ "/": DIST });
@@ -77,7 +80,7 @@ async function main(): Promise<void> {
     }, COUNT);
 
     const result = await page.evaluate(
-      async ({ count, edits }) => {
+      async ({ count, edits, guard }) => {
         const longest: number[] = [];
         const observer = new PerformanceObserver((list) => {
           for (const e of list.getEntries()) longest.push(e.duration);
@@ -91,7 +94,9 @@ async function main(): Promise<void> {
         input.files = transfer.files;
         input.dispatchEvent(new Event("change", { bubbles: true }));
         while (engine.count() < count) {
-          if (performance.now() - start > 120_000) throw new Error(`not inserted: ${document.querySelector(".toast")?.textContent ?? "no toast"}`);
+          if (performance.now() - start > guard) {
+            throw new Error(`${engine.count()} of ${count} inserted after ${guard} ms: ${document.querySelector(".toast")?.textContent ?? "no toast"}`);
+          }
           await new Promise((r) => setTimeout(r, 20));
         }
         const inserted = performance.now() - start;
@@ -118,8 +123,12 @@ async function main(): Promise<void> {
           history: engine.historyLength(),
         };
       },
-      { count: COUNT, edits: EDITS },
-    );
+      { count: COUNT, edits: EDITS, guard: GUARD_MS },
+    ).catch((e: unknown) => {
+      // What the page said on the way tells a fault from a slow machine.
+      if (browser.problems.length) console.error(`page problems: ${browser.problems.join("; ")}`);
+      throw e;
+    });
     if (browser.problems.length) console.warn(`page problems: ${browser.problems.join("; ")}`);
     const mb = (n: number) => `${(n / 1048576).toFixed(1)} MB`;
     console.log(`${COUNT} photographs of 4000 x 3000 (${mb(bytes)} of JPEG) through the picker`);
