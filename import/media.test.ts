@@ -2,7 +2,7 @@ import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
 import type { DrawingEngine, MediaSourceInit } from "../workspace/engine/drawing_engine";
-import { NOTHING_USABLE, SCENE_CHANGED_MESSAGE, insertMedia, mediaKind, placePdfPages, type MediaHost, type PdfImportRequest } from "./media";
+import { NOTHING_USABLE, SCENE_CHANGED_MESSAGE, insertMedia, mediaKind, nativeDropPoint, placePdfPages, type MediaHost, type PdfImportRequest } from "./media";
 
 // The page's file reader, as far as the intake uses it: a file whose
 // text is "unreadable" fails, one whose text is "abort" is cancelled.
@@ -159,5 +159,25 @@ describe("placePdfPages", () => {
       await assert.rejects(placePdfPages(r.host, req, ["data:p1"], [1]), { message: SCENE_CHANGED_MESSAGE });
       assert.deepEqual([r.added, r.toasts], [[], []]);
     }
+  });
+});
+
+describe("nativeDropPoint", () => {
+  test("inside the canvas (edges included) through the viewport, outside nothing", () => {
+    // The canvas at (100, 50), 400 by 300, zoomed 2 and panned by (20, 10).
+    const engine = {
+      canvas: { clientWidth: 400, clientHeight: 300, getBoundingClientRect: () => ({ left: 100, top: 50, right: 500, bottom: 350, width: 400, height: 300 }) },
+      viewport: () => [2, 0, 0, 2, 20, 10],
+    } as unknown as Parameters<typeof nativeDropPoint>[0];
+    const cases: [number, number, { x: number; y: number } | null][] = [
+      [100, 50, { x: -10, y: -5 }],
+      [500, 350, { x: 190, y: 145 }],
+      [320, 160, { x: 100, y: 50 }],
+      [99.5, 100, null],
+      [500.5, 100, null],
+      [200, 49, null],
+      [200, 351, null],
+    ];
+    for (const [x, y, want] of cases) assert.deepEqual(nativeDropPoint(engine, { x, y }), want, `${x}, ${y}`);
   });
 });

@@ -3,7 +3,7 @@
 // them in the page and adds them in rows; PDF files wait in the root's
 // queue for the PDF page dialog.
 import type { DrawingEngine } from "../workspace/engine/drawing_engine";
-import { isDesktopShell } from "../store";
+import { desktopOnFileDrop, desktopPickMediaFiles, isDesktopShell, type DesktopFile, type DropPoint } from "../store";
 
 export const mediaAccept = "image/png,image/jpeg,image/gif,image/webp,image/svg+xml,image/avif,application/pdf,.pdf";
 
@@ -65,11 +65,26 @@ export function readFileAsDataUrl(file: Blob): Promise<string> {
   });
 }
 
-// Opens the picture and PDF picker: in a browser the hidden media input.
-// The desktop program's own open dialog comes with the desktop bridge.
+export const PICK_FAILED = "Could not read the selected files.";
+export const DROP_READ_FAILED = "Could not read dropped files.";
+export const DROP_UNAVAILABLE = "File drop is unavailable. Use Image / PDF to import.";
+
+// A file the desktop bridge read, as the page holds files.
+function pageFile(file: DesktopFile): File {
+  return new File([file.bytes as Uint8Array<ArrayBuffer>], file.name, { type: file.type });
+}
+
+// Opens the picture and PDF picker: the desktop program's open dialog, or
+// in a browser the hidden media input.
 export function pickMedia(host: MediaHost): void {
   if (!host.engine || host.viewOnly) return;
-  if (isDesktopShell()) return;
+  if (isDesktopShell()) {
+    desktopPickMediaFiles().then(
+      (files) => insertMedia(host, files.map(pageFile)),
+      () => host.showToast?.(PICK_FAILED),
+    );
+    return;
+  }
   host.mediaInput?.click();
 }
 
@@ -145,4 +160,43 @@ export async function placePdfPages(host: MediaHost, request: PdfImportRequest, 
   if (count === 0) throw new Error(SCENE_CHANGED_MESSAGE);
   host.selectTool?.("select");
   host.showToast?.(placedText(pages.length));
+}
+
+// The scene point of a native drop at `at` (page pixels), or null when it
+// lies outside the canvas (its edges count as inside).
+export function nativeDropPoint(engine: Pick<DrawingEngine, "canvas" | "viewport">, at: DropPoint): ScenePoint | null {
+  const rect = engine.canvas.getBoundingClientRect();
+  if (at.x < rect.left || at.x > rect.right || at.y < rect.top || at.y > rect.bottom) return null;
+  const sx = rect.width / (engine.canvas.clientWidth || rect.width || 1);
+  const sy = rect.height / (engine.canvas.clientHeight || rect.height || 1);
+  const [a = 1, , , d = 1, e = 0, f = 0] = engine.viewport();
+  return { x: ((at.x - rect.left) / sx - e) / a, y: ((at.y - rect.top) / sy - f) / d };
+}
+
+// Files dropped from the system onto the desktop program's window, for
+// as long as the returned function is not called. Outside the desktop
+// program there are none.
+export function listenForNativeDrops(host: () => MediaHost): () => void {
+  if (!isDesktopShell()) return () => {};
+  let ended = false;
+  let stop: (() => void) | null = null;
+  desktopOnFileDrop(
+    (files, at) => {
+      const h = host();
+      if (!h.engine || h.viewOnly) return;
+      const point = nativeDropPoint(h.engine, at);
+      if (point) void insertMedia(h, files.map(pageFile), point);
+    },
+    () => host().showToast?.(DROP_READ_FAILED),
+  ).then(
+    (end) => {
+      if (ended) end();
+      else stop = end;
+    },
+    () => host().showToast?.(DROP_UNAVAILABLE),
+  );
+  return () => {
+    ended = true;
+    stop?.();
+  };
 }

@@ -20,7 +20,7 @@ import {
   type PrintSettings,
   type SceneRect,
 } from "../export";
-import { PdfImportDialog, insertMedia, listenForCanvasDrops, mediaAccept, pickMedia, placePdfPages, takeChosenMedia, type MediaHost, type PdfImportRequest } from "../import";
+import { PdfImportDialog, insertMedia, listenForCanvasDrops, listenForNativeDrops, mediaAccept, pickMedia, placePdfPages, takeChosenMedia, type MediaHost, type PdfImportRequest } from "../import";
 import { PropertiesPanel, ToolStrip, createToolMemory, rememberColour, selectTool, type ToolMemoryHost } from "../properties";
 import {
   DeleteSceneDialog,
@@ -518,6 +518,7 @@ export function AppRoot({ module }: AppRootProps) {
       const [a = 1, , , d = 1, e = 0, f = 0] = engine.viewport();
       return { x: (x - rect.left - e) / a, y: (y - rect.top - f) / d };
     });
+    const stopNativeDrops = listenForNativeDrops(mediaHost);
 
     return () => {
       cancelled = true;
@@ -538,6 +539,7 @@ export function AppRoot({ module }: AppRootProps) {
       window.removeEventListener("keydown", keyDown);
       window.removeEventListener("paste", paste);
       stopDrops();
+      stopNativeDrops();
       stopLaunchFiles();
       stopToastTimers(store);
       if (page.app === handlers) page.app = null;
