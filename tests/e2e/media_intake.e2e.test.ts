@@ -178,6 +178,21 @@ describe("media intake", () => {
     assert.deepEqual([p!.width, p!.height], [90, 60]);
   });
 
+  test("a PDF pasted opens the page dialog and its chosen page is placed", async () => {
+    await openWorkspace(h);
+    await h.page.evaluate((base64) => {
+      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      const data = new DataTransfer();
+      data.items.add(new File([bytes], "pasted.pdf", { type: "application/pdf" }));
+      window.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+    }, ten.buffer.toString("base64"));
+    await dialogReady(h.page, "pasted.pdf · 10 pages");
+    await choosePages(h.page, "5");
+    await untilToast(h.page, "Placed 1 PDF page");
+    const [p] = await pictures(h);
+    assert.deepEqual([(p!.qsMedia as { page?: number }).page, p!.width, p!.height], [5, 400, 200]);
+  });
+
   test("wrong selections keep the dialog open with their message; Cancel and Escape close it", async () => {
     await openWorkspace(h);
     await pick(h, [ten]);
