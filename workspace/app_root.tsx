@@ -20,7 +20,7 @@ import {
   type PrintSettings,
   type SceneRect,
 } from "../export";
-import { insertMedia, mediaAccept, pickMedia, takeChosenMedia, type MediaHost } from "../import";
+import { PdfImportDialog, insertMedia, listenForCanvasDrops, listenForNativeDrops, mediaAccept, pickMedia, placePdfPages, takeChosenMedia, type MediaHost, type PdfImportRequest } from "../import";
 import { PropertiesPanel, ToolStrip, createToolMemory, rememberColour, selectTool, type ToolMemoryHost } from "../properties";
 import {
   DeleteSceneDialog,
@@ -102,7 +102,7 @@ export function AppRoot({ module }: AppRootProps) {
   const { engineReady, splashRemoved, preferences, toasts, libraryOpen, viewOnly, homeOpen, sceneSummaries, activeId, scenePanelOpen, sceneToDelete } = state;
   const { sidesOpen, clearOpen, noteEditing, scaleTarget, contextMenu, hoverLabel, saveState } = state;
   const { tool, count, zoom, canUndo, canRedo, selection, scaleSet: scaleActive } = state.engine;
-  const { exportOpen, exportMode, exportArea, printSettings, paperWindow, windowChooserOpen } = state;
+  const { exportOpen, exportMode, exportArea, printSettings, paperWindow, windowChooserOpen, pdfQueue } = state;
 
   // --- references ---
   const hostRef = useRef<HTMLDivElement>(null);
@@ -238,6 +238,8 @@ export function AppRoot({ module }: AppRootProps) {
     viewOnly: store.read().viewOnly,
     mediaInput: mediaInputRef.current,
     activeScene: () => store.read().activeId,
+    loadingScene: () => refs.loadingScene,
+    queuePdfs: (requests) => store.update({ pdfQueue: [...store.read().pdfQueue, ...requests] }),
     // The inserted pictures stay selected under the select tool.
     selectTool: (tool) => {
       const inserted = engineRef.current?.getSelection().map((e) => e.index) ?? [];
@@ -246,6 +248,10 @@ export function AppRoot({ module }: AppRootProps) {
     },
     showToast,
   });
+  // The PDF page dialog shows the head of the queue; closing it lets the
+  // next request have a dialog of its own.
+  const closePdfDialog = (): void => store.update({ pdfQueue: store.read().pdfQueue.slice(1) });
+  const insertPdfPages = (request: PdfImportRequest, pictures: string[], pages: number[]) => placePdfPages(mediaHost(), request, pictures, pages);
 
   const startStarter = (id: string): void =>
     addStarter(
@@ -511,6 +517,13 @@ export function AppRoot({ module }: AppRootProps) {
     window.addEventListener("keydown", keyDown);
     const paste = (e: ClipboardEvent) => handleWorkspacePaste(e, pasteHost);
     window.addEventListener("paste", paste);
+    // Files dropped on the canvas, at the scene point under the drop.
+    const stopDrops = listenForCanvasDrops(host, mediaHost, (x, y) => {
+      const rect = engine.canvas.getBoundingClientRect();
+      const [a = 1, , , d = 1, e = 0, f = 0] = engine.viewport();
+      return { x: (x - rect.left - e) / a, y: (y - rect.top - f) / d };
+    });
+    const stopNativeDrops = listenForNativeDrops(mediaHost);
 
     return () => {
       cancelled = true;
@@ -530,6 +543,8 @@ export function AppRoot({ module }: AppRootProps) {
       window.removeEventListener("pagehide", pageHide);
       window.removeEventListener("keydown", keyDown);
       window.removeEventListener("paste", paste);
+      stopDrops();
+      stopNativeDrops();
       stopLaunchFiles();
       stopToastTimers(store);
       if (page.app === handlers) page.app = null;
@@ -538,7 +553,7 @@ export function AppRoot({ module }: AppRootProps) {
 
   // The home screen and the dialogs take the keys, from the render that
   // shows them to the one that takes them away.
-  const dialogOpen = sceneToDelete !== null || sidesOpen || clearOpen || noteEditing !== null || scaleTarget !== null || exportOpen || windowChooserOpen;
+  const dialogOpen = sceneToDelete !== null || sidesOpen || clearOpen || noteEditing !== null || scaleTarget !== null || exportOpen || windowChooserOpen || pdfQueue.length > 0;
   useLayoutEffect(() => {
     if (engineRef.current) engineRef.current.keysOff = homeOpen || dialogOpen;
   }, [engineReady, homeOpen, dialogOpen]);
@@ -687,6 +702,14 @@ export function AppRoot({ module }: AppRootProps) {
           initial={paperWindow ? mapWindow(paperWindow, true) : null}
           onCancel={() => store.update({ windowChooserOpen: false, exportOpen: true })}
           onDone={(rect) => store.update({ windowChooserOpen: false, exportOpen: true, exportArea: "custom", paperWindow: mapWindow(rect, false) })}
+        />
+      )}
+      {pdfQueue[0] && engine && (
+        <PdfImportDialog
+          key={`${pdfQueue[0].file.name}\n${pdfQueue.length}`}
+          request={pdfQueue[0]}
+          onClose={closePdfDialog}
+          onInsert={(pictures, pages) => insertPdfPages(pdfQueue[0]!, pictures, pages)}
         />
       )}
       <input

@@ -1,0 +1,183 @@
+import assert from "node:assert/strict";
+import { describe, test } from "node:test";
+
+import type { DrawingEngine, MediaSourceInit } from "../workspace/engine/drawing_engine";
+import { NOTHING_USABLE, SCENE_CHANGED_MESSAGE, insertMedia, mediaKind, nativeDropPoint, placePdfPages, type MediaHost, type PdfImportRequest } from "./media";
+
+// The page's file reader, as far as the intake uses it: a file whose
+// text is "unreadable" fails, one whose text is "abort" is cancelled.
+class TestReader {
+  result: string | null = null;
+  onload: (() => void) | null = null;
+  onerror: (() => void) | null = null;
+  onabort: (() => void) | null = null;
+  readAsDataURL(file: Blob): void {
+    void file.text().then((text) => {
+      if (text === "unreadable") this.onerror?.();
+      else if (text === "abort") this.onabort?.();
+      else {
+        this.result = `data:${file.type};base64,${Buffer.from(text).toString("base64")}`;
+        this.onload?.();
+      }
+    });
+  }
+}
+(globalThis as { FileReader?: unknown }).FileReader = TestReader;
+
+const file = (name: string, type = "", text = "x") => new File([text], name, { type });
+
+interface Rig {
+  host: MediaHost;
+  added: MediaSourceInit[][];
+  points: unknown[];
+  queued: PdfImportRequest[];
+  toasts: string[];
+  tools: string[];
+}
+
+// A host whose engine adds what it is given, unless a source's text says
+// "broken"; `switchTo` changes the active scene while the engine works.
+function rig(options: { viewOnly?: boolean; loading?: boolean; switchTo?: string } = {}): Rig {
+  const r: Rig = { added: [], points: [], queued: [], toasts: [], tools: [] } as unknown as Rig;
+  let scene = "s1";
+  const engine = {
+    viewOnly: false,
+    addImages: async (sources: MediaSourceInit[], point: unknown) => {
+      if (sources.some((s) => s.src.endsWith(Buffer.from("broken").toString("base64")))) throw new Error("Could not decode one of these images. Try PNG, JPEG, WebP, or an unlocked PDF.");
+      if (options.switchTo) {
+        scene = options.switchTo;
+        return 0;
+      }
+      r.added.push(sources);
+      r.points.push(point);
+      return sources.length;
+    },
+  } as unknown as DrawingEngine;
+  r.host = {
+    engine,
+    viewOnly: options.viewOnly ?? false,
+    mediaInput: null,
+    activeScene: () => scene,
+    loadingScene: () => options.loading ?? false,
+    queuePdfs: (requests) => r.queued.push(...requests),
+    selectTool: (id) => r.tools.push(id),
+    showToast: (text) => r.toasts.push(text),
+  };
+  return r;
+}
+
+describe("mediaKind", () => {
+  test("PDF first, then pictures by type or name, else nothing", () => {
+    const cases: [string, string, string | null][] = [
+      ["SCAN.PDF", "", "pdf"],
+      ["whatever.bin", "application/pdf", "pdf"],
+      ["looks.pdf", "image/png", "pdf"],
+      ["a.png", "image/png", "image"],
+      ["noext", "image/svg+xml", "image"],
+      ["photo.JPEG", "", "image"],
+      ["x.avif", "application/octet-stream", "image"],
+      ["anim.gif", "", "image"],
+      ["notes.txt", "text/plain", null],
+      ["icon.bmp", "image/bmp", null],
+      ["image/png", "image/pngx", null],
+      ["pdf", "", null],
+      ["pic.png.txt", "", null],
+    ];
+    for (const [name, type, want] of cases) assert.equal(mediaKind({ name, type }), want, `${name} (${type})`);
+  });
+});
+
+describe("insertMedia", () => {
+  test("pictures placed at the point with their toast, PDFs queued after them, the rest passed over", async () => {
+    const r = rig();
+    const pdf = file("doc.pdf", "application/pdf");
+    await insertMedia(r.host, [file("a.png", "image/png", "A"), file("notes.txt", "text/plain"), pdf, file("b.jpg", "", "B")], { x: 5, y: 7 });
+    assert.deepEqual(
+      r.added.map((batch) => batch.map((s) => [s.name, s.src])),
+      [
+        [
+          ["a.png", "data:image/png;base64,QQ=="],
+          ["b.jpg", "data:;base64,Qg=="],
+        ],
+      ],
+    );
+    assert.deepEqual(r.points, [{ x: 5, y: 7 }]);
+    assert.deepEqual(r.toasts, ["Inserted 2 images"]);
+    assert.deepEqual(r.tools, ["select"]);
+    assert.deepEqual(r.queued, [{ file: pdf, at: { x: 5, y: 7 }, sceneId: "s1" }]);
+  });
+
+  test("failures end in one toast, nothing placed and no PDF queued", async () => {
+    const cases: [string, File[], string][] = [
+      ["only text", [file("notes.txt", "text/plain")], NOTHING_USABLE],
+      ["a folder", [file("holiday", "")], NOTHING_USABLE],
+      ["undecodable", [file("bad.png", "image/png", "broken"), file("doc.pdf")], "Could not decode one of these images. Try PNG, JPEG, WebP, or an unlocked PDF."],
+      ["unreadable", [file("a.png", "", "unreadable"), file("doc.pdf")], "Could not read this file."],
+      ["cancelled", [file("a.png", "", "abort")], "File reading was cancelled."],
+    ];
+    for (const [what, files, toast] of cases) {
+      const r = rig();
+      await insertMedia(r.host, files);
+      assert.deepEqual([r.added, r.queued, r.toasts], [[], [], [toast]], what);
+    }
+  });
+
+  test("nothing at all in the read-only view, while a scene loads, for no files, or after a scene switch", async () => {
+    for (const [what, options, files] of [
+      ["read-only", { viewOnly: true }, [file("a.png"), file("d.pdf")]],
+      ["loading", { loading: true }, [file("a.png"), file("d.pdf")]],
+      ["empty", {}, []],
+      ["switched", { switchTo: "s2" }, [file("a.png"), file("d.pdf")]],
+    ] as const) {
+      const r = rig(options);
+      await insertMedia(r.host, files);
+      assert.deepEqual([r.added, r.queued, r.toasts], [[], [], []], what);
+    }
+  });
+});
+
+describe("placePdfPages", () => {
+  const request = (sceneId: string): PdfImportRequest => ({ file: file("ten.pdf"), at: { x: 1, y: 2 }, sceneId });
+
+  test("pages placed in order with their numbers, at the request's point", async () => {
+    const r = rig();
+    await placePdfPages(r.host, request("s1"), ["data:p2", "data:p5"], [2, 5]);
+    assert.deepEqual(r.added, [
+      [
+        { src: "data:p2", name: "ten.pdf", page: 2 },
+        { src: "data:p5", name: "ten.pdf", page: 5 },
+      ],
+    ]);
+    assert.deepEqual([r.points, r.toasts, r.tools], [[{ x: 1, y: 2 }], ["Placed 2 PDF pages"], ["select"]]);
+  });
+
+  test("another scene than the request's fails with its message and places nothing", async () => {
+    for (const [r, req] of [
+      [rig(), request("s0")],
+      [rig({ switchTo: "s2" }), request("s1")],
+    ] as const) {
+      await assert.rejects(placePdfPages(r.host, req, ["data:p1"], [1]), { message: SCENE_CHANGED_MESSAGE });
+      assert.deepEqual([r.added, r.toasts], [[], []]);
+    }
+  });
+});
+
+describe("nativeDropPoint", () => {
+  test("inside the canvas (edges included) through the viewport, outside nothing", () => {
+    // The canvas at (100, 50), 400 by 300, zoomed 2 and panned by (20, 10).
+    const engine = {
+      canvas: { clientWidth: 400, clientHeight: 300, getBoundingClientRect: () => ({ left: 100, top: 50, right: 500, bottom: 350, width: 400, height: 300 }) },
+      viewport: () => [2, 0, 0, 2, 20, 10],
+    } as unknown as Parameters<typeof nativeDropPoint>[0];
+    const cases: [number, number, { x: number; y: number } | null][] = [
+      [100, 50, { x: -10, y: -5 }],
+      [500, 350, { x: 190, y: 145 }],
+      [320, 160, { x: 100, y: 50 }],
+      [99.5, 100, null],
+      [500.5, 100, null],
+      [200, 49, null],
+      [200, 351, null],
+    ];
+    for (const [x, y, want] of cases) assert.deepEqual(nativeDropPoint(engine, { x, y }), want, `${x}, ${y}`);
+  });
+});
