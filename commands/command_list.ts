@@ -4,8 +4,7 @@
 // only: the keys themselves belong to the key map, which calls the same
 // operations of the root directly.
 import { starterTemplates, type StarterTemplate } from "../workspace/engine/starters";
-import { toolTable, type ToolChoice, type ToolEntry } from "../workspace/tools";
-import type { IconName } from "../workspace/ui/icons";
+import { toolTable, type IconName, type ToolChoice, type ToolEntry } from "../workspace/ui";
 
 export type CommandGroup = "Drawing tools" | "Selection" | "Starters & sticky notes" | "Canvas" | "Workspace";
 

@@ -4,7 +4,7 @@
 // made in it stays in it.
 import { useLayoutEffect, useRef, useState } from "preact/hooks";
 
-import { icons } from "../workspace/ui/icons";
+import { icons } from "../workspace/ui";
 import { visibleCommands, type CommandRecord } from "./command_list";
 
 export interface CommandMenuProps {
@@ -18,7 +18,7 @@ export const EMPTY_HINT = "Try “rectangle”, “sticky”, or “export”.";
 
 // The position after a step of the arrow keys, wrapping at both ends.
 export function steppedIndex(active: number, step: 1 | -1, n: number): number {
-  return (active + step + n) % Math.max(1, n);
+  return n === 0 ? 0 : (active + step + n) % n;
 }
 
 export function CommandMenu({ commands, onClose }: CommandMenuProps) {

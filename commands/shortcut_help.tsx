@@ -1,6 +1,6 @@
 // The shortcut help: a fixed reference card of the workspace's keys and
 // gestures in four sections, the same in every theme, setting and platform.
-import { ModalDialog } from "../workspace/ui/dialogs";
+import { ModalDialog } from "../workspace/ui";
 
 export interface ShortcutSection {
   title: string;

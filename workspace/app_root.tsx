@@ -31,9 +31,7 @@ import {
   type SceneRect,
 } from "../export";
 import { insertMedia, mediaAccept, pickMedia, takeChosenMedia, type MediaHost } from "../import";
-import { PropertiesPanel, ToolStrip, createToolMemory, rememberColour, selectTool, type ToolMemoryHost } from "../properties";
-import { engineOp } from "../properties/engine_ops";
-import { selectionSnapshot } from "../properties/snapshot";
+import { PropertiesPanel, ToolStrip, createToolMemory, engineOp, rememberColour, selectTool, selectionSnapshot, type ToolMemoryHost } from "../properties";
 import {
   DeleteSceneDialog,
   HomeScreen,
