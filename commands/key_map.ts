@@ -5,6 +5,7 @@
 // other key handler (the engine's own handling of Escape, Enter, Space and
 // the modifiers runs before it). Keys whose targets the workspace does not
 // have yet are left unbound and keep the page's default.
+import { isFieldTarget } from "../workspace/engine/drawing_engine";
 import type { ToolId } from "../workspace/ui";
 
 // What the key map reaches of the workspace root, read at each press.
@@ -78,14 +79,10 @@ export const toolKeys: Readonly<Record<string, ToolId>> = {
   b: "bucket",
 };
 
-const FIELD_SELECTOR = "input, textarea, select, [contenteditable=''], [contenteditable='true'], [role='dialog']";
-
-// Whether the key goes to a field, an element editable in place or a
-// dialog: then it is theirs.
+// Whether the key goes to a field, an element editable in place (however
+// it became so) or a dialog: then it is theirs.
 export function isKeyFieldTarget(target: EventTarget | null): boolean {
-  if (!target || typeof (target as Element).closest !== "function") return false;
-  const el = target as HTMLElement;
-  return el.isContentEditable || el.closest(FIELD_SELECTOR) !== null;
+  return isFieldTarget(target) || (target as Partial<HTMLElement> | null)?.isContentEditable === true;
 }
 
 let lastT = -Infinity;

@@ -44,12 +44,12 @@ export interface StarterHost {
   showToast(msg: string): void;
 }
 
-// Inserts a starter: picks the select tool, has the engine insert it and
-// closes the library. The engine inserts no starters yet, so there is no
-// toast to tell of one.
+// Inserts a starter: picks the select tool, has the engine insert it in
+// the middle of the view, closes the library and tells of it.
 export function addStarter(host: StarterHost, id: string, noteColour?: string): void {
-  if (host.viewOnly || !host.engine) return;
+  if (host.viewOnly || !host.engine || host.engine.viewOnly) return;
   host.selectTool("select");
   host.engine.insertStarter(id, noteColour);
   host.closeLibrary();
+  host.showToast(id === "note" ? "Sticky added \u2014 double-click to edit" : "Starter added \u2014 make it yours");
 }

@@ -721,20 +721,29 @@ function PolygonRow({ shown, set }: RowArgs) {
   );
 }
 
-// The sides field's rule: a whole number limited to 3..24, 3 for anything
-// that is no number.
+// The sides field's rules, those of the n-gon dialog: a number stands for
+// itself rounded (halves up) and kept within 3..24, 3 for 0 or no number.
+// While typing, a whole number below 3 that one more digit could bring
+// into range (the "1" of 12) stays as typed; everything else is clamped at
+// once.
 export function sidesValue(text: string): number {
-  const n = Math.round(Number(text));
-  if (text.trim() === "" || !Number.isFinite(n)) return 3;
+  const n = Math.floor((text.trim() === "" ? NaN : Number(text)) + 0.5);
+  if (Number.isNaN(n) || n === 0) return 3;
   return Math.min(24, Math.max(3, n));
+}
+
+export function sidesFieldText(text: string): string {
+  const x = Number(text.trim());
+  const pending = text.trim() !== "" && Number.isInteger(x) && x >= 1 && x < 3 && x * 10 <= 24;
+  return pending ? text.trim() : String(sidesValue(text));
 }
 
 function SidesRow({ shown, set }: RowArgs) {
   const sides = Number(shown.style.polygonSides) || 3;
   const [text, setText] = useState(String(sides));
   useEffect(() => setText(String(sides)), [sides]);
-  const apply = () => {
-    const n = sidesValue(text);
+  const apply = (value: string) => {
+    const n = sidesValue(value);
     setText(String(n));
     if (n !== sides) set({ polygonSides: n });
   };
@@ -749,17 +758,16 @@ function SidesRow({ shown, set }: RowArgs) {
         aria-label="Sides"
         value={text}
         onInput={(e) => {
-          const t = e.currentTarget.value;
-          setText(t);
-          // A value in range applies at once; one below that more digits may
-          // still bring into range waits for Enter or leaving the field.
-          const n = Number(t);
-          if (t.trim() !== "" && Number.isInteger(n) && n >= 3 && n <= 24 && n !== sides) set({ polygonSides: n });
+          const shownText = sidesFieldText(e.currentTarget.value);
+          e.currentTarget.value = shownText;
+          // A start of a number waits; anything else applies at once.
+          if (String(sidesValue(shownText)) === shownText) apply(shownText);
+          else setText(shownText);
         }}
         onKeyDown={(e) => {
-          if (e.key === "Enter") apply();
+          if (e.key === "Enter") apply(e.currentTarget.value);
         }}
-        onBlur={apply}
+        onBlur={(e) => apply(e.currentTarget.value)}
       />
     </div>
   );

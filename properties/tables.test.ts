@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
-import { opacityFieldValue, sidesValue } from "./controls";
+import { opacityFieldValue, sidesFieldText, sidesValue } from "./controls";
 import {
   arrowCapChoices,
   edgeKinds,
@@ -98,8 +98,12 @@ describe("number fields", () => {
     const cases: [string, number][] = [["abc", 0], ["", 0], ["150", 100], ["-5", 0], ["50.5", 50.5], ["42", 42]];
     for (const [text, want] of cases) assert.equal(opacityFieldValue(text), want, text);
   });
-  test("the sides field limits to 3..24 and takes 3 for no number", () => {
-    const cases: [string, number][] = [["", 3], ["x", 3], ["2", 3], ["7", 7], ["99", 24], ["5.6", 6]];
+  test("the sides field limits to 3..24, rounding halves up, and takes 3 for no number", () => {
+    const cases: [string, number][] = [["", 3], ["x", 3], ["0", 3], ["2", 3], ["7", 7], ["99", 24], ["5.5", 6], ["5.4", 5]];
     for (const [text, want] of cases) assert.equal(sidesValue(text), want, text);
+  });
+  test("while typing, a start of a number in range stays as typed and the rest is clamped", () => {
+    const cases: [string, string][] = [["1", "1"], ["2", "2"], ["12", "12"], ["30", "24"], ["", "3"], ["0", "3"], ["2.5", "3"]];
+    for (const [text, want] of cases) assert.equal(sidesFieldText(text), want, text);
   });
 });

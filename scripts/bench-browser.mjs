@@ -1,6 +1,7 @@
 // Builds the browser benchmarks in tests/bench and runs each in turn (all of
 // them, or those named on the command line, such as `pan large`). The
-// share-link benchmark runs in Node.js alone, from scripts/bench.sh.
+// share-link benchmark runs in Node.js alone, from scripts/bench.sh; the
+// photographs' benchmark is long and runs only when named (`pictures`).
 import { execFileSync } from "node:child_process";
 import { readdirSync, rmSync } from "node:fs";
 import path from "node:path";
@@ -13,11 +14,11 @@ execFileSync(
     "--packages=external", "--sourcemap", "--outbase=tests/bench", `--outdir=${out}`, "--log-level=warning"],
   { stdio: "inherit" },
 );
-const nodeOnly = new Set(["share_link.bench.js"]);
+const byNameOnly = new Set(["share_link.bench.js", "pictures.bench.js"]);
 const wanted = process.argv.slice(2);
 const benches = readdirSync(out)
-  .filter((name) => name.endsWith(".bench.js") && !nodeOnly.has(name))
-  .filter((name) => wanted.length === 0 || wanted.includes(name.replace(/\.bench\.js$/, "")))
+  .filter((name) => name.endsWith(".bench.js"))
+  .filter((name) => (wanted.length === 0 ? !byNameOnly.has(name) : wanted.includes(name.replace(/\.bench\.js$/, ""))))
   .sort();
 for (const name of benches) {
   execFileSync(process.execPath, ["--enable-source-maps", path.join(out, name)], { stdio: "inherit" });

@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQS_BENCH=ON >/dev/null
-cmake --build build/bench --target scene_bench interaction_bench snapping_bench history_bench shapes_bench ink_bench editing_bench export_bench build_fonts -j"$(nproc)" >/dev/null
+cmake --build build/bench --target scene_bench interaction_bench snapping_bench history_bench shapes_bench ink_bench editing_bench connector_bench text_bench content_bench export_bench build_fonts -j"$(nproc)" >/dev/null
 scripts/build-wasm.sh >/dev/null
 build/bench/engine/bench/scene_bench --write-scene=build/bench/scene10k.json
 build/bench/engine/bench/scene_bench --write-shapes=build/bench/shapes10k.json
@@ -13,9 +13,16 @@ build/bench/engine/bench/interaction_bench
 build/bench/engine/bench/snapping_bench
 build/bench/engine/bench/history_bench
 node engine/bench/wasm_history_bench.mjs build/wasm build/bench/shapes10k.json
+node engine/bench/wasm_memory_bench.mjs build/wasm build/bench/shapes10k.json
 build/bench/engine/bench/shapes_bench
 build/bench/engine/bench/editing_bench
+build/bench/engine/bench/connector_bench
+build/bench/engine/bench/connector_bench --write-scene=build/bench/connectors10k.json
+node engine/bench/wasm_connector_bench.mjs build/wasm build/bench/connectors10k.json
 build/bench/engine/bench/ink_bench
+build/bench/engine/bench/text_bench
+node engine/bench/wasm_text_bench.mjs build/wasm
+build/bench/engine/bench/content_bench
 build/bench/export/export_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 # The nine handwriting fonts from their skeletons (the build's own report).
 build/bench/scripts/build_fonts/build_fonts scripts/build_fonts/skeletons build/bench/fonts --report | tail -n 1

@@ -50,7 +50,8 @@ test("a feature folder reaches another only through its index.ts, and never into
       if (FEATURES.includes(to) && (target === to || target === `${to}/index`)) {
         if (from === "workspace" || FEATURES.includes(from)) continue;
       }
-      if (to === "workspace" && from === "workspace/ui" && target === "workspace/tools") continue;
+      // The interface pieces hand on the tool table's names and the font tables.
+      if (to === "workspace" && from === "workspace/ui" && (target === "workspace/tools" || target === "workspace/fonts")) continue;
       wrong.push(`${file} → ${target}`);
     }
   }

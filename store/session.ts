@@ -36,6 +36,7 @@ import {
   type SceneStorage,
   type SceneSummary,
 } from "./scene_storage";
+import { readSceneInSlices } from "./scene_slices";
 import { withSceneText, workspaceSceneStorage } from "./scene_writer";
 import { SHARE_LINK_UNREADABLE, linkInAddress, openSharedSketch, windowAddress, type PageAddress } from "./share_actions";
 import { nextTask, rasterizeInSlices } from "../workspace/engine/sliced_raster";
@@ -66,7 +67,7 @@ export type SceneEngine = Pick<
 > &
   // What an autosave needs to be made in slices, without holding the
   // page's thread; without them it is made at once.
-  Partial<Pick<DrawingEngine, "sceneVersion" | "sceneRevision" | "sceneBytes" | "captureRegion">>;
+  Partial<Pick<DrawingEngine, "sceneVersion" | "sceneRevision" | "sceneBytes" | "sceneTextParts" | "captureRegion" | "captureRegionInSlices">>;
 
 // The values of the root's state that the session writes.
 export interface SessionSlots extends ToastSlot {
@@ -462,14 +463,17 @@ export async function autosave(host: StoreHost): Promise<void> {
     return true;
   };
   try {
-    const bytes = engine.sceneBytes();
+    // The text the last commit wrote, with where its records are.
+    const { bytes, ends } = engine.sceneTextParts?.() ?? { bytes: engine.sceneBytes(), ends: null };
     if (!(await step())) return;
-    const job = thumbnailJob(engine);
+    const job = await thumbnailJobInSlices(engine, () => run.cancelled || contentKey(engine) !== key);
+    mark = performance.now();
     if (!(await step())) return;
-    const text = new TextDecoder().decode(bytes);
+    const scene = (await readSceneInSlices(bytes, ends, () => run.cancelled || contentKey(engine) !== key)) as SceneRecord["scene"] | null;
+    // The slices were tasks of their own.
+    mark = performance.now();
     if (!(await step())) return;
-    const scene = text ? (JSON.parse(text) as SceneRecord["scene"]) : { objects: [] };
-    if (!(await step())) return;
+    if (!scene) throw new Error("the scene could not be read in slices");
     let thumb = "";
     if (job) {
       try {
@@ -507,6 +511,18 @@ function thumbnailJob(engine: SceneEngine) {
     const multiplier = thumbnailMultiplier(engine);
     if (multiplier === null) return null;
     return engine.captureRegion?.(thumbnailRegion(engine), multiplier, "transparent") ?? null;
+  } catch {
+    return null;
+  }
+}
+
+// The same made in slices where the engine can.
+async function thumbnailJobInSlices(engine: SceneEngine, cancelled: () => boolean) {
+  if (!engine.captureRegionInSlices) return thumbnailJob(engine);
+  try {
+    const multiplier = thumbnailMultiplier(engine);
+    if (multiplier === null) return null;
+    return await engine.captureRegionInSlices(thumbnailRegion(engine), multiplier, "transparent", cancelled);
   } catch {
     return null;
   }

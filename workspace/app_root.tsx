@@ -244,7 +244,14 @@ export function AppRoot({ module }: AppRootProps) {
     showToast("Scale reference cleared");
   };
 
-  const mediaHost = (): MediaHost => ({ engine: engineRef.current, viewOnly: store.read().viewOnly, mediaInput: mediaInputRef.current });
+  const mediaHost = (): MediaHost => ({
+    engine: engineRef.current,
+    viewOnly: store.read().viewOnly,
+    mediaInput: mediaInputRef.current,
+    activeScene: () => store.read().activeId,
+    selectTool: (tool) => selectTool(memoryHost(), tool),
+    showToast,
+  });
 
   const startStarter = (id: string): void =>
     addStarter(
@@ -688,7 +695,14 @@ export function AppRoot({ module }: AppRootProps) {
       />
       {noteEditing && engine && (
         <ModalDialog title="A thought worth keeping" width={380} onClose={() => store.update({ noteEditing: null })}>
-          <NoteEditor initial="" onSave={null} onCancel={() => store.update({ noteEditing: null })} />
+          <NoteEditor
+            initial={engine.noteText(noteEditing)}
+            onSave={(text) => {
+              engine.updateNoteText(noteEditing, text);
+              store.update({ noteEditing: null });
+            }}
+            onCancel={() => store.update({ noteEditing: null })}
+          />
         </ModalDialog>
       )}
       {exportOpen && engine && (

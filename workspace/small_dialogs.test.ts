@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
-import { clampSides, noteTextAfterInput, scaleDimensions, sidesFieldText, sidesOfText } from "./small_dialogs";
+import { clampSides, cutNoteText, noteTextAfterInput, scaleDimensions, sidesFieldText, sidesOfText } from "./small_dialogs";
 
 describe("the number of sides", () => {
   test("clamps to a whole number from 3 to 24", () => {
@@ -75,5 +75,16 @@ describe("the sticky note's text", () => {
     assert.equal(noteTextAfterInput(long, `${long}q`), long);
     assert.equal(noteTextAfterInput(long, long.slice(0, 299)), long.slice(0, 299));
     assert.equal(noteTextAfterInput("ab", "abc"), "abc");
+  });
+
+  test("never cuts inside a surrogate pair", () => {
+    const cases: [string, string][] = [
+      ["a".repeat(239) + "\u{1F600}", "a".repeat(239)],
+      ["a".repeat(238) + "\u{1F600}b", "a".repeat(238) + "\u{1F600}"],
+      ["a".repeat(241), "a".repeat(240)],
+      ["short \u{1F600}", "short \u{1F600}"],
+    ];
+    for (const [text, kept] of cases) assert.equal(cutNoteText(text), kept);
+    assert.equal(noteTextAfterInput("", "a".repeat(239) + "\u{1F600}"), "a".repeat(239));
   });
 });

@@ -46,7 +46,15 @@ export function scaleDimensions(width: string, height: string): { width: number;
 // it: a longer stored text stays whole until it is saved.
 export function noteTextAfterInput(previous: string, typed: string): string {
   if (typed.length <= NOTE_MAX_LENGTH || typed.length <= previous.length) return typed;
-  return previous.length >= NOTE_MAX_LENGTH ? previous : typed.slice(0, NOTE_MAX_LENGTH);
+  return previous.length >= NOTE_MAX_LENGTH ? previous : cutNoteText(typed);
+}
+
+// The first 240 UTF-16 code units of a note text, one fewer when the cut
+// would split a surrogate pair (which would leave half a character).
+export function cutNoteText(text: string): string {
+  if (text.length <= NOTE_MAX_LENGTH) return text;
+  const last = text.charCodeAt(NOTE_MAX_LENGTH - 1);
+  return text.slice(0, last >= 0xd800 && last <= 0xdbff ? NOTE_MAX_LENGTH - 1 : NOTE_MAX_LENGTH);
 }
 
 const secondaryText = { fontSize: "var(--text-sm)", color: "var(--text-secondary)" };
@@ -213,7 +221,7 @@ export function NoteEditor({ initial, onSave, onCancel }: NoteEditorProps) {
     <form
       onSubmit={(e) => {
         e.preventDefault();
-        onSave?.(text.slice(0, NOTE_MAX_LENGTH));
+        onSave?.(cutNoteText(text));
       }}
       // Keys stay inside the form; the dialog shell sees Escape first.
       onKeyDown={(e) => e.stopPropagation()}

@@ -139,6 +139,28 @@ void FullUpkeepPass(benchmark::State& state) {
 }
 BENCHMARK(FullUpkeepPass)->Unit(benchmark::kMillisecond);
 
+// What every pass ends with, whatever it changed: the labels laid out and
+// the paint regions refreshed.
+void LabelsAndRegionsAfterAPass(benchmark::State& state) {
+  auto& s = scene();
+  for (auto _ : state) {
+    s.engine->layoutLabels(s.engine->bgHex());
+    s.engine->refreshPaintRegions();
+  }
+}
+BENCHMARK(LabelsAndRegionsAfterAPass)->Unit(benchmark::kMillisecond);
+
+// The arrows' bake that every commit runs, with nothing to re-fit.
+void BakeCheckOfEveryArrow(benchmark::State& state) {
+  auto& s = scene();
+  for (auto _ : state) {
+    for (const auto& o : s.engine->canvas.objects()) {
+      if (o->props.text(qs::SceneProp::qsKind) == "arrow") s.engine->bakeArrowTransform(o.get());
+    }
+  }
+}
+BENCHMARK(BakeCheckOfEveryArrow)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 // --write-scene=PATH writes the scene's SceneJSON (for the WebAssembly

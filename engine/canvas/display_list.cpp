@@ -8,6 +8,12 @@ void DisplayList::clear() {
   index_.clear();
 }
 
+size_t DisplayList::bytes() const {
+  size_t n = ops_.capacity() * sizeof(double) + strings_.capacity() * sizeof(std::string);
+  for (const auto& s : strings_) n += s.capacity() + 1;
+  return n + index_.bucket_count() * sizeof(void*) + index_.size() * (2 * sizeof(void*) + sizeof(std::string) + sizeof(int));
+}
+
 int DisplayList::intern(std::string_view s) {
   auto it = index_.find(std::string(s));
   if (it != index_.end()) return it->second;

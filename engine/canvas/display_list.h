@@ -97,6 +97,13 @@ class DisplayList {
   void dotGrid(double x0, double y0, double step, double w, double h, double radius, std::string_view colour);
   void lineGrid(double x0, double y0, double step, double w, double h, double lineWidth, std::string_view colour);
 
+  // Room for `ops` numbers, made at once.
+  void reserve(size_t ops) { ops_.reserve(ops); }
+  size_t size() const { return ops_.size(); }
+
+  // The bytes the list holds, its storage kept for reuse included.
+  size_t bytes() const;
+
   // The index of a string in the table, adding it the first time.
   int intern(std::string_view s);
 

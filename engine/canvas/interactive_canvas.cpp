@@ -388,6 +388,13 @@ void InteractiveCanvas::ensureIndex() const {
   }
 }
 
+size_t InteractiveCanvas::indexBytes() const {
+  // A node of the cell map holds its key, its list and the link.
+  size_t bytes = index_.cells.bucket_count() * sizeof(void*);
+  for (const auto& [key, list] : index_.cells) bytes += sizeof(void*) + sizeof(key) + sizeof(list) + list.capacity() * sizeof(int);
+  return bytes + index_.large.capacity() * sizeof(int) + index_.boxes.capacity() * sizeof(Box);
+}
+
 std::vector<int> InteractiveCanvas::indicesTouching(const Box& box) const {
   ensureIndex();
   std::vector<int> hits;

@@ -185,6 +185,9 @@ class InteractiveCanvas {
 
   Platform* platform() const { return platform_; }
 
+  // The bytes the grid index holds.
+  size_t indexBytes() const;
+
  private:
   struct Frame {
     Point center;

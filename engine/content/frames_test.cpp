@@ -178,3 +178,31 @@ TEST(Frames, CaptionsNeverReachARegionPictureOrTheStoredScene) {
 
 }  // namespace
 }  // namespace qs
+
+namespace qs {
+namespace {
+
+TEST(Frames, StyledAsSlidesAndHitOnTheirOutlineOnly) {
+  testing_support::EngineFixture f;
+  f.engine->setStyle(Json::object({{"opacity", 0.4}, {"fill", "#ff0000"}, {"fillHatch", "solid"}, {"strokeWidth", 8}}));
+  auto below = f.addRect(150, 150, 40, 40, "#00ff00");
+  f.engine->setTool("frame");
+  f.drag({100, 100}, {300, 250});
+  CanvasObject* frame = f.engine->framesInOrder().front();
+  EXPECT_EQ(frame->opacity, 1);
+  EXPECT_EQ(frame->fill.text, "transparent");
+  EXPECT_EQ(frame->strokeWidth, 1);
+  EXPECT_EQ(frame->stroke.text, "rgba(139,92,246,0.55)");
+  // The style's fill is recorded but does not paint the frame.
+  EXPECT_EQ(frame->props.text(SceneProp::qsFillColor), "#ff0000");
+  // A drawing tool's press inside the frame finds nothing; on its outline,
+  // the frame.
+  EXPECT_EQ(f.engine->findHit({250, 200}), nullptr);
+  EXPECT_EQ(f.engine->findHit({300, 200}), frame);
+  // The select tool reaches what lies inside.
+  f.engine->setTool("select");
+  EXPECT_EQ(f.engine->canvas.findTarget(f.engine->canvas.localFromScene({170, 170})), below.get());
+}
+
+}  // namespace
+}  // namespace qs

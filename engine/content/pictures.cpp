@@ -173,10 +173,13 @@ void DrawingEngine::setImageBorder(const std::string& colour, double width) {
   const double w = std::isfinite(width) ? std::clamp(width, 0.0, 24.0) : 0.0;
   for (const auto& o : getSelection()) {
     if (o->type() != ObjectType::Image) continue;
+    // The picture stays where it is: the border grows about its edge.
+    const Point centre = o->centerPoint();
     o->stroke = w > 0 ? Paint::colour(colour) : Paint::null();
     o->strokeWidth = w;
     o->strokeUniform = true;
     o->paintFirst = PaintFirst::Fill;
+    o->setCenterPoint(centre);
   }
   updateConnectors();
   canvas.requestRender();

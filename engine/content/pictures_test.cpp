@@ -163,6 +163,13 @@ TEST(Pictures, BorderIsClampedUniformAndOnlyOnPictures) {
     EXPECT_EQ(rect->stroke.text, rectStroke);
     EXPECT_EQ(rect->strokeWidth, 3);
   }
+  // The picture itself never moves: the border lies on its edge.
+  const Image& p = image(a.pictures[0]);
+  const Point corner = p.sceneMatrix().apply({-p.width / 2, -p.height / 2});
+  f.engine->setImageBorder("#b4a1ed", 16);
+  const Point after = p.sceneMatrix().apply({-p.width / 2, -p.height / 2});
+  EXPECT_NEAR(after.x, corner.x, 1e-9);
+  EXPECT_NEAR(after.y, corner.y, 1e-9);
 }
 
 TEST(Pictures, DisplaySizeWithAndWithoutTheAspect) {

@@ -141,6 +141,10 @@ class DrawingEngine {
   bool replacingObject = false;
   bool committing = false;
   TaskQueue historyQueue;
+  // What writtenScene gives, and the scene version it holds for.
+  SceneSnapshot writtenScene_;
+  uint64_t writtenVersion_ = 0;
+  void keepWritten(SceneSnapshot snapshot);
   bool isPanning = false;
   std::optional<Point> lastPan;
   bool spaceDown = false;
@@ -261,6 +265,10 @@ class DrawingEngine {
   Json sceneObject() const;
   Json toSceneJSON() const { return sceneObject(); }
   std::string serialize() const;
+  // The scene's records as the last commit, load or history step wrote
+  // them while the scene version has not moved on since; else written now
+  // (only the elements that changed) and kept for this version.
+  const SceneSnapshot& writtenScene();
   void pushHistory();
   void commit();
   bool canUndo() const;
@@ -289,6 +297,24 @@ class DrawingEngine {
   // exports are not drawn, nor any that `filter` refuses.
   std::string renderRegionPng(const Box& region, double multiplier,
                               const std::function<bool(const CanvasObject&)>& filter = nullptr);
+  // The same picture made in steps, so that a large scene does not hold the
+  // caller: begin takes the elements to draw, each step draws them for
+  // about `budgetMs`, and the step that finishes hands the whole list to
+  // rasterizePng, giving 1 (0: more to draw; -1: the scene changed since
+  // begin, or nothing was begun, and the render is dropped). A render not
+  // finished is dropped by drop or the next begin.
+  void beginRegionRender(const Box& region, double multiplier);
+  int stepRegionRender(double budgetMs);
+  void dropRegionRender() { regionRender_.reset(); }
+  struct RegionRender {
+    DisplayList list;
+    std::vector<ObjectPtr> elements;
+    size_t next = 0;
+    int pixelsWide = 0, pixelsHigh = 0;
+    uint64_t version = 0;
+  };
+  std::unique_ptr<RegionRender> regionRender_;
+  size_t regionOps_ = 0;  // the size of the last region render's list
 
   // --- element services ---
   CommonOptions cloneCommon(const CanvasObject& element) const;

@@ -46,10 +46,21 @@ void DrawingEngine::pushHistory() {
   hpos = static_cast<int>(history.size()) - 1;
 }
 
+const SceneSnapshot& DrawingEngine::writtenScene() {
+  if (writtenVersion_ != canvas.sceneVersion()) keepWritten(sceneSnapshot(canvas.objects()));
+  return writtenScene_;
+}
+
+void DrawingEngine::keepWritten(SceneSnapshot snapshot) {
+  writtenScene_ = std::move(snapshot);
+  writtenVersion_ = canvas.sceneVersion();
+}
+
 void DrawingEngine::resetHistory() {
   history.clear();
   hpos = -1;
   pushHistory();
+  keepWritten(history.back());
 }
 
 void DrawingEngine::commit() {
@@ -75,6 +86,8 @@ void DrawingEngine::commit() {
     selectObjects(again);
   }
   canvas.requestRender();
+  // The snapshot just pushed (or the equal one on top) is the scene now.
+  keepWritten(history[static_cast<size_t>(hpos)]);
   emit();
 }
 
@@ -192,6 +205,9 @@ void DrawingEngine::restore(const SceneSnapshot& snapshot, TaskDone done) {
     dedupeElements(objects);
     canvas.replaceAll(std::move(objects));
     afterLoad();
+    // The scene as restored and upkept, for the next autosave: every
+    // element is hashed, only revived and upkept ones are written.
+    keepWritten(sceneSnapshot(canvas.objects()));
     suppressHistory = false;
     emit();
     if (done) done("");

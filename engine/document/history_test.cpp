@@ -7,6 +7,7 @@
 #include "canvas/rect.h"
 #include "core/test_engine.h"
 #include "document/element_sets.h"
+#include "document/memory_report.h"
 #include "document/scene_json.h"
 
 namespace qs {
@@ -394,8 +395,90 @@ TEST(RegionRendering, SizesThePictureAndDrawsOnlyWhatBelongs) {
   EXPECT_EQ(f.platform->rasters.back().strings, (std::vector<std::string>{"#ffffff"}));
 }
 
+TEST(RegionRendering, InStepsGivesTheListOfTheRenderAtOnce) {
+  EngineFixture f;
+  for (int i = 0; i < 100; ++i) f.addRect(i * 7.0, i * 3.0, 20, 10, i % 3 ? "#ff0000" : "transparent");
+  auto guide = f.addRect(0, 0, 10, 10, "#00ff00");
+  guide->props.set(SceneProp::isGuide, Json(true));
+  f.engine->canvas.backgroundColor = "#ffffff";
+  f.engine->renderRegionPng({-5, -5, 800, 400}, 0.5);
+  const TestPlatform::Raster atOnce = f.platform->rasters.back();
+  f.engine->beginRegionRender({-5, -5, 800, 400}, 0.5);
+  int steps = 0;
+  int state = 0;
+  while ((state = f.engine->stepRegionRender(0)) == 0) ++steps;
+  EXPECT_EQ(state, 1);
+  EXPECT_GE(steps, 5);  // 100 drawn, 16 between two looks at the clock
+  const TestPlatform::Raster stepped = f.platform->rasters.back();
+  EXPECT_EQ(stepped.width, atOnce.width);
+  EXPECT_EQ(stepped.height, atOnce.height);
+  EXPECT_EQ(stepped.ops, atOnce.ops);
+  EXPECT_EQ(stepped.strings, atOnce.strings);
+  // A change of the scene between two steps drops the render; so does a
+  // step with none begun.
+  const size_t rasters = f.platform->rasters.size();
+  f.engine->beginRegionRender({-5, -5, 800, 400}, 0.5);
+  EXPECT_EQ(f.engine->stepRegionRender(0), 0);
+  f.addRect(1, 1, 5, 5);
+  EXPECT_EQ(f.engine->stepRegionRender(0), -1);
+  EXPECT_EQ(f.engine->stepRegionRender(0), -1);
+  EXPECT_EQ(f.platform->rasters.size(), rasters);
+}
+
 // ---------------------------------------------------------------------------
 // Random edits, commits, undos and redos
+
+TEST(History, TheWrittenSceneIsTheCommitsUntilTheSceneChanges) {
+  EngineFixture f;
+  auto r = f.addRect(0, 0, 50, 50);
+  f.engine->commit();
+  const SceneSnapshot& committed = f.engine->history.back();
+  const SceneSnapshot& written = f.engine->writtenScene();
+  // The commit's own records, not written again.
+  ASSERT_EQ(written.records.size(), 1u);
+  EXPECT_EQ(written.records[0], committed.records[0]);
+  std::string text;
+  std::vector<uint32_t> ends;
+  written.writeText(text, &ends);
+  EXPECT_EQ(text, f.engine->serialize());
+  ASSERT_EQ(ends.size(), 2u);
+  EXPECT_EQ(text.substr(0, ends[0]), R"({"version":"7.4.0","objects":[)");
+  EXPECT_EQ(text.substr(ends[0], ends[1] - ends[0]), committed.records[0]->text);
+  // A change not committed yet is in it once the scene version moves on.
+  r->left = 7;
+  f.engine->canvas.requestRender();
+  EXPECT_EQ(f.engine->writtenScene().text(), f.engine->serialize());
+  EXPECT_NE(f.engine->writtenScene().text(), committed.text());
+}
+
+TEST(MemoryReport, HistorySharesTheRecordsOfUnchangedElements) {
+  EngineFixture f;
+  for (int i = 0; i < 200; ++i) f.addRect(i * 20.0, 0, 10, 10);
+  f.engine->commit();
+  const MemoryReport loaded = memoryReport(*f.engine);
+  EXPECT_EQ(loaded.elements, 200u);
+  EXPECT_EQ(loaded.records, 200u);
+  EXPECT_EQ(loaded.historyRecordBytes, 0u);
+  const size_t perRecord = loaded.sceneRecordBytes / 200;
+  EXPECT_GT(perRecord, f.engine->history.back().records[0]->text.size());
+  // Ten moves of one element: ten more records, whatever the scene's size.
+  for (int i = 0; i < 10; ++i) {
+    f.engine->canvas.objects()[50]->left += 1;
+    f.engine->canvas.requestRender();
+    f.engine->commit();
+  }
+  const MemoryReport edited = memoryReport(*f.engine);
+  EXPECT_EQ(edited.records, 210u);
+  EXPECT_LE(edited.historyRecordBytes, 10 * perRecord + 100);
+  EXPECT_EQ(edited.snapshots, 12u);
+  EXPECT_GT(edited.gridIndexBytes, 0u);
+  EXPECT_GE(edited.allocatedBytes, edited.sceneRecordBytes + edited.historyRecordBytes);
+  // The report reads as JSON with every figure.
+  const JsonParseResult parsed = parseJson(edited.json());
+  ASSERT_TRUE(parsed.ok);
+  EXPECT_EQ(parsed.value.find("records")->asNumber(), 210);
+  EXPECT_NE(parsed.value.find("elementBytes"), nullptr);
+}
 
 TEST(HistoryProperty, UndoingEverythingGivesTheEmptySceneAndWritesAreStable) {
   std::mt19937 random(20261215);
@@ -444,6 +527,8 @@ TEST(HistoryProperty, UndoingEverythingGivesTheEmptySceneAndWritesAreStable) {
       ASSERT_EQ(other.engine->serialize(), text);
       // The canvas shows the scene at the history's position.
       ASSERT_EQ(committed[at], text);
+      // The records kept for the autosave are the scene's.
+      ASSERT_EQ(f.engine->writtenScene().text(), text);
       ASSERT_EQ(f.engine->canUndo(), at > 0);
       ASSERT_EQ(f.engine->canRedo(), at + 1 < committed.size());
     }

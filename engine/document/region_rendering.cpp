@@ -8,29 +8,97 @@
 
 namespace qs {
 
+namespace {
+
+struct RegionFrame {
+  Box scene;
+  int pixelsWide = 0;
+  int pixelsHigh = 0;
+};
+
+RegionFrame regionFrame(const Box& region, double m, double canvasWidth, double canvasHeight) {
+  const double w = region.width > 0 ? region.width : canvasWidth;
+  const double h = region.height > 0 ? region.height : canvasHeight;
+  return {{region.left, region.top, w, h}, std::max(0, clampedCast<int>(std::floor(w * m))), std::max(0, clampedCast<int>(std::floor(h * m)))};
+}
+
+// Room made in a region's list for each element when no render came before.
+constexpr size_t kOpsPerElement = 32;
+
+bool drawnInRegions(const CanvasObject& o) { return o.visible && !o.excludeFromExport && !o.props.has(SceneProp::isGuide); }
+
+// The paper, and the transform the elements are drawn in.
+void beginRegionList(DisplayList& list, const RegionFrame& f, const std::string& paper, double m) {
+  if (!paper.empty() && paper != "transparent") list.fillRect(0, 0, f.pixelsWide, f.pixelsHigh, paper);
+  list.save();
+  list.transform({m, 0, 0, m, -f.scene.left * m, -f.scene.top * m});
+  list.markBase();
+}
+
+}  // namespace
+
 std::string DrawingEngine::renderRegionPng(const Box& region, double multiplier,
                                            const std::function<bool(const CanvasObject&)>& filter) {
-  const double m = multiplier;
-  const double w = region.width > 0 ? region.width : canvas.width();
-  const double h = region.height > 0 ? region.height : canvas.height();
-  const int pixelsWide = std::max(0, clampedCast<int>(std::floor(w * m)));
-  const int pixelsHigh = std::max(0, clampedCast<int>(std::floor(h * m)));
+  const RegionFrame f = regionFrame(region, multiplier, canvas.width(), canvas.height());
   DisplayList list;
-  const std::string& paper = canvas.backgroundColor;
-  if (!paper.empty() && paper != "transparent") list.fillRect(0, 0, pixelsWide, pixelsHigh, paper);
-  list.save();
-  list.transform({m, 0, 0, m, -region.left * m, -region.top * m});
-  list.markBase();
-  const Box scene{region.left, region.top, w, h};
-  for (CanvasObject* o : canvas.objectsTouching(scene)) {
-    if (!o->visible || o->excludeFromExport || o->props.has(SceneProp::isGuide)) continue;
+  const std::vector<CanvasObject*> elements = canvas.objectsTouching(f.scene);
+  // Made at once, as for the render in steps.
+  list.reserve(std::max(regionOps_ + regionOps_ / 8, elements.size() * kOpsPerElement));
+  beginRegionList(list, f, canvas.backgroundColor, multiplier);
+  for (CanvasObject* o : elements) {
+    if (!drawnInRegions(*o)) continue;
     if (filter && !filter(*o)) continue;
     o->render(list);
   }
   list.restore();
-  std::string png = platform_->rasterizePng(list, pixelsWide, pixelsHigh);
+  if (!filter) regionOps_ = list.size();
+  std::string png = platform_->rasterizePng(list, f.pixelsWide, f.pixelsHigh);
   canvas.requestRender(false);
   return png;
+}
+
+void DrawingEngine::beginRegionRender(const Box& region, double multiplier) {
+  const RegionFrame f = regionFrame(region, multiplier, canvas.width(), canvas.height());
+  // Dropped first: two lists are never held at once.
+  regionRender_.reset();
+  auto r = std::make_unique<RegionRender>();
+  for (CanvasObject* o : canvas.objectsTouching(f.scene)) {
+    if (drawnInRegions(*o)) r->elements.push_back(o->shared_from_this());
+  }
+  // Room for the list made at once: for as much as the last render made
+  // and a little more, else for a few dozen numbers an element. A list
+  // grown by doubling would leave the blocks it outgrew behind, the most
+  // memory a large scene's thumbnail took.
+  r->list.reserve(std::max(regionOps_ + regionOps_ / 8, r->elements.size() * kOpsPerElement));
+  beginRegionList(r->list, f, canvas.backgroundColor, multiplier);
+  r->pixelsWide = f.pixelsWide;
+  r->pixelsHigh = f.pixelsHigh;
+  r->version = canvas.sceneVersion();
+  regionRender_ = std::move(r);
+}
+
+int DrawingEngine::stepRegionRender(double budgetMs) {
+  RegionRender* r = regionRender_.get();
+  if (!r || r->version != canvas.sceneVersion()) {
+    regionRender_.reset();
+    return -1;
+  }
+  const double deadline = platform_->monotonicMs() + budgetMs;
+  // The clock is read every few elements: most draw in microseconds.
+  constexpr size_t kBetweenReads = 16;
+  while (r->next < r->elements.size()) {
+    const size_t to = std::min(r->elements.size(), r->next + kBetweenReads);
+    for (; r->next < to; ++r->next) {
+      if (const ObjectPtr& o = r->elements[r->next]) o->render(r->list);
+    }
+    if (r->next < r->elements.size() && platform_->monotonicMs() >= deadline) return 0;
+  }
+  r->list.restore();
+  regionOps_ = r->list.size();
+  const std::unique_ptr<RegionRender> done = std::move(regionRender_);
+  platform_->rasterizePng(done->list, done->pixelsWide, done->pixelsHigh);
+  canvas.requestRender(false);
+  return 1;
 }
 
 }  // namespace qs

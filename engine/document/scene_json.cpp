@@ -105,8 +105,13 @@ std::shared_ptr<const RecordEntry> currentRecord(const CanvasObject& o) {
   const Hash128 hash = hasher.digest();
   if (o.record && o.record->hash == hash) return o.record;
   auto entry = std::make_shared<RecordEntry>();
-  JsonWriter w(entry->text);
+  // Written into a buffer kept for the next record, then copied at its
+  // size: a text grown in place holds up to twice its size.
+  static std::string buffer;
+  buffer.clear();
+  JsonWriter w(buffer);
   writeElementRecord(w, o);
+  entry->text.assign(buffer);
   entry->hash = hash;
   entry->utf16Units = utf16Length(entry->text);
   o.record = entry;
@@ -121,17 +126,36 @@ constexpr std::string_view kSceneTail = R"(],"background":"transparent"})";
 }  // namespace
 
 std::string SceneSnapshot::text() const {
+  std::string out;
+  writeText(out);
+  return out;
+}
+
+void SceneSnapshot::writeText(std::string& out, std::vector<uint32_t>* ends) const {
   size_t size = kSceneHead.size() + kSceneTail.size() + records.size();
   for (const auto& r : records) size += r->text.size();
-  std::string out;
+  out.clear();
   out.reserve(size);
+  if (ends) {
+    ends->clear();
+    ends->reserve(records.size() + 1);
+  }
   out += kSceneHead;
+  if (ends) ends->push_back(static_cast<uint32_t>(out.size()));
   for (size_t i = 0; i < records.size(); ++i) {
     if (i) out += ',';
     out += records[i]->text;
+    if (ends) ends->push_back(static_cast<uint32_t>(out.size()));
   }
   out += kSceneTail;
-  return out;
+}
+
+size_t SceneSnapshot::listBytes() const { return sizeof(SceneSnapshot) + records.capacity() * sizeof(records[0]); }
+
+size_t recordEntryBytes(const RecordEntry& entry) {
+  // The entry and its share count live in one block (make_shared).
+  constexpr size_t kShortText = sizeof(std::string) - 1;
+  return sizeof(RecordEntry) + 2 * sizeof(long) + (entry.text.capacity() > kShortText ? entry.text.capacity() + 1 : 0);
 }
 
 bool SceneSnapshot::sameAs(const SceneSnapshot& other) const {
@@ -526,7 +550,16 @@ void reviveRecords(Json records, Platform* platform, ReviveDone done) {
   ReviveContext ctx(platform);
   ctx.reviveMembers = [](Json& list, ReviveContext& c) { return std::optional<std::vector<ObjectPtr>>(reviveList(list, c)); };
   auto pending = std::make_shared<PendingRevive>();
-  pending->result.objects = reviveList(records, ctx);
+  // Each record is let go once read, unless it holds a picture, which is
+  // kept as its record should its data fail to decode: the values read
+  // and the objects made from them are not held at the same time.
+  auto& list = records.asArray();
+  pending->result.objects.reserve(list.size());
+  for (Json& record : list) {
+    const size_t pictures = ctx.pictureRecords.size();
+    pending->result.objects.push_back(reviveOne(record, ctx));
+    if (ctx.pictureRecords.size() == pictures) record = Json();
+  }
   // Moving the list keeps every record where it is.
   pending->records = std::move(records);
   pending->pictureRecords = std::move(ctx.pictureRecords);

@@ -42,6 +42,12 @@ struct SceneSnapshot {
   size_t utf16Units = 0;  // of the whole text
 
   std::string text() const;
+  // Writes the text into `out` in place of what it held, reusing its
+  // storage; `ends`, when given, receives the byte offset at which the
+  // records begin, then the one at which each record ends.
+  void writeText(std::string& out, std::vector<uint32_t>* ends = nullptr) const;
+  // The bytes of the list itself (the records are shared, counted apart).
+  size_t listBytes() const;
   // Whether the two give the same text.
   bool sameAs(const SceneSnapshot& other) const;
 };
@@ -49,6 +55,9 @@ struct SceneSnapshot {
 // The snapshot of a list of top-level objects (left out: those excluded from
 // export and guide lines).
 SceneSnapshot sceneSnapshot(const std::vector<ObjectPtr>& objects);
+
+// The bytes a record entry holds, its text's storage included.
+size_t recordEntryBytes(const RecordEntry& entry);
 
 // The SceneJSON text of a list of top-level objects, in stacking order:
 // objects excluded from export and guide lines are left out.

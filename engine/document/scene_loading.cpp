@@ -20,7 +20,7 @@ void DrawingEngine::afterLoad() {
 
 void DrawingEngine::loadSceneJSON(std::optional<std::string> text, TaskDone done) {
   const std::weak_ptr<bool> alive = alive_;
-  historyQueue.enqueue([this, alive, text = std::move(text), done = std::move(done)](std::function<void()> finished) {
+  historyQueue.enqueue([this, alive, text = std::move(text), done = std::move(done)](std::function<void()> finished) mutable {
     ++sceneRevision;
     cancelTransient();
     canvas.discardActiveObject();
@@ -44,6 +44,9 @@ void DrawingEngine::loadSceneJSON(std::optional<std::string> text, TaskDone done
       return;
     }
     JsonParseResult parsed = parseJson(*text);
+    // The values read hold all the text says: the text goes before the
+    // elements are made.
+    text.reset();
     if (!parsed.ok) {
       fail("The drawing is not valid JSON (" + parsed.error.message + " at byte " + std::to_string(parsed.error.offset) + ").");
       return;

@@ -250,9 +250,12 @@ TEST(LayoutSelection, MovesOnlyTargetsAndSelectsThem) {
   auto arrow = f.addRect(0, 100, 10, 10, "transparent", 3, "arrow");
   arrow->props.set(SceneProp::qsEndBind, Json::object({{"id", Json(idOf(a))}, {"point", Json("c")}}));
   auto label = std::make_shared<Textbox>();
-  label->left = 200;
+  label->text = "Start";
   label->props.set(SceneProp::qsLabel, Json::object({{"targetId", Json(idOf(a))}}));
   f.engine->canvas.add(label);
+  // The label takes its place on its element.
+  f.engine->commit();
+  const double labelLeft = label->left;
   f.engine->selectObjects({a, b, arrow, label});
   EXPECT_EQ(f.engine->layoutTargets(), (std::vector<ObjectPtr>{a, b}));
   // Two targets: no equal spacing.
@@ -262,7 +265,7 @@ TEST(LayoutSelection, MovesOnlyTargetsAndSelectsThem) {
   f.engine->align("left");
   EXPECT_DOUBLE_EQ(b->boundingBox().left, 10);
   EXPECT_DOUBLE_EQ(arrow->left, 0);
-  EXPECT_DOUBLE_EQ(label->left, 200);
+  EXPECT_DOUBLE_EQ(label->left, labelLeft);
   EXPECT_EQ(f.engine->getSelection(), (std::vector<ObjectPtr>{a, b}));
   EXPECT_EQ(f.engine->hpos, steps + 1);
 }

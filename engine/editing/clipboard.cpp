@@ -102,7 +102,7 @@ void Editing::insertObjects(Json records, InsertOffset offset, InsertDone done) 
     if (alive.expired()) return;
     DrawingEngine& engine = ctx_.engine();
     if (!r.ok) return finish({{}, r.error});
-    if (engine.sceneRevision != revision || engine.viewOnly) return finish({});
+    if (engine.disposed() || engine.sceneRevision != revision || engine.viewOnly) return finish({});
     // What could not be built is left out.
     std::vector<ObjectPtr> list;
     for (auto& o : r.objects) {

@@ -16,6 +16,7 @@ std::shared_ptr<IText> addText(EngineFixture& f, double left, double top) {
   auto t = std::make_shared<IText>();
   t->left = left;
   t->top = top;
+  t->text = "Hello";
   t->fontSize = 20;
   t->fill = Paint::colour("#ffffff");
   f.engine->tag(*t, "text");

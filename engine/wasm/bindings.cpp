@@ -9,6 +9,7 @@
 #include "canvas/display_list.h"
 #include "common/numbers.h"
 #include "core/drawing_engine.h"
+#include "document/memory_report.h"
 #include "document/scene_json.h"
 #include "shapes/shape_records.h"
 #include "wasm/content_bindings.h"
@@ -43,6 +44,10 @@ class TextExchange {
   }
   // The text as a view into wasm memory that stays valid until the next
   // call.
+  size_t bytes() const { return input_.capacity() + output_.capacity(); }
+  // The output to be written in place, its storage reused; then `view`.
+  std::string& outputBuffer() { return output_; }
+  val view() const { return val(emscripten::typed_memory_view(output_.size(), reinterpret_cast<const uint8_t*>(output_.data()))); }
   val output(std::string text) {
     output_ = std::move(text);
     return val(emscripten::typed_memory_view(output_.size(), reinterpret_cast<const uint8_t*>(output_.data())));
@@ -424,10 +429,41 @@ class Engine {
   std::string renderRegionPng(double left, double top, double width, double height, double multiplier) {
     return engine_->renderRegionPng({left, top, width, height}, multiplier);
   }
+  // renderRegionPng made in steps (see DrawingEngine::beginRegionRender).
+  void beginRegionRender(double left, double top, double width, double height, double multiplier) {
+    engine_->beginRegionRender({left, top, width, height}, multiplier);
+  }
+  int stepRegionRender(double budgetMs) { return engine_->stepRegionRender(budgetMs); }
+  void dropRegionRender() { engine_->dropRegionRender(); }
   val inputBuffer(unsigned size) { return text_.inputBuffer(size); }
-  void loadInput(unsigned length, val done) { loadSceneJSON(text_.takeInput(length), std::move(done)); }
+  // The text is handed over, not copied: only one copy is held while it is read.
+  void loadInput(unsigned length, val done) {
+    engine_->loadSceneJSON(text_.takeInput(length), [done](const std::string& error) { done(error); });
+  }
   std::string serialize() const { return engine_->serialize(); }
-  val serializeBytes() { return text_.output(engine_->serialize()); }
+  // Written in place into the buffer of the last text: a second buffer of
+  // the scene's size is never held.
+  val serializeBytes() {
+    sceneSnapshot(engine_->canvas.objects()).writeText(text_.outputBuffer());
+    return text_.view();
+  }
+  // The same text as serializeBytes, taken from the records the last
+  // commit, load or history step wrote when the scene has not changed since
+  // (a view valid until the next call); committedRecordEnds then gives the
+  // byte offset in it at which the records begin, then the one at which
+  // each record ends.
+  val committedSceneBytes() {
+    engine_->writtenScene().writeText(text_.outputBuffer(), &committedEnds_);
+    return text_.view();
+  }
+  val committedRecordEnds() const { return val(emscripten::typed_memory_view(committedEnds_.size(), committedEnds_.data())); }
+  // Where the engine's memory goes (document/memory_report.h), as JSON.
+  std::string memoryReport() const {
+    MemoryReport r = qs::memoryReport(*engine_);
+    r.displayListBytes += scene_.bytes() + overlay_.bytes();
+    r.exchangeBytes += text_.bytes() + committedEnds_.capacity() * sizeof(uint32_t);
+    return r.json();
+  }
 
   // --- drawing ---
   void renderScene(double left, double top, double width, double height, double dpr) {
@@ -466,6 +502,7 @@ class Engine {
   DisplayList scene_;
   DisplayList overlay_;
   TextExchange text_;
+  std::vector<uint32_t> committedEnds_;
 };
 
 }  // namespace
@@ -566,6 +603,12 @@ EMSCRIPTEN_BINDINGS(qsengine) {
       .function("loadInput", &qs::Engine::loadInput)
       .function("serialize", &qs::Engine::serialize)
       .function("serializeBytes", &qs::Engine::serializeBytes)
+      .function("committedSceneBytes", &qs::Engine::committedSceneBytes)
+      .function("committedRecordEnds", &qs::Engine::committedRecordEnds)
+      .function("memoryReport", &qs::Engine::memoryReport)
+      .function("beginRegionRender", &qs::Engine::beginRegionRender)
+      .function("stepRegionRender", &qs::Engine::stepRegionRender)
+      .function("dropRegionRender", &qs::Engine::dropRegionRender)
       .function("renderScene", &qs::Engine::renderScene)
       .function("renderOverlay", &qs::Engine::renderOverlay)
       .function("sceneOps", &qs::Engine::sceneOps)

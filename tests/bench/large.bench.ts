@@ -8,7 +8,8 @@
 //   tasks measures the gaps between them; the browser's long-task entries
 //   count the tasks over 50 ms);
 // - the renderer's private memory and the WebAssembly memory after the
-//   load and after 200 edits and 200 undo and redo steps.
+//   load and after 200 edits and 200 undo and redo steps, with the
+//   engine's report of where its memory goes.
 //
 //   npm run build && npm run bench:browser
 import { readFileSync, readdirSync } from "node:fs";
@@ -94,6 +95,8 @@ interface Memory {
   renderer: number;
   wasm: number;
   jsHeap: number;
+  // The engine's own report of where its memory goes, by kind.
+  report: Record<string, number>;
 }
 
 async function memory(page: Page): Promise<Memory> {
@@ -105,7 +108,8 @@ async function memory(page: Page): Promise<Memory> {
     }
     const module = window.__qs.module as unknown as { HEAP8: Int8Array };
     const heap = (performance as unknown as { memory?: { usedJSHeapSize: number } }).memory;
-    return { wasm: module.HEAP8.buffer.byteLength, jsHeap: heap?.usedJSHeapSize ?? 0 };
+    const report = JSON.parse(window.__qs.engine!.wasm!.memoryReport()) as Record<string, number>;
+    return { wasm: module.HEAP8.buffer.byteLength, jsHeap: heap?.usedJSHeapSize ?? 0, report };
   });
   return { renderer: rendererMemory(), ...inPage };
 }
@@ -256,6 +260,7 @@ async function editsAndHistory(page: Page): Promise<void> {
 
 interface Parts {
   bytes: number;
+  committed: number;
   decode: number;
   parse: number;
   clone: number;
@@ -280,7 +285,7 @@ async function autosaveParts(page: Page): Promise<Parts> {
       return least;
     };
     let bytes: Uint8Array = new Uint8Array();
-    const parts = { bytes: best(() => (bytes = wasm.serializeBytes().slice())), decode: 0, parse: 0, clone: 0, thumbnail: 0, replay: 0, encode: 0 };
+    const parts = { bytes: best(() => (bytes = wasm.serializeBytes().slice())), committed: best(() => wasm.committedSceneBytes().slice()), decode: 0, parse: 0, clone: 0, thumbnail: 0, replay: 0, encode: 0 };
     let text = "";
     parts.decode = best(() => (text = new TextDecoder().decode(bytes)));
     let scene: unknown = null;
@@ -362,7 +367,7 @@ async function main(): Promise<void> {
     row("tasks over 50 ms, longest", (r) => `${r.longTasks.length}, ${ms(Math.max(0, ...r.longTasks))}`);
     if (process.env.QS_BENCH_VERBOSE) console.log(JSON.stringify({ edits: edits.flushes.map((f) => Math.round(f)), zooms: zooms.flushes.map((f) => Math.round(f)) }));
     console.log(
-      `parts of one autosave on their own: scene text from the engine ${ms(parts.bytes)}, decoding it ${ms(parts.decode)}, ` +
+      `parts of one autosave on their own: scene text from the engine ${ms(parts.bytes)} written afresh, ${ms(parts.committed)} as the commit wrote it, decoding it ${ms(parts.decode)}, ` +
         `parsing it ${ms(parts.parse)}, structured copy of the scene ${ms(parts.clone)}; thumbnail ${ms(parts.thumbnail)} ` +
         `(of which replaying its display list ${ms(parts.replay)}, PNG ${ms(parts.encode)})`,
     );
@@ -371,6 +376,24 @@ async function main(): Promise<void> {
     console.log("|---|---|---|---|");
     console.log(`| after the load | ${mb(afterLoad.renderer)} | ${mb(afterLoad.wasm)} | ${mb(afterLoad.jsHeap)} |`);
     console.log(`| after ${EDITS} edits and ${HISTORY_STEPS} undo and redo steps | ${mb(afterHistory.renderer)} | ${mb(afterHistory.wasm)} | ${mb(afterHistory.jsHeap)} |`);
+    console.log("");
+    console.log("WebAssembly memory by kind (the engine's report) | after the load | after the history");
+    console.log("|---|---|---|");
+    const kinds: [string, string][] = [
+      ["elements and their caches", "elementBytes"],
+      ["record texts of the scene", "sceneRecordBytes"],
+      ["record texts only the history holds", "historyRecordBytes"],
+      ["history lists", "historyListBytes"],
+      ["grid index", "gridIndexBytes"],
+      ["display lists kept", "displayListBytes"],
+      ["text buffers to the page", "exchangeBytes"],
+      ["in use, all", "allocatedBytes"],
+      ["free in the allocator", "allocatorFreeBytes"],
+      ["the allocator's peak", "allocatorPeakBytes"],
+      ["linear memory", "linearMemoryBytes"],
+    ];
+    for (const [name, key] of kinds) console.log(`| ${name} | ${mb(afterLoad.report[key] ?? 0)} | ${mb(afterHistory.report[key] ?? 0)} |`);
+    console.log(`| records, snapshots | ${afterLoad.report.records}, ${afterLoad.report.snapshots} | ${afterHistory.report.records}, ${afterHistory.report.snapshots} |`);
   } finally {
     await browser.close();
     await server.close();

@@ -60,9 +60,9 @@ function ends(r: SceneRecord): ArrowRecord {
   return r.qsArrow as ArrowRecord;
 }
 
-function expectOn(got: Point, want: Point, what: string): void {
-  near(got[0], want[0], 1e-3, `${what} x`);
-  near(got[1], want[1], 1e-3, `${what} y`);
+function expectOn(got: Point, want: Point, what: string, tolerance = 1e-3): void {
+  near(got[0], want[0], tolerance, `${what} x`);
+  near(got[1], want[1], tolerance, `${what} y`);
 }
 
 describe("connectors under real input", () => {
@@ -95,8 +95,9 @@ describe("connectors under real input", () => {
 
   async function expectFollows(ids: { a: string; b: string; arrow: string }, what: string): Promise<void> {
     const arrow = await byId(h, ids.arrow);
-    expectOn([ends(arrow).x2, ends(arrow).y2], anchor(await byId(h, ids.b), "left"), `${what}: head on B`);
-    expectOn([ends(arrow).x1, ends(arrow).y1], anchor(await byId(h, ids.a), "right"), `${what}: tail on A`);
+    // Scales and turns are stored to 4 decimals.
+    expectOn([ends(arrow).x2, ends(arrow).y2], anchor(await byId(h, ids.b), "left"), `${what}: head on B`, 0.01);
+    expectOn([ends(arrow).x1, ends(arrow).y1], anchor(await byId(h, ids.a), "right"), `${what}: tail on A`, 0.01);
   }
 
   test("an arrow drawn head first binds both ends and follows a moved, scaled and turned shape", async () => {
@@ -188,30 +189,38 @@ describe("connectors under real input", () => {
     await openWorkspace(h);
     await h.page.evaluate(() => window.__qs.engine!.setStyle({ sloppiness: 0 }));
     const mouse = canvasMouse(h.page);
-    for (const kind of ["line", "spline"]) {
+    // The spline is drawn 500 px to the right of the line, clear of it (a
+    // first press on an element would take the element instead).
+    for (const [kind, dx] of [["line", 0], ["spline", 500]] as const) {
       await setTool(h, kind);
       // Escape with one point drops it.
-      await mouse.click(100, 500);
+      await mouse.click(dx + 100, 500);
       await h.page.keyboard.press("Escape");
       await setTool(h, kind);
-      await mouse.click(100, 400);
-      await mouse.click(200, 420);
+      await mouse.click(dx + 100, 400);
+      await mouse.click(dx + 200, 420);
       await h.page.keyboard.down("Shift");
-      await mouse.click(300, 330);
+      await mouse.click(dx + 300, 330);
       await h.page.keyboard.up("Shift");
-      await mouse.click(400, 400);
+      await mouse.click(dx + 400, 400);
       await h.page.keyboard.press("Enter");
       const line = ofKind(await records(h.page), kind).at(-1)!;
+      assert.ok(line, `a ${kind} was made`);
       const base = (line.qsLine as { base: [string, ...number[]][] }).base;
       assert.equal(base.map((c) => c[0]).join(""), kind === "line" ? "MLLLL" : "MCCLL", `${kind} commands`);
-      assert.deepEqual(base[0]!.slice(1), [100, 400]);
-      // The Shift point lies on the 45-degree direction from (200, 420).
+      assert.deepEqual(base[0]!.slice(1), [dx + 100, 400]);
+      // The Shift point is a hard corner on the 45-degree direction from
+      // the point before it.
       const corner = base[2]!.slice(-2) as number[];
-      near(corner[0]! - 200, 420 - corner[1]!, 1e-9, `${kind} corner on the diagonal`);
+      near(corner[0]! - (dx + 200), 420 - corner[1]!, 1e-9, `${kind} corner on the diagonal`);
+      // (A curve's numbers have two decimals, the joining segment's do not.)
+      const join = base[3]!.slice(1) as number[];
+      near(join[0]!, corner[0]!, kind === "line" ? 0 : 0.005, `${kind} joins its runs at the corner x`);
+      near(join[1]!, corner[1]!, kind === "line" ? 0 : 0.005, `${kind} joins its runs at the corner y`);
       assert.equal(ofKind(await records(h.page), kind).length, 1, `one ${kind}`);
       // Escape with two points finishes a second one; undo takes it away.
-      await mouse.click(100, 600);
-      await mouse.click(300, 650);
+      await mouse.click(dx + 100, 600);
+      await mouse.click(dx + 300, 650);
       await h.page.keyboard.press("Escape");
       assert.equal(ofKind(await records(h.page), kind).length, 2);
       await h.page.evaluate(() => window.__qs.engine!.undo());

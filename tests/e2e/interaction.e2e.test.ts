@@ -16,7 +16,7 @@ import { canvasMouse, canvasPixels, drag, near, nextFrame, openWorkspace, record
 const SCENE = "/fixtures/interactive.json";
 const ALL_IDS = ["ellipse-c", "rect-a", "rect-b", "rect-d", "rect-e"];
 // A point of the canvas with nothing under it.
-const EMPTY: Point = [1000, 650];
+const EMPTY: Point = [700, 650];
 const RED = [255, 0, 0, 255];
 
 describe("the drawing area under real input", () => {
@@ -111,15 +111,17 @@ describe("the drawing area under real input", () => {
     await openWorkspace(h, SCENE);
     await drag(h.page, [150, 150], [520, 300]);
     assert.deepEqual(await selectedIds(h.page), ["rect-a", "rect-b"]);
-    // From the canvas area's lower right, above the status bar.
-    await drag(h.page, [1100, 640], [150, 150]);
+    // From the canvas area's lower right, above the status bar and left of
+    // the properties panel that the first selection brought.
+    await drag(h.page, [915, 640], [150, 150]);
     assert.deepEqual(await selectedIds(h.page), ALL_IDS);
   });
 
   const moves: { name: string; zoomIn: boolean; by: Point }[] = [
     // Moves that keep the scene's bounds, so that only the scene's version
-    // tells that the drawing changed.
-    { name: "at zoom 1", zoomIn: false, by: [37, 23] },
+    // tells that the drawing changed, and that bring no edge, centre or
+    // anchor near another's, so that nothing snaps.
+    { name: "at zoom 1", zoomIn: false, by: [37, 40] },
     { name: "after a wheel zoom", zoomIn: true, by: [41, 29] },
   ];
   for (const m of moves) {

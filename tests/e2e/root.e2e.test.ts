@@ -102,11 +102,13 @@ describe("the welcome overlay", () => {
     }
   });
 
-  test("a starter button keeps the select tool and fails nowhere", async () => {
-    await openWorkspace(h);
+  test("a starter button keeps the select tool, inserts its starter, goes away and fails nowhere", async () => {
     for (const name of ["Map it out", "Explore an idea", "Plan a project"]) {
+      await openWorkspace(h);
       await h.page.getByRole("button", { name }).click();
       assert.equal(await h.page.evaluate(() => window.__qs.engine!.tool), "select");
+      assert.ok((await h.page.evaluate(() => window.__qs.engine!.count())) > 0, name);
+      assert.equal(await welcome(h), false, name);
     }
     assert.deepEqual(h.problems, []);
   });

@@ -80,7 +80,8 @@ describe("the shape tools under real input", () => {
     const made: SceneRecord[] = [];
     for (const level of [0, 1, 2]) {
       await setStyle(h, { sloppiness: level });
-      await drag(h.page, [100 + 200 * level, 100], [260 + 200 * level, 220]);
+      // Below the tool strip that the rectangle tool shows under the dock.
+      await drag(h.page, [100 + 200 * level, 250], [260 + 200 * level, 370]);
       made.push(await last(h));
     }
     assert.deepEqual(
@@ -88,7 +89,7 @@ describe("the shape tools under real input", () => {
       [["Rect", null, "#ff0000"], ["Path", 1, "#ff0000"], ["Path", 2, "#ff0000"]],
     );
     await nextFrame(h.page);
-    assert.deepEqual(await canvasPixels(h.page, [[180, 160], [380, 160], [580, 160]]), [
+    assert.deepEqual(await canvasPixels(h.page, [[180, 310], [380, 310], [580, 310]]), [
       [255, 0, 0, 255],
       [255, 0, 0, 255],
       [255, 0, 0, 255],
@@ -121,7 +122,8 @@ describe("the shape tools under real input", () => {
       await setStyle(h, { sloppiness: 0 });
       await setTool(h, shape.tool);
       const steps = await h.page.evaluate(() => window.__qs.engine!.historyLength());
-      await drag(h.page, [200, 150], [440, 330]);
+      // Below the tool strip that the tool shows under the dock.
+      await drag(h.page, [200, 300], [440, 480]);
       const all = await records(h.page);
       assert.equal(all.length, 1);
       const made = all[0]!;
@@ -132,9 +134,9 @@ describe("the shape tools under real input", () => {
       assert.ok(bounds, "the shape has a box");
       const [left, top, width, height] = bounds!;
       near(left, 200, 4, "left");
-      near(top, 150, 4, "top");
+      near(top, 300, 4, "top");
       near(left + width, 440, 4, "right");
-      near(top + height, 330, 4, "bottom");
+      near(top + height, 480, 4, "bottom");
     });
   }
 
@@ -228,9 +230,12 @@ describe("the shape tools under real input", () => {
     assert.notDeepEqual(outside, [0, 255, 0, 255]);
 
     // The right stroke dragged 8 to the right, still short of the ends of
-    // the top and bottom strokes: the region widens with it.
+    // the top and bottom strokes: the region widens with it. Ctrl keeps its
+    // right edge from snapping onto theirs.
     await setTool(h, "select");
+    await h.page.keyboard.down("Control");
     await drag(h.page, [420, 300], [428, 300]);
+    await h.page.keyboard.up("Control");
     await nextFrame(h.page);
     const moved = (await records(h.page)).find((r) => r.qsId === "right")!;
     near(moved.left, 428, 0.5, "the right stroke moved");

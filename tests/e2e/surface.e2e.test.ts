@@ -273,8 +273,9 @@ describe("dispose()", () => {
       }
     });
     const calls = () => h.page.evaluate(() => (window as unknown as { __calls: Record<string, number> }).__calls);
-    // The counting works: input before dispose is counted.
-    await h.page.keyboard.press("a");
+    // The counting works: input before dispose is counted. (A key that
+    // chooses no tool: a tool's strip would bring listeners of its own.)
+    await h.page.keyboard.press("F9");
     await canvasMouse(h.page).click(EMPTY[0], EMPTY[1]);
     const counted = await calls();
     assert.ok(counted.keyDown! > 0 && counted.pointerDown! > 0, JSON.stringify(counted));

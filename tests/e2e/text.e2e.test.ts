@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
 import { startHarness, type Harness } from "./harness";
-import { canvasMouse, drag, nextFrame, openWorkspace, records, type SceneRecord } from "./workspace";
+import { canvasMouse, drag, hostOrigin, nextFrame, openWorkspace, records, type SceneRecord } from "./workspace";
 
 function setTool(h: Harness, id: string): Promise<void> {
   return h.page.evaluate((t) => window.__qs.engine!.setTool(t), id);
@@ -21,6 +21,11 @@ function editing(h: Harness): Promise<string | null> {
 
 function fieldFocused(h: Harness): Promise<boolean> {
   return h.page.evaluate(() => document.activeElement?.classList.contains("text-field") ?? false);
+}
+
+async function dblclick(h: Harness, x: number, y: number): Promise<void> {
+  const [left, top] = await hostOrigin(h.page);
+  await h.page.mouse.dblclick(left + x, top + y);
 }
 
 async function texts(h: Harness): Promise<SceneRecord[]> {
@@ -105,7 +110,7 @@ describe("texts under real input", () => {
     await h.page.keyboard.press("Tab");
     assert.equal(await editing(h), null, "Tab ends the editing");
     await setTool(h, "select");
-    await canvasMouse(h.page).dblclick(320, 215);
+    await dblclick(h, 320, 215);
     assert.equal(await editing(h), "first");
     await h.page.keyboard.type("second");
     assert.equal(await editing(h), "second", "typing replaces the selected text");
@@ -142,7 +147,7 @@ describe("texts under real input", () => {
     await setTool(h, "rect");
     await drag(h.page, [100, 100], [300, 200]);
     await setTool(h, "select");
-    await canvasMouse(h.page).dblclick(200, 150);
+    await dblclick(h, 200, 150);
     assert.equal(await editing(h), "Label");
     await h.page.keyboard.type("Inside the box with a great many words to fit");
     await h.page.keyboard.press("Escape");
@@ -159,7 +164,7 @@ describe("texts under real input", () => {
     await openWorkspace(h);
     await h.page.evaluate((arrow) => window.__qs.engine!.loadSceneJSON(JSON.stringify({ objects: [arrow] })), ARROW);
     await setTool(h, "select");
-    await canvasMouse(h.page).dblclick(350, 400);
+    await dblclick(h, 350, 400);
     assert.equal(await editing(h), "Label");
     await h.page.keyboard.type("flows");
     await h.page.keyboard.press("Escape");

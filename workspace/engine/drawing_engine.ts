@@ -6,9 +6,15 @@ import { FrameStats, type FrameStatsSnapshot } from "./frame_stats";
 import { PagePlatform, type RasterJob } from "./platform";
 import { replayDisplayList } from "./renderer";
 import { SceneLayer } from "./scene_layer";
+import { SLICE_MS, nextTask } from "./sliced_raster";
 import { TextField } from "./text_field";
 import type {
+  ContentApi,
+  CropFractions,
   DiagramOptions,
+  FrameOrder,
+  ImageState,
+  MediaSourceInit,
   ElementRef,
   Engine,
   EngineCallbacks,
@@ -23,7 +29,7 @@ import type {
   TouchPoint,
 } from "./types";
 
-export type { DrawingStyle, EngineChange, EngineState } from "./types";
+export type { CropFractions, DrawingStyle, EngineChange, EngineState, FrameOrder, ImageState, MediaSourceInit } from "./types";
 export type { RasterJob } from "./platform";
 
 export type CursorCallback = (sceneX: number, sceneY: number) => void;
@@ -104,6 +110,7 @@ export class DrawingEngine {
   onUnshown: UnshownCallback | null = null;
 
   private engine: Engine | null;
+  private contentApi: ContentApi | null = null;
   private readonly snapHint: HTMLElement;
   private readonly controller = new AbortController();
   private readonly resizeObserver: ResizeObserver | null = null;
@@ -339,11 +346,83 @@ export class DrawingEngine {
     return this.engine?.toggleSnap() ?? false;
   }
 
-  // --- operations the engine does not offer yet ---
+  // --- frames, pictures, sticky notes and starters ---
 
-  // Places a starter in the middle of the view. The engine cannot build
-  // starters yet, so nothing is inserted.
-  insertStarter(_id: string, _noteColour?: string): void {}
+  // Sets the name of the first selected element when it is a frame.
+  setFrameName(name: string): void {
+    this.content()?.setFrameName(name);
+  }
+  // The first selected frame's place in the slide order, or null.
+  selectedFrameOrder(): FrameOrder | null {
+    return this.content()?.selectedFrameOrder() ?? null;
+  }
+  // "up" one place earlier, "down" one later.
+  moveFrameOrder(direction: "up" | "down"): void {
+    this.content()?.moveFrameOrder(direction);
+  }
+  framesInOrder(): ElementRef[] {
+    return this.content()?.framesInOrder() ?? [];
+  }
+
+  // Decodes the pictures and adds them in rows of three, at `point` (the
+  // block's top-left, scene units) or centred on the view. Settles with the
+  // count added (0 when the scene changed meanwhile), or rejects with the
+  // reason when one of them cannot be decoded.
+  addImages(sources: readonly MediaSourceInit[], point?: { x: number; y: number } | null): Promise<number> {
+    const api = this.content();
+    if (!api) return Promise.resolve(0);
+    return new Promise<number>((resolve, reject) => {
+      api.addImages(
+        sources.map((s) => (s.page === undefined ? { src: s.src, name: s.name } : { src: s.src, name: s.name, page: s.page })),
+        point ?? null,
+        (error, count) => (error ? reject(new Error(error)) : resolve(count)),
+      );
+    });
+  }
+  setImageBorder(colour: string, width: number): void {
+    this.content()?.setImageBorder(colour, width);
+  }
+  // The selected picture when exactly one is selected.
+  selectedImage(): ElementRef | null {
+    return this.content()?.selectedImage() ?? null;
+  }
+  imageDisplaySize(): { w: number; h: number } | null {
+    return this.content()?.imageDisplaySize() ?? null;
+  }
+  // The selected picture's border and crop fractions.
+  imageState(): ImageState | null {
+    return this.content()?.imageState() ?? null;
+  }
+  setImageSize(w?: number | null, h?: number | null): void {
+    this.content()?.setImageSize(w ?? null, h ?? null);
+  }
+  cropImage(crop: CropFractions): void {
+    this.content()?.cropImage(crop);
+  }
+
+  noteText(note: ElementRef): string {
+    return this.content()?.noteText(note.index) ?? "";
+  }
+  updateNoteText(note: ElementRef, text: string): void {
+    this.content()?.updateNoteText(note.index, text);
+  }
+  recolorNote(note: ElementRef, colour: string): void {
+    this.content()?.recolorNote(note.index, colour);
+  }
+
+  // Places a starter in the middle of the view.
+  insertStarter(id: string, noteColour?: string): void {
+    this.content()?.insertStarter(id, noteColour ?? null);
+  }
+
+  private content(): ContentApi | null {
+    const engine = this.engine;
+    if (!engine) return null;
+    this.contentApi ??= engine.content();
+    return this.contentApi;
+  }
+
+  // --- operations the engine does not offer yet ---
 
   // --- editing commands: each that changes the scene is one undo step ---
 
@@ -559,10 +638,53 @@ export class DrawingEngine {
     return this.platform.captureRaster(() => this.renderRegionPng(region, multiplier, background));
   }
 
+  // The same kept list made in steps of `sliceMs`, each in a task of its
+  // own, so that input goes on; null when the engine drew nothing, the
+  // scene changed meanwhile or `cancelled` answered true.
+  async captureRegionInSlices(
+    region: { left: number; top: number; width: number; height: number },
+    multiplier: number,
+    background = "transparent",
+    cancelled: () => boolean = () => false,
+    sliceMs = SLICE_MS,
+  ): Promise<RasterJob | null> {
+    const engine = this.engine;
+    if (!engine) return null;
+    const before = engine.canvasBackground();
+    engine.setCanvasBackground(background);
+    try {
+      engine.beginRegionRender(region.left, region.top, region.width, region.height, multiplier);
+    } finally {
+      engine.setCanvasBackground(before);
+    }
+    for (;;) {
+      let state = -1;
+      const job = this.platform.captureRaster(() => void (state = engine.stepRegionRender(sliceMs)));
+      if (state === 1) return job;
+      if (state < 0) return null;
+      await nextTask();
+      if (this.engine !== engine) return null;
+      if (cancelled()) {
+        engine.dropRegionRender();
+        return null;
+      }
+    }
+  }
+
   // The scene as SceneJSON text in UTF-8, a copy of its own.
   sceneBytes(): Uint8Array {
     const engine = this.engine;
     return engine ? engine.serializeBytes().slice() : new Uint8Array();
+  }
+
+  // The same bytes, written by the last commit when nothing changed since,
+  // with the byte offset at which the records begin and the one at which
+  // each ends; copies of their own.
+  sceneTextParts(): { bytes: Uint8Array; ends: Uint32Array | null } {
+    const engine = this.engine;
+    if (!engine) return { bytes: new Uint8Array(), ends: null };
+    const bytes = engine.committedSceneBytes().slice();
+    return { bytes, ends: engine.committedRecordEnds().slice() };
   }
 
   // The scene as SceneJSON text.
@@ -633,6 +755,7 @@ export class DrawingEngine {
     this.listeners.clear();
     this.subscribers.clear();
     this.engine = null;
+    this.contentApi = null;
     this.cachedState = null;
     this.platform.onRenderRequest(() => {});
   }
@@ -653,6 +776,8 @@ export class DrawingEngine {
     this.cachedState = null;
     const engine = this.engine;
     this.engine = null;
+    this.contentApi?.delete();
+    this.contentApi = null;
     if (engine) {
       engine.dispose();
       engine.delete();

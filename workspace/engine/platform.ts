@@ -304,6 +304,7 @@ export class PagePlatform implements InteractivePlatform {
     let handle = -1;
     let width = 0;
     let height = 0;
+    let mask: AlphaMaskCells | null = null;
     // Only data URLs are decoded: a scene never makes the page fetch.
     if (/^data:/i.test(dataUrl)) {
       try {
@@ -315,6 +316,8 @@ export class PagePlatform implements InteractivePlatform {
           width = img.naturalWidth;
           height = img.naturalHeight;
           this.pictures.set(handle, img);
+          // JPEG has no transparency: no mask to read.
+          if (!/^data:image\/jpe?g[;,]/i.test(dataUrl)) mask = alphaMaskOf(img, width, height);
         }
       } catch {
         handle = -1;
@@ -325,7 +328,9 @@ export class PagePlatform implements InteractivePlatform {
       if (handle > 0) this.pictures.delete(handle);
       return;
     }
-    if (handle > 0) module.pictureDecoded(requestId, handle, width, height);
+    if (handle > 0 && mask && module.pictureMaskDecoded) {
+      module.pictureMaskDecoded(requestId, handle, width, height, mask.columns, mask.rows, mask.cells);
+    } else if (handle > 0) module.pictureDecoded(requestId, handle, width, height);
     else module.pictureDecoded(requestId, -1, 0, 0);
   }
 
@@ -342,5 +347,46 @@ export class PagePlatform implements InteractivePlatform {
     this.measure = ctx;
     this.measureFont = ctx.font;
     return ctx;
+  }
+}
+
+// The visible parts of a picture on a grid of at most MASK_CELLS cells
+// along its longer side: a cell is visible where any pixel under it is
+// not fully transparent.
+export interface AlphaMaskCells {
+  columns: number;
+  rows: number;
+  cells: Uint8Array;
+}
+
+const MASK_CELLS = 256;
+
+export function alphaMaskOf(img: CanvasImageSource, width: number, height: number): AlphaMaskCells | null {
+  const scale = Math.min(1, MASK_CELLS / Math.max(width, height));
+  const columns = Math.max(1, Math.round(width * scale));
+  const rows = Math.max(1, Math.round(height * scale));
+  let ctx: OffscreenCanvasRenderingContext2D | CanvasRenderingContext2D | null = null;
+  if (typeof OffscreenCanvas === "function") ctx = new OffscreenCanvas(columns, rows).getContext("2d", { willReadFrequently: true });
+  if (!ctx && typeof document !== "undefined") {
+    const canvas = document.createElement("canvas");
+    canvas.width = columns;
+    canvas.height = rows;
+    ctx = canvas.getContext("2d", { willReadFrequently: true });
+  }
+  if (!ctx) return null;
+  try {
+    ctx.drawImage(img, 0, 0, columns, rows);
+    const data = ctx.getImageData(0, 0, columns, rows).data;
+    const cells = new Uint8Array(columns * rows);
+    let opaque = true;
+    for (let i = 0; i < cells.length; i++) {
+      const alpha = data[i * 4 + 3]!;
+      cells[i] = alpha > 0 ? 1 : 0;
+      if (alpha < 255) opaque = false;
+    }
+    // An opaque picture needs no mask: it is hit by its box.
+    return opaque ? null : { columns, rows, cells };
+  } catch {
+    return null;
   }
 }

@@ -60,8 +60,16 @@ export class TextField {
     field.addEventListener("wheel", (e) => e.stopPropagation(), { passive: true });
     // Focus moving elsewhere in the page (a button, a panel) ends the
     // editing; the window losing focus does not.
-    // The press that opened the field moves the focus once more as it
-    // ends; the field takes it back, so only a later move counts.
+    // The press that opened the field would move the focus away again as
+    // it goes on: while the field is open, presses on the drawing area
+    // leave the focus where it is.
+    host.addEventListener(
+      "mousedown",
+      (e) => {
+        if (!field.hidden && e.target !== field) e.preventDefault();
+      },
+      { capture: true },
+    );
     field.addEventListener("blur", () => {
       if (this.closing) return;
       setTimeout(() => {

@@ -319,6 +319,12 @@ export interface Engine {
   // A region in scene units (a width or height of 0 stands for the
   // canvas's) drawn at `multiplier` into a PNG data URL.
   renderRegionPng(left: number, top: number, width: number, height: number, multiplier: number): string;
+  // The same made in steps: each step draws for about `budgetMs` and gives
+  // 0 while more is to draw, 1 when it handed the list to rasterizePng, -1
+  // when the scene changed since the begin (the render is dropped).
+  beginRegionRender(left: number, top: number, width: number, height: number, multiplier: number): void;
+  stepRegionRender(budgetMs: number): number;
+  dropRegionRender(): void;
   // A buffer of `size` bytes in wasm memory for UTF-8 SceneJSON text, valid
   // until the next engine call; loadInput reads its first `length` bytes as
   // loadSceneJSON does.
@@ -327,6 +333,14 @@ export interface Engine {
   serialize(): string;
   // The same as UTF-8 bytes, a view valid until the next engine call.
   serializeBytes(): Uint8Array;
+  // The same bytes, taken from the records the last commit, load or
+  // history step wrote when the scene has not changed since; then
+  // committedRecordEnds gives the byte offset at which the records begin
+  // and the one at which each ends (views valid until the next call).
+  committedSceneBytes(): Uint8Array;
+  committedRecordEnds(): Uint32Array;
+  // Where the engine's memory goes, by kind, as JSON (see the README).
+  memoryReport(): string;
 
   // --- drawing ---
   // The scene for a region in CSS pixels of the interactive canvas under
@@ -349,6 +363,59 @@ export interface Engine {
 
   dispose(): void;
   delete(): void;
+  // Frames, pictures, sticky notes and starters of this engine; the object
+  // is freed with delete() before the engine is.
+  content(): ContentApi;
+}
+
+// A frame's place in the slide order.
+export interface FrameOrder {
+  index: number;
+  total: number;
+}
+
+// One picture for addImages: a data URL of its bytes, its file name and,
+// for a rendered PDF page, its 1-based page number.
+export interface MediaSourceInit {
+  src: string;
+  name: string;
+  page?: number;
+}
+
+export interface CropFractions {
+  top: number;
+  right: number;
+  bottom: number;
+  left: number;
+}
+
+// The selected picture's border and crop as the picture rows show them.
+export interface ImageState {
+  colour: string; // "" without a border
+  width: number;
+  crop: CropFractions | null;
+}
+
+export interface ContentApi {
+  setFrameName(name: string): void;
+  selectedFrameOrder(): FrameOrder | null;
+  moveFrameOrder(direction: string): void;
+  framesInOrder(): ElementRef[];
+  // `done` runs once every source has answered: "" and the count of
+  // pictures added (0 when the batch was dropped), or the reason.
+  addImages(sources: MediaSourceInit[], point: { x: number; y: number } | null, done: (error: string, count: number) => void): void;
+  setImageBorder(colour: string, width: number): void;
+  selectedImage(): ElementRef | null;
+  imageDisplaySize(): { w: number; h: number } | null;
+  imageState(): ImageState | null;
+  setImageSize(w: number | null, h: number | null): void;
+  cropImage(crop: CropFractions): void;
+  // Notes by their stacking index.
+  noteText(index: number): string;
+  updateNoteText(index: number, text: string): void;
+  recolorNote(index: number, colour: string): void;
+  insertStarter(id: string, noteColour: string | null): void;
+  delete(): void;
 }
 
 // Each method of InteractivePlatformMethods is optional to the engine: it
@@ -365,6 +432,9 @@ export interface EngineModule {
   // The answer to EnginePlatform.decodePicture: handle -1 when the data was
   // no picture.
   pictureDecoded(requestId: number, handle: number, width: number, height: number): void;
+  // The same answer with the picture's alpha mask: `cells` columns x rows,
+  // row by row, 1 where some pixel is visible; empty for an opaque one.
+  pictureMaskDecoded?(requestId: number, handle: number, width: number, height: number, columns: number, rows: number, cells: Uint8Array): void;
   // The engine's tool names, in its tool table's order.
   toolNames(): string[];
   SceneView: SceneViewConstructor;

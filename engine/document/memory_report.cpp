@@ -1,0 +1,82 @@
+#include "document/memory_report.h"
+
+#include <malloc.h>
+
+#include <unordered_set>
+
+#include "common/json.h"
+#include "core/drawing_engine.h"
+#include "document/scene_json.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/heap.h>
+#endif
+
+namespace qs {
+
+size_t MemoryReport::elementBytes() const {
+  const size_t counted = sceneRecordBytes + historyRecordBytes + historyListBytes + gridIndexBytes + displayListBytes + exchangeBytes;
+  return allocatedBytes > counted ? allocatedBytes - counted : 0;
+}
+
+std::string MemoryReport::json() const {
+  std::string out;
+  JsonWriter w(out);
+  w.beginObject();
+  const auto field = [&](std::string_view key, size_t v) {
+    w.key(key);
+    w.number(static_cast<double>(v));
+  };
+  field("elements", elements);
+  field("records", records);
+  field("sceneRecordBytes", sceneRecordBytes);
+  field("historyRecordBytes", historyRecordBytes);
+  field("historyListBytes", historyListBytes);
+  field("snapshots", snapshots);
+  field("gridIndexBytes", gridIndexBytes);
+  field("displayListBytes", displayListBytes);
+  field("exchangeBytes", exchangeBytes);
+  field("elementBytes", elementBytes());
+  field("allocatedBytes", allocatedBytes);
+  field("allocatorFreeBytes", allocatorFreeBytes);
+  field("allocatorPeakBytes", allocatorPeakBytes);
+  field("linearMemoryBytes", linearMemoryBytes);
+  w.endObject();
+  return out;
+}
+
+MemoryReport memoryReport(const DrawingEngine& engine) {
+  MemoryReport r;
+  std::unordered_set<const RecordEntry*> seen;
+  const auto& objects = engine.canvas.objects();
+  r.elements = objects.size();
+  for (const auto& o : objects) {
+    if (o->record && seen.insert(o->record.get()).second) r.sceneRecordBytes += recordEntryBytes(*o->record);
+  }
+  const auto countList = [&](const SceneSnapshot& s, size_t& into) {
+    r.historyListBytes += s.listBytes();
+    for (const auto& entry : s.records) {
+      if (seen.insert(entry.get()).second) into += recordEntryBytes(*entry);
+    }
+  };
+  countList(engine.writtenScene_, r.sceneRecordBytes);
+  for (const auto& s : engine.history) countList(s, r.historyRecordBytes);
+  r.records = seen.size();
+  r.snapshots = engine.history.size();
+  r.gridIndexBytes = engine.canvas.indexBytes();
+  r.displayListBytes = engine.gridList().bytes();
+#ifdef __EMSCRIPTEN__
+  const struct mallinfo m = mallinfo();
+  r.allocatedBytes = static_cast<size_t>(m.uordblks);
+  r.allocatorFreeBytes = static_cast<size_t>(m.fordblks);
+  r.allocatorPeakBytes = static_cast<size_t>(m.usmblks);
+  r.linearMemoryBytes = emscripten_get_heap_size();
+#else
+  const struct mallinfo2 m = mallinfo2();
+  r.allocatedBytes = m.uordblks + m.hblkhd;
+  r.allocatorFreeBytes = m.fordblks;
+#endif
+  return r;
+}
+
+}  // namespace qs

@@ -1,0 +1,158 @@
+// Pictures through the picker: decoded in the page, inserted in rows, clicked
+// through where transparent, cropped and bordered.
+import assert from "node:assert/strict";
+import { after, before, describe, test } from "node:test";
+
+import { startHarness, type Harness } from "./harness";
+import { canvasMouse, drawRect, nextFrame, openWorkspace, records, screenOf, selectedIds, stored, toastTexts, until, untilToast, type SceneRecord } from "./workspace";
+
+interface PickedFile {
+  name: string;
+  mimeType: string;
+  buffer: Buffer;
+}
+
+// A w x h picture drawn in the page: its left half opaque red, its right
+// half transparent (JPEG has no transparency: white there).
+async function picture(h: Harness, type: string, name: string, w: number, hgt: number): Promise<PickedFile> {
+  const base64 = await h.page.evaluate(
+    async ({ type, w, hgt }) => {
+      const canvas = new OffscreenCanvas(w, hgt);
+      const ctx = canvas.getContext("2d")!;
+      ctx.fillStyle = "#ff0000";
+      ctx.fillRect(0, 0, w / 2, hgt);
+      const blob = await canvas.convertToBlob({ type });
+      const bytes = new Uint8Array(await blob.arrayBuffer());
+      let text = "";
+      for (const b of bytes) text += String.fromCharCode(b);
+      return btoa(text);
+    },
+    { type, w, hgt },
+  );
+  return { name, mimeType: type, buffer: Buffer.from(base64, "base64") };
+}
+
+const svg: PickedFile = {
+  name: "mark.svg",
+  mimeType: "image/svg+xml",
+  buffer: Buffer.from('<svg xmlns="http://www.w3.org/2000/svg" width="120" height="80"><rect width="60" height="80" fill="#00f"/></svg>'),
+};
+const broken: PickedFile = { name: "broken.png", mimeType: "image/png", buffer: Buffer.from("this is no picture at all") };
+
+// Chooses the files in the picker the image tool opens.
+async function pick(h: Harness, files: PickedFile[]): Promise<void> {
+  const chooser = h.page.waitForEvent("filechooser");
+  await h.page.evaluate(() => window.__qs.app!.chooseTool("image"));
+  await (await chooser).setFiles(files);
+}
+
+async function pictures(h: Harness): Promise<SceneRecord[]> {
+  return (await records(h.page)).filter((r) => r.qsKind === "image");
+}
+
+describe("pictures", () => {
+  let h: Harness;
+  before(async () => {
+    h = await startHarness({ width: 1200, height: 800, deviceScaleFactor: 1 });
+  });
+  after(async () => {
+    await h?.close();
+  });
+
+  test("PNG, JPEG, WebP and SVG chosen in the picker come in as one row and a second", async () => {
+    await openWorkspace(h);
+    const files = [
+      await picture(h, "image/png", "a.png", 2400, 1200),
+      await picture(h, "image/jpeg", "b.jpg", 300, 200),
+      await picture(h, "image/webp", "c.webp", 200, 100),
+      svg,
+    ];
+    await pick(h, files);
+    await untilToast(h.page, "Inserted 4 images");
+    await until(async () => (await pictures(h)).length === 4, "four pictures");
+    const made = await pictures(h);
+    assert.deepEqual(
+      made.map((r) => (r.qsMedia as { name: string }).name),
+      ["a.png", "b.jpg", "c.webp", "mark.svg"],
+    );
+    // The wide one scaled to 1000 across; the rest at their size.
+    assert.equal(made[0]!.width, 2400);
+    assert.equal(made[0]!.scaleX, stored(1000 / 2400));
+    assert.deepEqual([made[3]!.width, made[3]!.height, made[3]!.scaleX], [120, 80, 1]);
+    // Rows of three, 32 apart; the fourth starts the next row at the left.
+    assert.equal(made[1]!.left, (made[0]!.left as number) + 1000 + 32);
+    assert.equal(made[1]!.top, made[0]!.top);
+    assert.equal(made[3]!.left, made[0]!.left);
+    assert.equal(made[3]!.top, (made[0]!.top as number) + 500 + 32);
+    assert.equal(await h.page.evaluate(() => window.__qs.engine!.tool), "select");
+    assert.equal((await selectedIds(h.page)).length, 4);
+  });
+
+  test("a broken file fails its whole batch with the decode message", async () => {
+    await openWorkspace(h);
+    await pick(h, [await picture(h, "image/png", "fine.png", 100, 100), broken]);
+    await until(
+      async () => (await toastTexts(h.page)).includes("Could not decode one of these images. Try PNG, JPEG, WebP, or an unlocked PDF."),
+      "the decode message",
+    );
+    assert.equal((await pictures(h)).length, 0);
+  });
+
+  test("a press on a transparent area reaches what lies under the picture", async () => {
+    await openWorkspace(h);
+    await h.page.evaluate(() => window.__qs.engine!.setStyle({ fill: "#00ff00", fillHatch: "solid", sloppiness: 0 }));
+    await h.page.evaluate(() => window.__qs.engine!.setTool("rect"));
+    await drawRect(h.page, [100, 80], [1000, 650]);
+    const rectId = (await records(h.page))[0]!.qsId as string;
+    await pick(h, [await picture(h, "image/png", "half.png", 400, 200)]);
+    await until(async () => (await pictures(h)).length === 1, "the picture");
+    const p = (await pictures(h))[0]!;
+    await h.page.evaluate(() => window.__qs.engine!.selectObjects([]));
+    await nextFrame(h.page);
+    const left = p.left as number;
+    const top = p.top as number;
+    const mouse = canvasMouse(h.page);
+    const transparent = await screenOf(h.page, [left + 300, top + 100]);
+    await mouse.click(transparent[0], transparent[1]);
+    assert.deepEqual(await selectedIds(h.page), [rectId]);
+    const opaque = await screenOf(h.page, [left + 100, top + 100]);
+    await mouse.click(opaque[0], opaque[1]);
+    assert.deepEqual(await selectedIds(h.page), [p.qsId]);
+  });
+
+  test("crop and border on the selected picture", async () => {
+    await openWorkspace(h);
+    await pick(h, [await picture(h, "image/png", "crop.png", 400, 200)]);
+    await until(async () => (await pictures(h)).length === 1, "the picture");
+    const before = (await pictures(h))[0]!;
+    await h.page.evaluate(() => window.__qs.engine!.cropImage({ top: 0.5, right: 0, bottom: 0, left: 0.1 }));
+    let p = (await pictures(h))[0]!;
+    assert.deepEqual([p.cropX, p.cropY, p.width, p.height], [40, 90, 360, 110]);
+    assert.deepEqual(p.qsCrop, { top: 0.45, right: 0, bottom: 0, left: 0.1 });
+    assert.deepEqual([p.left, p.top], [before.left, before.top]);
+    assert.deepEqual(await h.page.evaluate(() => window.__qs.engine!.imageDisplaySize()), { w: 360, h: 110 });
+
+    await h.page.evaluate(() => window.__qs.engine!.setImageBorder("#0000ff", 30));
+    p = (await pictures(h))[0]!;
+    assert.deepEqual([p.stroke, p.strokeWidth, p.strokeUniform], ["#0000ff", 24, true]);
+    await h.page.evaluate(() => window.__qs.engine!.selectObjects([]));
+    await nextFrame(h.page);
+    // The picture stays in place (its box now holds the border's outer
+    // half) and the border straddles its edge: blue just outside it.
+    assert.equal(p.left, (before.left as number) - 12);
+    const [x, y] = await screenOf(h.page, [(before.left as number) - 6, (before.top as number) + 50]);
+    const pixel = await h.page.evaluate(
+      ([x, y]) => {
+        const canvas = document.querySelector<HTMLCanvasElement>(".workspace-host > canvas")!;
+        return Array.from(canvas.getContext("2d")!.getImageData(Math.round(x), Math.round(y), 1, 1).data);
+      },
+      [x, y] as const,
+    );
+    assert.deepEqual(pixel.slice(0, 3), [0, 0, 255]);
+    // All four 0: the whole picture again at the same corner.
+    await h.page.evaluate(() => window.__qs.engine!.selectObjects([0]));
+    await h.page.evaluate(() => window.__qs.engine!.cropImage({ top: 0, right: 0, bottom: 0, left: 0 }));
+    p = (await pictures(h))[0]!;
+    assert.deepEqual([p.cropX, p.cropY, p.width, p.height, p.left, p.top], [0, 0, 400, 200, (before.left as number) - 12, (before.top as number) - 12]);
+  });
+});
