@@ -14,6 +14,10 @@ import { ROOT, startHarness, type Harness } from "./harness";
 import { drawRect, nextFrame, openWorkspace, until } from "./workspace";
 
 const SHOTS = path.join(ROOT, "build/screenshots");
+// Every wait of the page fails after this long instead of hanging, and a
+// suite that stalls anyway is stopped.
+const WAIT_MS = 10_000;
+const SUITE_MS = 120_000;
 
 const menu = (page: Page) => page.locator(".command-menu");
 const input = (page: Page) => page.locator('input[aria-label="Search commands"]');
@@ -44,10 +48,11 @@ async function screenshot(page: Page, name: string): Promise<void> {
   await page.screenshot({ path: path.join(SHOTS, name) });
 }
 
-describe("the command palette", () => {
+describe("the command palette", { timeout: SUITE_MS }, () => {
   let h: Harness;
   before(async () => {
     h = await startHarness({ width: 1200, height: 800 });
+    h.page.setDefaultTimeout(WAIT_MS);
     await openWorkspace(h);
   });
   after(async () => {
@@ -99,7 +104,7 @@ describe("the command palette", () => {
       await search(page, query);
       assert.deepEqual(await rowLabels(page), []);
       const empty = page.locator(".command-empty");
-      assert.equal(await empty.evaluate((el) => el.firstChild!.textContent + el.childNodes[1]!.textContent + el.childNodes[2]!.textContent), `No actions found for “${query}”.`);
+      assert.equal(await empty.evaluate((el) => [0, 1, 2].map((i) => el.childNodes[i]?.textContent ?? "").join("")), `No actions found for “${query}”.`);
       assert.equal(await empty.locator("span").textContent(), "Try “rectangle”, “sticky”, or “export”.");
       // The arrows change nothing and Enter runs nothing: the palette stays.
       await page.keyboard.press("ArrowDown");
@@ -201,10 +206,11 @@ describe("the command palette", () => {
   });
 });
 
-describe("the shortcut help", () => {
+describe("the shortcut help", { timeout: SUITE_MS }, () => {
   let h: Harness;
   before(async () => {
     h = await startHarness({ width: 1200, height: 800 });
+    h.page.setDefaultTimeout(WAIT_MS);
     await openWorkspace(h);
   });
   after(async () => {
