@@ -46,6 +46,10 @@ export interface KeyMapHost {
   openExport?(mode?: "print"): void;
   // The whole drawing as a picture on the clipboard.
   copyPng?(): void;
+  // The command palette, after the gesture in progress has ended.
+  openPalette?(): void;
+  // The shortcut help.
+  openHelp?(): void;
 }
 
 export const ZOOM_KEY_STEP = 1.2;
@@ -131,6 +135,7 @@ export function handleWorkspaceKeyDown(event: KeyboardEvent, host: KeyMapHost, n
     else if (key === "e" && shift && host.openExport) take(() => host.openExport!());
     else if (key === "p" && !shift && host.openExport) take(() => host.openExport!("print"));
     else if (key === "c" && shift && host.copyPng) take(host.copyPng);
+    else if (key === "k" && host.openPalette) take(host.openPalette);
     // Ctrl+V: the paste event that follows does the pasting.
     return;
   }
@@ -151,6 +156,7 @@ export function handleWorkspaceKeyDown(event: KeyboardEvent, host: KeyMapHost, n
   else if (tool) host.chooseTool(tool);
   else if (key === "g") host.cycleGrid();
   else if (key === "m") host.toggleLooseSnap();
+  else if (key === "?" && host.openHelp) host.openHelp();
   else if (key === "Delete" || key === "Backspace") {
     if (host.selectionSize() > 0) host.deleteSelection();
   } else if (ARROWS[key]) {

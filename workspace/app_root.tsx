@@ -4,7 +4,17 @@
 // writes to the same store and follows the engine's changes itself.
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 
-import { addStarter, handleWorkspaceKeyDown, handleWorkspacePaste, type KeyMapHost, type PasteHost } from "../commands";
+import {
+  CommandMenu,
+  ShortcutHelp,
+  addStarter,
+  buildCommandList,
+  handleWorkspaceKeyDown,
+  handleWorkspacePaste,
+  type CommandHost,
+  type KeyMapHost,
+  type PasteHost,
+} from "../commands";
 import {
   DIALOG_TITLE,
   DIALOG_WIDTH,
@@ -21,7 +31,7 @@ import {
   type SceneRect,
 } from "../export";
 import { PdfImportDialog, insertMedia, listenForCanvasDrops, listenForNativeDrops, mediaAccept, pickMedia, placePdfPages, takeChosenMedia, type MediaHost, type PdfImportRequest } from "../import";
-import { PropertiesPanel, ToolStrip, createToolMemory, rememberColour, selectTool, type ToolMemoryHost } from "../properties";
+import { PropertiesPanel, ToolStrip, createToolMemory, engineOp, rememberColour, selectTool, selectionSnapshot, type ToolMemoryHost } from "../properties";
 import {
   DeleteSceneDialog,
   HomeScreen,
@@ -103,6 +113,7 @@ export function AppRoot({ module }: AppRootProps) {
   const { sidesOpen, clearOpen, noteEditing, scaleTarget, contextMenu, hoverLabel, saveState } = state;
   const { tool, count, zoom, canUndo, canRedo, selection, scaleSet: scaleActive } = state.engine;
   const { exportOpen, exportMode, exportArea, printSettings, paperWindow, windowChooserOpen, pdfQueue } = state;
+  const { paletteOpen, helpOpen } = state;
 
   // --- references ---
   const hostRef = useRef<HTMLDivElement>(null);
@@ -320,6 +331,13 @@ export function AppRoot({ module }: AppRootProps) {
     void copyPng(engine, paperColourNow()).then((ok) => showToast(ok ? "Copied as PNG" : "Clipboard blocked"));
   };
 
+  // The palette ends the gesture in progress before it covers the canvas.
+  const openPalette = (): void => {
+    engineRef.current?.cancelTransient();
+    store.update({ paletteOpen: true });
+  };
+  const openHelp = (): void => store.update({ helpOpen: true });
+
   const handlers: RootHandlers = {
     showToast,
     toggleTheme,
@@ -401,6 +419,8 @@ export function AppRoot({ module }: AppRootProps) {
     nudge: (dx, dy) => editing((e) => e.nudge(dx, dy))(),
     openExport,
     copyPng: copyAsPng,
+    openPalette,
+    openHelp,
   };
   // The window's paste event: files to media intake, else the engine's own
   // clipboard.
@@ -553,7 +573,17 @@ export function AppRoot({ module }: AppRootProps) {
 
   // The home screen and the dialogs take the keys, from the render that
   // shows them to the one that takes them away.
-  const dialogOpen = sceneToDelete !== null || sidesOpen || clearOpen || noteEditing !== null || scaleTarget !== null || exportOpen || windowChooserOpen || pdfQueue.length > 0;
+  const dialogOpen =
+    sceneToDelete !== null ||
+    sidesOpen ||
+    clearOpen ||
+    noteEditing !== null ||
+    scaleTarget !== null ||
+    exportOpen ||
+    windowChooserOpen ||
+    pdfQueue.length > 0 ||
+    paletteOpen ||
+    helpOpen;
   useLayoutEffect(() => {
     if (engineRef.current) engineRef.current.keysOff = homeOpen || dialogOpen;
   }, [engineReady, homeOpen, dialogOpen]);
@@ -570,6 +600,38 @@ export function AppRoot({ module }: AppRootProps) {
   }
   const welcome = engineReady && count === 0 && tool === "select" && !viewOnly && !homeOpen;
 
+  // The command list, read by the palette while it is open; it follows the
+  // selection and the read-only view at every render.
+  const commandHost = (): CommandHost => {
+    const op = (name: Parameters<typeof engineOp>[1]) => engineOp(engine, name);
+    const setRoute = op("setArrowRoute");
+    const openFile = handlers.openSketchFile;
+    return {
+      viewOnly,
+      selectionSize: selection.length,
+      canLabel: () => selectionSnapshot(engine).single?.canLabel === true,
+      layoutTargets: () => engine?.layoutTargets() ?? 0,
+      chooseTool,
+      editAttachedLabel: op("editAttachedLabel") && (() => engineRef.current?.editAttachedLabel()),
+      // The save-block dialog is not part of the workspace yet.
+      saveBlock: null,
+      setElbowRoute: setRoute && (() => void setRoute("elbow-h")),
+      align: (side) => engineRef.current?.align(side),
+      distribute: (axis) => engineRef.current?.distribute(axis),
+      addStarter: startStarter,
+      fitAll: () => engineRef.current?.fitAll(),
+      resetZoom: () => engineRef.current?.resetZoom(),
+      cycleGrid,
+      toggleTheme,
+      saveSketchFile: handlers.saveSketchFile,
+      openSketchFile: openFile,
+      openExport: () => openExport(),
+      newScene: handlers.newScene,
+      openScenes: handlers.openScenePanel,
+      openHelp,
+    };
+  };
+
   // Children in document order; a slot whose component is not part of the
   // workspace yet renders nothing.
   return (
@@ -582,7 +644,7 @@ export function AppRoot({ module }: AppRootProps) {
         sceneName={sceneSummaries.find((s) => s.id === activeId)?.name ?? UNTITLED_SCENE}
         onRename={(name) => void renameScene(session, refs.activeSceneId, name)}
         saveState={saveState}
-        onCommands={null}
+        onCommands={openPalette}
         onLibrary={null}
         libraryOpen={libraryOpen}
         theme={themeOf(preferences)}
@@ -610,7 +672,7 @@ export function AppRoot({ module }: AppRootProps) {
         onHome={isDesktopShell() && !viewOnly ? () => void showHome(session) : undefined}
         onSave={handlers.saveSketchFile}
         onOpen={handlers.openSketchFile}
-        onShortcuts={null}
+        onShortcuts={openHelp}
         onClear={() => store.update({ clearOpen: true })}
       />
       {viewOnly && <ReadOnlyBanner />}
@@ -647,7 +709,7 @@ export function AppRoot({ module }: AppRootProps) {
         {engine && (
           <ToolStrip engine={engine} tool={tool} active={!libraryOpen && tool !== "select" && selection.length === 0} tick={state.tick} recentColors={preferences.recentColors} />
         )}
-        {welcome && engine && <WelcomeOverlay libraryOpen={libraryOpen} onStarter={startStarter} onPencil={() => chooseTool("pencil")} />}
+        {welcome && engine && <WelcomeOverlay libraryOpen={libraryOpen} onStarter={startStarter} onPencil={() => chooseTool("pencil")} onCommands={openPalette} />}
       </div>
       <WorkspaceFooter
         tool={tool}
@@ -658,7 +720,7 @@ export function AppRoot({ module }: AppRootProps) {
         onZoom={(factor) => engineRef.current?.setZoom(factor)}
         onResetZoom={() => engineRef.current?.resetZoom()}
         onFit={() => engineRef.current?.fitAll()}
-        onHelp={null}
+        onHelp={openHelp}
       />
       {noteEditing && engine && (
         <ModalDialog title="A thought worth keeping" width={380} onClose={() => store.update({ noteEditing: null })}>
@@ -771,6 +833,8 @@ export function AppRoot({ module }: AppRootProps) {
         </ModalDialog>
       )}
       {hoverLabel && <HoverSizeLabel hover={hoverLabel} />}
+      {paletteOpen && <CommandMenu commands={buildCommandList(commandHost())} onClose={() => store.update({ paletteOpen: false })} />}
+      {helpOpen && <ShortcutHelp onClose={() => store.update({ helpOpen: false })} />}
       <ToastStack toasts={toasts} />
     </div>
   );

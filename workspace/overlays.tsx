@@ -64,12 +64,14 @@ export interface WelcomeOverlayProps {
   libraryOpen: boolean;
   onStarter: (id: string) => void;
   onPencil: () => void;
+  // The command palette, from the key cap of the hint.
+  onCommands?: () => void;
   starters?: readonly StarterTemplate[];
 }
 
 // The first-run invitation. Input passes through it to the canvas
 // everywhere but on its buttons.
-export function WelcomeOverlay({ libraryOpen, onStarter, onPencil, starters = starterTemplates }: WelcomeOverlayProps) {
+export function WelcomeOverlay({ libraryOpen, onStarter, onPencil, onCommands, starters = starterTemplates }: WelcomeOverlayProps) {
   return (
     <div class={libraryOpen ? "canvas-welcome with-library" : "canvas-welcome"}>
       <span class="welcome-kicker">
@@ -104,7 +106,13 @@ export function WelcomeOverlay({ libraryOpen, onStarter, onPencil, starters = st
       </button>
       <span class="welcome-shortcut">
         {"A blank canvas. A world of possibilities. "}
-        <kbd>Ctrl K</kbd>
+        {onCommands ? (
+          <button type="button" aria-label="Find a tool or action" onClick={onCommands}>
+            <kbd>Ctrl K</kbd>
+          </button>
+        ) : (
+          <kbd>Ctrl K</kbd>
+        )}
         {" to explore."}
       </span>
     </div>

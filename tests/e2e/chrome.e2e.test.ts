@@ -69,7 +69,7 @@ describe("the header and its menus", () => {
       save: "All changes saved locally",
       dot: "saved-dot",
       actions: [
-        ["command-trigger", "Find a tool or actionCtrl K", true],
+        ["command-trigger", "Find a tool or actionCtrl K", false],
         ["btn library-trigger", "Library", true],
         ["tool-btn theme-trigger", "", false],
         ["btn share-trigger", "Share", false],
@@ -86,14 +86,14 @@ describe("the header and its menus", () => {
     assert.equal(await mark.getAttribute("aria-expanded"), "true");
     assert.deepEqual(await menuItems(h), [
       ["div.popover-heading", "Your workspace", false],
-      ["button", "Find a tool or actionCtrl K", true],
+      ["button", "Find a tool or actionCtrl K", false],
       ["button", "Switch to light theme", false],
       ["button", "Save sketch fileCtrl S", false],
       ["button", "Open sketch fileCtrl O", false],
       ["button", "Export drawingCtrl Shift E", false],
       ["button", "PrintCtrl P", false],
       ["button", "Copy as PNGCtrl Shift C", false],
-      ["button", "Keyboard shortcuts?", true],
+      ["button", "Keyboard shortcuts?", false],
       ["div.menu-rule", "", false],
       ["a", "Open Quilora 2D", false],
       ["a", "Get the desktop app", false],

@@ -7,5 +7,6 @@ export { Icon, icons, type IconName, type IconProps } from "./icons";
 export { ID_ALPHABET, randomId, type RandomBytes } from "./random_id";
 export { createStore, useStore, type Store } from "./store";
 export { TOAST_LIFETIME_MS, ToastStack, showToast, stopToastTimers, type Toast, type ToastSlot } from "./toasts";
-export type { ToolChoice, ToolId } from "../tools";
+export type { ToolChoice, ToolEntry, ToolId } from "../tools";
+export { toolTable } from "../tools";
 export { fontStacks, type FontKey } from "../fonts";
