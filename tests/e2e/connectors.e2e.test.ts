@@ -157,7 +157,7 @@ describe("connectors under real input", () => {
     await mouse.click(450, 390);
     await h.page.keyboard.up("Shift");
     await drag(h.page, [450, 390], [480, 510], { steps: 8 });
-    assert.equal(Number((await byId(h, ids.a)).top), 220, "A moved");
+    assert.equal(Number((await byId(h, ids.a)).top), 350 + 120, "A moved");
     await expectFollows(ids, "multi-selection");
   });
 

@@ -3,7 +3,7 @@
 // marks, the per-tool style memory and the recent colours across reloads,
 // the picture rows and the sticky-note card.
 import assert from "node:assert/strict";
-import { after, before, describe, test, type TestContext } from "node:test";
+import { after, before, describe, test } from "node:test";
 
 import type { Page } from "playwright-core";
 
@@ -121,11 +121,10 @@ describe("the property editor", () => {
     assert.equal(await h.page.locator(".properties-panel-float [data-row=count] .prop-label").textContent(), "2 selected");
   });
 
-  test("each style row changes the selected records and makes one undo step", async (t: TestContext) => {
+  test("each style row changes the selected records and makes one undo step", async () => {
     await loadScene(h.page, [rect("s", 200, 200)]);
     await selectIndices(h.page, [0]);
-    // The rows go through the engine's style application; without it the
-    // records keep their look and there is nothing to check here.
+    // The rows go through the engine's style application.
     const applies = await h.page.evaluate(async () => {
       const e = window.__qs.engine!;
       e.setStyle({ stroke: "#123456" });
@@ -134,10 +133,7 @@ describe("the property editor", () => {
       e.selectObjects([0]);
       return stroke === "#123456";
     });
-    if (!applies) {
-      t.skip("the engine does not apply styles to the selection yet");
-      return;
-    }
+    assert.ok(applies, "the engine applies styles to the selection");
     const P = ".properties-panel-float";
     const steps: { what: string; act: () => Promise<void>; check: (r: Record<string, unknown>, before: string) => boolean }[] = [
       { what: "colour", act: async () => (await openDropdown(h.page, P, "Color"), h.page.locator(`${P} .quick-colors button[title="#ef4444"]`).click()), check: (r) => r.stroke === "#ef4444" },

@@ -189,6 +189,8 @@ describe("the shape tools under real input", () => {
     await h.page.keyboard.press("Escape");
     assert.equal((await records(h.page)).length, 0);
     assert.equal(await h.page.evaluate(() => window.__qs.engine!.historyLength()), steps);
+    // The workspace's Escape also returns to the select tool.
+    await setTool(h, "polygon");
     await mouse.click(200, 200);
     await mouse.click(400, 200);
     const [left, top] = await hostOrigin(h.page);

@@ -52,7 +52,9 @@ async function violetInColumn(page: Page, x: number, y0: number, y1: number): Pr
 describe("snapping under real input", () => {
   let h: Harness;
   before(async () => {
-    h = await startHarness({ width: 1200, height: 800, deviceScaleFactor: 1 });
+    // Wide enough that the tool strip, centred at the top, lies clear of the
+    // anchors near the left.
+    h = await startHarness({ width: 2200, height: 800, deviceScaleFactor: 1 });
   });
   after(async () => {
     await h?.close();

@@ -226,7 +226,8 @@ describe("dispose()", () => {
   });
 
   // The event types the drawing area listens to on each target, one
-  // listener each. The window also carries the workspace's own listeners.
+  // listener each but for the host's mousedown, which its text field also
+  // listens to. The window also carries the workspace's own listeners.
   const OWN: Record<string, string[]> = {
     window: ["keydown", "keyup", "blur", "resize"],
     document: ["visibilitychange"],
@@ -315,7 +316,10 @@ describe("dispose()", () => {
       Object.entries(before).map(([name, counts]) => [name, Object.fromEntries(Object.entries(counts).map(([type, n]) => [type, n - left[name]![type]!]))]),
     );
     const each = (n: number, types: string[]) => Object.fromEntries(types.map((type) => [type, n]));
-    assert.deepEqual(removed, Object.fromEntries(Object.entries(OWN).map(([name, types]) => [name, each(1, types)])), "dispose removed the drawing area's listeners");
+    // The host's second mousedown listener is the text field's.
+    const expected = Object.fromEntries(Object.entries(OWN).map(([name, types]) => [name, each(1, types)]));
+    expected.host!.mousedown = 2;
+    assert.deepEqual(removed, expected, "dispose removed the drawing area's listeners");
     // The document keeps the workspace root's own listener, which stores the
     // scene when the page is hidden.
     assert.deepEqual([left.host, left.document], [each(0, OWN.host!), { ...each(0, OWN.document!), visibilitychange: 1 }], "no listener of the drawing area is left on the host or the document");

@@ -67,7 +67,8 @@ describe("texts under real input", () => {
     await h.page.keyboard.press("t");
     await h.page.keyboard.press("x");
     assert.equal(await h.page.evaluate(() => window.__qs.engine!.state().tool), "text");
-    await canvasMouse(h.page).click(200, 150);
+    // Below the tool strip, which covers the top of the canvas.
+    await canvasMouse(h.page).click(200, 350);
     await nextFrame(h.page);
     assert.equal(await editing(h), "", "typing starts at once");
     assert.ok(await fieldFocused(h));
@@ -105,12 +106,12 @@ describe("texts under real input", () => {
     await openWorkspace(h);
     await setStyle(h, { sloppiness: 1, fontSize: 30 });
     await setTool(h, "text");
-    await canvasMouse(h.page).click(300, 200);
+    await canvasMouse(h.page).click(300, 400);
     await h.page.keyboard.type("first");
     await h.page.keyboard.press("Tab");
     assert.equal(await editing(h), null, "Tab ends the editing");
     await setTool(h, "select");
-    await dblclick(h, 320, 215);
+    await dblclick(h, 320, 415);
     assert.equal(await editing(h), "first");
     await h.page.keyboard.type("second");
     assert.equal(await editing(h), "second", "typing replaces the selected text");
@@ -132,10 +133,10 @@ describe("texts under real input", () => {
   test("a text left empty disappears; one of a space stays", async () => {
     await openWorkspace(h);
     await setTool(h, "text");
-    await canvasMouse(h.page).click(300, 200);
+    await canvasMouse(h.page).click(300, 400);
     await h.page.keyboard.press("Escape");
     assert.equal((await texts(h)).length, 0);
-    await canvasMouse(h.page).click(300, 300);
+    await canvasMouse(h.page).click(300, 500);
     await h.page.keyboard.type(" ");
     await h.page.keyboard.press("Escape");
     assert.equal((await texts(h)).length, 1);
@@ -190,9 +191,9 @@ describe("texts under real input", () => {
     await setStyle(h, { sloppiness: 0, textFrame: true, calloutShape: "rectangle" });
     await setTool(h, "callout");
     const mouse = canvasMouse(h.page);
-    await mouse.click(200, 300);
-    await mouse.move(400, 250, { steps: 3 });
-    await mouse.click(400, 250);
+    await mouse.click(200, 500);
+    await mouse.move(400, 450, { steps: 3 });
+    await mouse.click(400, 450);
     assert.equal(await editing(h), "");
     await h.page.keyboard.type("Look here");
     await h.page.keyboard.press("Enter");
@@ -212,12 +213,12 @@ describe("texts under real input", () => {
     await openWorkspace(h);
     await setStyle(h, { sloppiness: 2, textFrame: true, textMask: true });
     await setTool(h, "text");
-    await canvasMouse(h.page).click(200, 150);
+    await canvasMouse(h.page).click(200, 350);
     await h.page.keyboard.type("Hand made");
     await h.page.keyboard.press("Escape");
     await setTool(h, "callout");
-    await canvasMouse(h.page).click(200, 400);
-    await canvasMouse(h.page).click(400, 350);
+    await canvasMouse(h.page).click(200, 600);
+    await canvasMouse(h.page).click(400, 550);
     await h.page.keyboard.type("note");
     await h.page.keyboard.press("Escape");
     const saved = await h.page.evaluate(() => window.__qs.engine!.serialize());

@@ -31,10 +31,21 @@ describe("the autosave's record and thumbnail", () => {
       await seedStoredScenes(h, { entry: [storedScene("thumbs0001", "Thumbs", { scene: drawing })] });
       await openWorkspace(h, undefined, { keepScenes: true });
       const before = await h.page.evaluate(() => window.__qs.engine!.count());
-      const storedBefore = (await storedScenes(h.page))[0]?.scene?.objects?.length ?? 0;
       await drawRect(h.page, [600, 450], [700, 520]);
       assert.equal(await h.page.evaluate(() => window.__qs.engine!.count()), before + 1);
-      await until(async () => ((await storedScenes(h.page))[0]?.scene?.objects?.length ?? 0) > storedBefore, "the edit stored");
+      // The drawn rectangle, by its id. The stored record count is no
+      // measure here: loading drops records the engine does not keep (a
+      // label whose element is not found), so the edit's save may hold as
+      // many records as the seeded drawing.
+      const drawn = await h.page.evaluate(() => {
+        const objects = (JSON.parse(window.__qs.engine!.serialize()) as { objects: { qsId?: string }[] }).objects;
+        return objects[objects.length - 1]?.qsId;
+      });
+      assert.ok(typeof drawn === "string" && drawn.length > 0, "the drawn rectangle has an id");
+      await until(
+        async () => ((await storedScenes(h.page))[0]?.scene?.objects ?? []).some((o) => (o as { qsId?: unknown }).qsId === drawn),
+        "the edit stored",
+      );
       await untilSaved(h.page);
       const stored = (await storedScenes(h.page))[0]!;
       // What a flush made at once would store now.

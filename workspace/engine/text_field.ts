@@ -16,6 +16,8 @@ export class TextField {
   readonly element: HTMLTextAreaElement;
   private session = -1;
   private closing = false;
+  // Takes away the listener on the drawing area's host at dispose.
+  private readonly controller = new AbortController();
 
   constructor(host: HTMLElement, private readonly engine: () => TextFieldEngine | null) {
     const doc = host.ownerDocument;
@@ -68,7 +70,7 @@ export class TextField {
       (e) => {
         if (!field.hidden && e.target !== field) e.preventDefault();
       },
-      { capture: true },
+      { capture: true, signal: this.controller.signal },
     );
     field.addEventListener("blur", () => {
       if (this.closing) return;
@@ -139,6 +141,7 @@ export class TextField {
   }
 
   dispose(): void {
+    this.controller.abort();
     this.element.remove();
   }
 }
