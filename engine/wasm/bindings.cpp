@@ -108,17 +108,6 @@ class SceneView {
   TextExchange text_;
 };
 
-// What the page knows of an element: its place in the stacking order, its
-// id and its kind.
-val elementRef(const DrawingEngine& engine, const CanvasObject* o) {
-  if (!o) return val::null();
-  val ref = val::object();
-  ref.set("index", engine.canvas.indexOf(o));
-  ref.set("id", std::string(o->props.text(SceneProp::qsId)));
-  ref.set("kind", std::string(o->props.text(SceneProp::qsKind)));
-  return ref;
-}
-
 PointerInput pointerFrom(const val& e) {
   PointerInput p;
   p.client = {e["clientX"].as<double>(), e["clientY"].as<double>()};

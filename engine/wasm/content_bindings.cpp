@@ -12,11 +12,9 @@
 
 namespace qs {
 
-namespace {
-
 using emscripten::val;
 
-val refOf(const DrawingEngine& engine, const CanvasObject* o) {
+val elementRef(const DrawingEngine& engine, const CanvasObject* o) {
   if (!o) return val::null();
   val ref = val::object();
   ref.set("index", engine.canvas.indexOf(o));
@@ -24,6 +22,8 @@ val refOf(const DrawingEngine& engine, const CanvasObject* o) {
   ref.set("kind", std::string(o->props.text(SceneProp::qsKind)));
   return ref;
 }
+
+namespace {
 
 CanvasObject* topLevel(const DrawingEngine& engine, int index) {
   const auto& objects = engine.canvas.objects();
@@ -74,7 +74,7 @@ void ContentApi::moveFrameOrder(const std::string& direction) { engine_->moveFra
 
 val ContentApi::framesInOrder() const {
   val out = val::array();
-  for (CanvasObject* f : engine_->framesInOrder()) out.call<void>("push", refOf(*engine_, f));
+  for (CanvasObject* f : engine_->framesInOrder()) out.call<void>("push", elementRef(*engine_, f));
   return out;
 }
 
@@ -99,7 +99,7 @@ void ContentApi::addImages(val sources, val point, val done) {
 
 void ContentApi::setImageBorder(const std::string& colour, double width) { engine_->setImageBorder(colour, width); }
 
-val ContentApi::selectedImage() const { return refOf(*engine_, engine_->selectedImage()); }
+val ContentApi::selectedImage() const { return elementRef(*engine_, engine_->selectedImage()); }
 
 val ContentApi::imageDisplaySize() const {
   const auto size = engine_->imageDisplaySize();

@@ -8,7 +8,12 @@
 
 namespace qs {
 
+class CanvasObject;
 class DrawingEngine;
+
+// What the page knows of an element: its place in the stacking order, its
+// id and its kind; null for no element.
+emscripten::val elementRef(const DrawingEngine& engine, const CanvasObject* o);
 
 class ContentApi {
  public:
