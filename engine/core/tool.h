@@ -36,8 +36,7 @@ struct ToolInfo {
   bool grabs;
   // Moving the pointer without a gesture shows where a press would snap.
   bool hoverSnaps;
-  // Makes the tool; nullptr for a tool whose gestures are not built yet,
-  // which then draws nothing.
+  // Makes the tool.
   ToolFactory make;
 };
 
