@@ -337,24 +337,7 @@ void Connectors::setArrowRoute(const std::string& route) {
   DrawingEngine& engine = ctx_.engine();
   if (engine.viewOnly) return;
   engine.style.arrowRoute = route;
-  InteractiveCanvas& canvas = ctx_.canvas();
-  const std::vector<ObjectPtr> selected = engine.getSelection();
-  canvas.discardActiveObject();
-  std::vector<ObjectPtr> again;
-  for (const ObjectPtr& o : selected) {
-    again.push_back(o);
-    if (!o->props.has(SceneProp::qsArrow)) continue;
-    auto options = arrowRebuildOptions(*o, engine.style.stroke);
-    if (!options) continue;
-    options->route = route;
-    ObjectPtr rebuilt = buildArrow(*options);
-    if (!rebuilt) continue;
-    swapArrow(o.get(), rebuilt, o->props.get(SceneProp::qsStartBind), o->props.get(SceneProp::qsEndBind));
-    if (canvas.indexOf(rebuilt.get()) >= 0) again.back() = rebuilt;
-  }
-  engine.selectObjects(again);
-  canvas.requestRender();
-  engine.commit();
+  rebuildArrows(engine.getSelection(), [&](ArrowOptions& options) { options.route = route; });
 }
 
 void Connectors::setArrowCap(const std::string& which, const std::string& kind) {
@@ -371,14 +354,21 @@ void Connectors::setArrowCap(const std::string& which, const std::string& kind) 
     engine.emit();
     return;
   }
+  rebuildArrows(arrows, [&](ArrowOptions& options) { (start ? options.startCap : options.endCap) = kind; });
+}
+
+void Connectors::rebuildArrows(const std::vector<ObjectPtr>& elements,
+                               const std::function<void(ArrowOptions&)>& adjust) {
+  DrawingEngine& engine = ctx_.engine();
   InteractiveCanvas& canvas = ctx_.canvas();
   canvas.discardActiveObject();
   std::vector<ObjectPtr> again;
-  for (const ObjectPtr& o : arrows) {
+  for (const ObjectPtr& o : elements) {
     again.push_back(o);
+    if (!o->props.has(SceneProp::qsArrow)) continue;
     auto options = arrowRebuildOptions(*o, engine.style.stroke);
     if (!options) continue;
-    (start ? options->startCap : options->endCap) = kind;
+    adjust(*options);
     ObjectPtr rebuilt = buildArrow(*options);
     if (!rebuilt) continue;
     swapArrow(o.get(), rebuilt, o->props.get(SceneProp::qsStartBind), o->props.get(SceneProp::qsEndBind));

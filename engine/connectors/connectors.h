@@ -4,6 +4,7 @@
 // connectors after their targets move.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -126,6 +127,10 @@ class Connectors {
   void noteReplaced(CanvasObject* old, const ObjectPtr& replacement);
   // Swaps a rebuilt arrow in, with the bindings given.
   void swapArrow(CanvasObject* old, const ObjectPtr& rebuilt, const Json* startBind, const Json* endBind);
+  // Rebuilds each arrow among `elements` with `adjust` applied to its
+  // options, selects `elements` again (rebuilt arrows in place of the old)
+  // and commits.
+  void rebuildArrows(const std::vector<ObjectPtr>& elements, const std::function<void(ArrowOptions&)>& adjust);
   // The dragged connector, found again by its id when it was replaced.
   CanvasObject* draggedConnector();
   void showDragRing();
