@@ -1,11 +1,8 @@
 #include "export/region_picture.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "canvas/text.h"
-#include "common/numbers.h"
 #include "document/element_sets.h"
+#include "document/region_frame.h"
 #include "export/colour.h"
 #include "export/svg_writer.h"
 
@@ -25,24 +22,15 @@ void printablePaint(Paint& paint) {
 
 RegionPicture regionPicture(const std::vector<ObjectPtr>& objects, const RegionOptions& options) {
   RegionPicture out;
-  const Box& region = options.region;
-  const double m = options.multiplier;
-  const double w = region.width > 0 ? region.width : options.canvasWidth;
-  const double h = region.height > 0 ? region.height : options.canvasHeight;
-  out.width = std::max(0, clampedCast<int>(std::floor(w * m)));
-  out.height = std::max(0, clampedCast<int>(std::floor(h * m)));
+  const RegionFrame f = regionFrame(options.region, options.multiplier, options.canvasWidth, options.canvasHeight);
+  out.width = f.pixelsWide;
+  out.height = f.pixelsHigh;
   DisplayList& list = out.list;
-  if (!options.background.empty() && options.background != "transparent") {
-    list.fillRect(0, 0, out.width, out.height, options.background);
-  }
-  list.save();
-  list.transform({m, 0, 0, m, -region.left * m, -region.top * m});
-  list.markBase();
-  const Box scene{region.left, region.top, w, h};
+  beginRegionList(list, f, options.background, options.multiplier);
   for (const ObjectPtr& o : objects) {
     if (!isExportable(*o)) continue;
     if (options.withoutFrames && o->props.text(SceneProp::qsKind) == "frame") continue;
-    if (!touches(o->boundingBox(), scene)) continue;
+    if (!touches(o->boundingBox(), f.scene)) continue;
     o->render(list);
   }
   list.restore();

@@ -5,27 +5,15 @@
 
 #include "common/numbers.h"
 #include "core/drawing_engine.h"
+#include "document/region_frame.h"
 
 namespace qs {
-
-namespace {
-
-struct RegionFrame {
-  Box scene;
-  int pixelsWide = 0;
-  int pixelsHigh = 0;
-};
 
 RegionFrame regionFrame(const Box& region, double m, double canvasWidth, double canvasHeight) {
   const double w = region.width > 0 ? region.width : canvasWidth;
   const double h = region.height > 0 ? region.height : canvasHeight;
   return {{region.left, region.top, w, h}, std::max(0, clampedCast<int>(std::floor(w * m))), std::max(0, clampedCast<int>(std::floor(h * m)))};
 }
-
-// Room made in a region's list for each element when no render came before.
-constexpr size_t kOpsPerElement = 32;
-
-bool drawnInRegions(const CanvasObject& o) { return o.visible && !o.excludeFromExport && !o.props.has(SceneProp::isGuide); }
 
 // The paper, and the transform the elements are drawn in.
 void beginRegionList(DisplayList& list, const RegionFrame& f, const std::string& paper, double m) {
@@ -34,6 +22,13 @@ void beginRegionList(DisplayList& list, const RegionFrame& f, const std::string&
   list.transform({m, 0, 0, m, -f.scene.left * m, -f.scene.top * m});
   list.markBase();
 }
+
+namespace {
+
+// Room made in a region's list for each element when no render came before.
+constexpr size_t kOpsPerElement = 32;
+
+bool drawnInRegions(const CanvasObject& o) { return o.visible && !o.excludeFromExport && !o.props.has(SceneProp::isGuide); }
 
 }  // namespace
 
