@@ -305,6 +305,11 @@ describe("the key map and the command list", () => {
     }
     // The palette and the help have their keys.
     assert.ok(actions.has("palette") && actions.has("help"));
+    // Every action left to the keys is one a key reaches and no command runs.
+    for (const action of KEY_ONLY) {
+      assert.ok(actions.has(action), `no key reaches ${action}`);
+      assert.ok(!commandActions.has(action), `${action} is a command of the list too`);
+    }
   });
 
   test("every key text the list shows is a key the key map binds to the same action", () => {

@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQS_BENCH=ON >/dev/null
-cmake --build build/bench --target scene_bench interaction_bench snapping_bench history_bench shapes_bench ink_bench editing_bench connector_bench text_bench content_bench export_bench build_fonts -j"$(nproc)" >/dev/null
+cmake --build build/bench --target benchmarks -j"$(nproc)" >/dev/null
 scripts/build-wasm.sh >/dev/null
 build/bench/engine/bench/scene_bench --write-scene=build/bench/scene10k.json
 build/bench/engine/bench/scene_bench --write-shapes=build/bench/shapes10k.json

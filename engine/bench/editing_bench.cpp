@@ -5,26 +5,16 @@
 
 #include <memory>
 
-#include "bench/scene_generator.h"
-#include "core/drawing_engine.h"
-#include "platform/test_platform.h"
+#include "bench/loaded_scene.h"
 
 namespace {
 
-struct Loaded {
-  std::shared_ptr<qs::TestPlatform> platform = std::make_shared<qs::TestPlatform>();
-  std::unique_ptr<qs::DrawingEngine> engine;
-  explicit Loaded(const std::string& text) {
-    engine = std::make_unique<qs::DrawingEngine>(platform);
-    engine->loadSceneJSON(text);
-  }
-  // A thousand elements from the middle of the stack.
-  std::vector<qs::ObjectPtr> thousand() const {
-    const auto& all = engine->canvas.objects();
-    std::vector<qs::ObjectPtr> out(all.begin() + 4000, all.begin() + 5000);
-    return out;
-  }
-};
+// A thousand elements from the middle of the stack.
+std::vector<qs::ObjectPtr> thousand(const qs::LoadedScene& s) {
+  const auto& all = s.engine->canvas.objects();
+  std::vector<qs::ObjectPtr> out(all.begin() + 4000, all.begin() + 5000);
+  return out;
+}
 
 const std::string& sceneText(int64_t mixed) {
   static const std::string shapes = qs::generatedShapesSceneText(10000);
@@ -36,7 +26,7 @@ void SelectAllAndDelete(benchmark::State& state) {
   const std::string& text = sceneText(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    Loaded s(text);
+    qs::LoadedScene s(text);
     state.ResumeTiming();
     s.engine->selectAll();
     s.engine->deleteSelection();
@@ -49,8 +39,8 @@ void SelectAllAndDelete(benchmark::State& state) {
 BENCHMARK(SelectAllAndDelete)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void DuplicateThousand(benchmark::State& state) {
-  Loaded s(sceneText(state.range(0)));
-  const auto picked = s.thousand();
+  qs::LoadedScene s(sceneText(state.range(0)));
+  const auto picked = thousand(s);
   for (auto _ : state) {
     s.engine->selectObjects(picked);
     s.engine->duplicateSelection();
@@ -64,8 +54,8 @@ void DuplicateThousand(benchmark::State& state) {
 BENCHMARK(DuplicateThousand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void AlignThousand(benchmark::State& state) {
-  Loaded s(sceneText(state.range(0)));
-  const auto picked = s.thousand();
+  qs::LoadedScene s(sceneText(state.range(0)));
+  const auto picked = thousand(s);
   const char* modes[] = {"left", "right"};
   int i = 0;
   for (auto _ : state) {

@@ -5,23 +5,12 @@
 
 #include <memory>
 
-#include "bench/scene_generator.h"
-#include "core/drawing_engine.h"
-#include "platform/test_platform.h"
+#include "bench/loaded_scene.h"
 
 namespace {
 
-struct Loaded {
-  std::shared_ptr<qs::TestPlatform> platform = std::make_shared<qs::TestPlatform>();
-  std::unique_ptr<qs::DrawingEngine> engine;
-  explicit Loaded(const std::string& text) {
-    engine = std::make_unique<qs::DrawingEngine>(platform);
-    engine->loadSceneJSON(text);
-  }
-};
-
 void CommitAfterAMove(benchmark::State& state) {
-  Loaded s(state.range(0) ? qs::generatedSceneText(10000) : qs::generatedShapesSceneText(10000));
+  qs::LoadedScene s(state.range(0) ? qs::generatedSceneText(10000) : qs::generatedShapesSceneText(10000));
   double dx = 1;
   for (auto _ : state) {
     s.engine->canvas.objects()[5000]->left += dx;
@@ -34,7 +23,7 @@ void CommitAfterAMove(benchmark::State& state) {
 BENCHMARK(CommitAfterAMove)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void UndoAndRedo(benchmark::State& state) {
-  Loaded s(state.range(0) ? qs::generatedSceneText(10000) : qs::generatedShapesSceneText(10000));
+  qs::LoadedScene s(state.range(0) ? qs::generatedSceneText(10000) : qs::generatedShapesSceneText(10000));
   s.engine->canvas.objects()[5000]->left += 1;
   s.engine->commit();
   for (auto _ : state) {

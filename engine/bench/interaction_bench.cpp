@@ -5,26 +5,9 @@
 #include <memory>
 #include <random>
 
-#include "bench/scene_generator.h"
-#include "core/drawing_engine.h"
-#include "platform/test_platform.h"
+#include "bench/loaded_scene.h"
 
 namespace {
-
-struct Scene {
-  std::shared_ptr<qs::TestPlatform> platform = std::make_shared<qs::TestPlatform>();
-  std::unique_ptr<qs::DrawingEngine> engine;
-  Scene() {
-    platform->host = {0, 0, 1440, 900};
-    engine = std::make_unique<qs::DrawingEngine>(platform);
-    engine->loadSceneJSON(qs::generatedShapesSceneText(10000), nullptr);
-  }
-};
-
-Scene& scene() {
-  static Scene s;
-  return s;
-}
 
 std::vector<qs::Point> pressPoints() {
   std::mt19937 random(7);
@@ -35,7 +18,7 @@ std::vector<qs::Point> pressPoints() {
 }
 
 void FindHit(benchmark::State& state) {
-  auto& s = scene();
+  auto& s = qs::shapesScene();
   const auto points = pressPoints();
   size_t i = 0, hits = 0;
   for (auto _ : state) {
@@ -46,7 +29,7 @@ void FindHit(benchmark::State& state) {
 BENCHMARK(FindHit)->Unit(benchmark::kMicrosecond);
 
 void FindTargetUnderPointer(benchmark::State& state) {
-  auto& s = scene();
+  auto& s = qs::shapesScene();
   s.engine->fitAll();
   std::mt19937 random(11);
   std::uniform_real_distribution<double> x(0, 1440), y(0, 900);
@@ -58,7 +41,7 @@ void FindTargetUnderPointer(benchmark::State& state) {
 BENCHMARK(FindTargetUnderPointer)->Unit(benchmark::kMicrosecond);
 
 void RubberBandSelection(benchmark::State& state) {
-  auto& s = scene();
+  auto& s = qs::shapesScene();
   qs::PointerInput e;
   e.buttons = 1;
   for (auto _ : state) {
@@ -76,7 +59,7 @@ void RubberBandSelection(benchmark::State& state) {
 BENCHMARK(RubberBandSelection)->Unit(benchmark::kMillisecond);
 
 void RenderVisibleRegion(benchmark::State& state) {
-  auto& s = scene();
+  auto& s = qs::shapesScene();
   qs::DisplayList list;
   for (auto _ : state) {
     list.clear();
@@ -88,7 +71,7 @@ void RenderVisibleRegion(benchmark::State& state) {
 BENCHMARK(RenderVisibleRegion)->Unit(benchmark::kMicrosecond);
 
 void RenderEverythingAtFitAll(benchmark::State& state) {
-  auto& s = scene();
+  auto& s = qs::shapesScene();
   s.engine->fitAll();
   qs::DisplayList list;
   for (auto _ : state) {

@@ -7,26 +7,9 @@
 
 #include <memory>
 
-#include "bench/scene_generator.h"
-#include "core/drawing_engine.h"
-#include "platform/test_platform.h"
+#include "bench/loaded_scene.h"
 
 namespace {
-
-struct Scene {
-  std::shared_ptr<qs::TestPlatform> platform = std::make_shared<qs::TestPlatform>();
-  std::unique_ptr<qs::DrawingEngine> engine;
-  Scene() {
-    platform->host = {0, 0, 1440, 900};
-    engine = std::make_unique<qs::DrawingEngine>(platform);
-    engine->loadSceneJSON(qs::generatedShapesSceneText(10000), nullptr);
-  }
-};
-
-Scene& scene() {
-  static Scene s;
-  return s;
-}
 
 // Zoom 1 about the middle of the scene (argument 0), or everything in view.
 void placeView(qs::DrawingEngine& e, bool fitAll) {
@@ -46,7 +29,7 @@ qs::PointerInput at(const qs::DrawingEngine& e, qs::Point scene, int buttons) {
 }
 
 void DrawingMoveSnaps(benchmark::State& state) {
-  auto& s = scene();
+  auto& s = qs::shapesScene();
   qs::DrawingEngine& e = *s.engine;
   placeView(e, state.range(0) != 0);
   e.setTool("rect");
@@ -70,7 +53,7 @@ BENCHMARK(DrawingMoveSnaps)->Arg(0)->Arg(1)->ArgName("fitAll")->Unit(benchmark::
 // (0.01 leaves no anchor within reach, so that every step goes through
 // alignment against every element in view and the equal-gap search).
 void MovingElementSnaps(benchmark::State& state) {
-  auto& s = scene();
+  auto& s = qs::shapesScene();
   qs::DrawingEngine& e = *s.engine;
   placeView(e, state.range(0) != 0);
   e.settings.snapRadius = static_cast<double>(state.range(1)) / 100;
@@ -101,7 +84,7 @@ BENCHMARK(MovingElementSnaps)
 
 // The floor under both: the grid index brought up to date after a change.
 void IndexAfterAChange(benchmark::State& state) {
-  auto& s = scene();
+  auto& s = qs::shapesScene();
   qs::DrawingEngine& e = *s.engine;
   size_t found = 0;
   for (auto _ : state) {

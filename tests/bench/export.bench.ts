@@ -11,13 +11,14 @@
 //   during the 4× export.
 //
 //   npm run build && npm run bench:browser
-import { readFileSync, readdirSync } from "node:fs";
+import { readFileSync } from "node:fs";
 
 import type { Page } from "playwright-core";
 
 import { DIST, launchBrowser, serveStatic } from "../e2e/harness";
 import { putSceneEntry } from "../e2e/workspace_db";
 import { ELEMENTS, benchScene } from "./bench_scene";
+import { rendererMemory } from "./renderer_memory";
 
 const WIDTH = 1440;
 const HEIGHT = 900;
@@ -25,43 +26,6 @@ const RUNS = 3;
 
 const ms = (v: number) => `${v.toFixed(0)} ms`;
 const mb = (bytes: number) => `${(bytes / 1048576).toFixed(0)} MB`;
-
-function parentOf(pid: number): number {
-  try {
-    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-    return Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-  } catch {
-    return 0;
-  }
-}
-
-// The private memory of the largest renderer process this benchmark
-// started, in bytes.
-function rendererMemory(): number {
-  let largest = 0;
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    let args: string;
-    try {
-      args = readFileSync(`/proc/${entry}/cmdline`, "utf8");
-    } catch {
-      continue;
-    }
-    if (!/(^|[\s\0])--type=renderer([\s\0]|$)/.test(args)) continue;
-    let up = Number(entry);
-    while (up > 1 && up !== process.pid) up = parentOf(up);
-    if (up !== process.pid) continue;
-    try {
-      const rollup = readFileSync(`/proc/${entry}/smaps_rollup`, "utf8");
-      let bytes = 0;
-      for (const m of rollup.matchAll(/^Private_(?:Clean|Dirty):\s+(\d+) kB/gm)) bytes += Number(m[1]) * 1024;
-      largest = Math.max(largest, bytes);
-    } catch {
-      // Gone meanwhile.
-    }
-  }
-  return largest;
-}
 
 // The drawing-area scene with every element and its place scaled by `k`.
 function scaledScene(k: number): unknown {

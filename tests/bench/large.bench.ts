@@ -12,13 +12,12 @@
 //   engine's report of where its memory goes.
 //
 //   npm run build && npm run bench:browser
-import { readFileSync, readdirSync } from "node:fs";
-
 import type { Page } from "playwright-core";
 
 import { DIST, launchBrowser, serveStatic } from "../e2e/harness";
 import { putSceneEntry } from "../e2e/workspace_db";
 import { ELEMENTS, benchScene } from "./bench_scene";
+import { rendererMemory } from "./renderer_memory";
 
 const WIDTH = 1440;
 const HEIGHT = 900;
@@ -50,46 +49,6 @@ function percentile(values: readonly number[], p: number): number {
 
 const ms = (v: number) => `${v.toFixed(1)} ms`;
 const mb = (bytes: number) => `${(bytes / 1048576).toFixed(1)} MB`;
-
-// The parent of a process, or 0.
-function parentOf(pid: number): number {
-  try {
-    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-    return Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-  } catch {
-    return 0;
-  }
-}
-
-// The private memory of the largest renderer process this benchmark
-// started, in bytes: its private clean and dirty pages as the kernel
-// counts them.
-function rendererMemory(): number {
-  let largest = 0;
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    let args: string;
-    try {
-      // Chromium rewrites its command line into one text.
-      args = readFileSync(`/proc/${entry}/cmdline`, "utf8");
-    } catch {
-      continue;
-    }
-    if (!/(^|[\s\0])--type=renderer([\s\0]|$)/.test(args)) continue;
-    let up = Number(entry);
-    while (up > 1 && up !== process.pid) up = parentOf(up);
-    if (up !== process.pid) continue;
-    try {
-      const rollup = readFileSync(`/proc/${entry}/smaps_rollup`, "utf8");
-      let bytes = 0;
-      for (const m of rollup.matchAll(/^Private_(?:Clean|Dirty):\s+(\d+) kB/gm)) bytes += Number(m[1]) * 1024;
-      largest = Math.max(largest, bytes);
-    } catch {
-      // Gone meanwhile.
-    }
-  }
-  return largest;
-}
 
 interface Memory {
   renderer: number;

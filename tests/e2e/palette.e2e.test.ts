@@ -48,19 +48,25 @@ async function screenshot(page: Page, name: string): Promise<void> {
   await page.screenshot({ path: path.join(SHOTS, name) });
 }
 
-describe("the command palette", { timeout: SUITE_MS }, () => {
-  let h: Harness;
+// A browser on the workspace for the tests of one block, closed after them.
+function workspaceSuite(): { h: Harness } {
+  const suite = {} as { h: Harness };
   before(async () => {
-    h = await startHarness({ width: 1200, height: 800 });
-    h.page.setDefaultTimeout(WAIT_MS);
-    await openWorkspace(h);
+    suite.h = await startHarness({ width: 1200, height: 800 });
+    suite.h.page.setDefaultTimeout(WAIT_MS);
+    await openWorkspace(suite.h);
   });
   after(async () => {
-    await h?.close();
+    await suite.h?.close();
   });
+  return suite;
+}
+
+describe("the command palette", { timeout: SUITE_MS }, () => {
+  const suite = workspaceSuite();
 
   test("Ctrl+K and Cmd+K open it with every enabled command under its headings; Escape closes it and gives the focus back", async () => {
-    const { page } = h;
+    const { page } = suite.h;
     await page.locator(".command-trigger").focus();
     await openPalette(page);
     assert.equal(await page.evaluate(() => document.activeElement?.getAttribute("aria-label")), "Search commands");
@@ -84,7 +90,7 @@ describe("the command palette", { timeout: SUITE_MS }, () => {
   });
 
   test("search covers label and group text as typed; nothing found shows the empty texts", async () => {
-    const { page } = h;
+    const { page } = suite.h;
     await openPalette(page);
     const cases: [string, string[]][] = [
       ["EXPORT", ["Export drawing"]],
@@ -117,7 +123,7 @@ describe("the command palette", { timeout: SUITE_MS }, () => {
   });
 
   test("the arrow keys wrap, typing goes back to the first row, Enter runs the active command after closing", async () => {
-    const { page } = h;
+    const { page } = suite.h;
     await openPalette(page);
     await search(page, "canvas");
     await page.keyboard.press("ArrowUp");
@@ -145,7 +151,7 @@ describe("the command palette", { timeout: SUITE_MS }, () => {
   });
 
   test("the pointer: hovering makes a row active, a click runs it, a press on the backdrop closes", async () => {
-    const { page } = h;
+    const { page } = suite.h;
     await openPalette(page);
     await search(page, "grid");
     const before = await page.evaluate(() => window.__qs.engine!.gridMode);
@@ -163,7 +169,7 @@ describe("the command palette", { timeout: SUITE_MS }, () => {
   });
 
   test("the selection brings its commands: two shapes offer alignment but not distribution, and align runs", async () => {
-    const { page } = h;
+    const { page } = suite.h;
     await drawRect(page, [200, 200], [260, 260]);
     await drawRect(page, [320, 240], [400, 300]);
     await page.evaluate(() => {
@@ -185,8 +191,8 @@ describe("the command palette", { timeout: SUITE_MS }, () => {
   });
 
   test("the header's Find button, the file menu's entry and the welcome hint open it", async () => {
-    const { page } = h;
-    await openWorkspace(h);
+    const { page } = suite.h;
+    await openWorkspace(suite.h);
     await page.locator(".command-trigger").click();
     await menu(page).waitFor();
     await page.keyboard.press("Escape");
@@ -207,18 +213,10 @@ describe("the command palette", { timeout: SUITE_MS }, () => {
 });
 
 describe("the shortcut help", { timeout: SUITE_MS }, () => {
-  let h: Harness;
-  before(async () => {
-    h = await startHarness({ width: 1200, height: 800 });
-    h.page.setDefaultTimeout(WAIT_MS);
-    await openWorkspace(h);
-  });
-  after(async () => {
-    await h?.close();
-  });
+  const suite = workspaceSuite();
 
   test("? opens the four sections; ? inside does not close it, Escape does", async () => {
-    const { page } = h;
+    const { page } = suite.h;
     await page.keyboard.press("?");
     await help(page).waitFor();
     const titles = await help(page).locator(".shortcut-section > .prop-label").allTextContents();
@@ -234,7 +232,7 @@ describe("the shortcut help", { timeout: SUITE_MS }, () => {
   });
 
   test("the palette's command, the file menu's entry and the status bar's button open it", async () => {
-    const { page } = h;
+    const { page } = suite.h;
     await openPalette(page);
     await search(page, "keyboard");
     await page.keyboard.press("Enter");
@@ -256,7 +254,7 @@ describe("the shortcut help", { timeout: SUITE_MS }, () => {
   });
 
   test("screenshots of the palette and the help in both themes", async () => {
-    const { page } = h;
+    const { page } = suite.h;
     for (const theme of ["dark", "light"] as const) {
       await setTheme(page, theme);
       await openPalette(page);

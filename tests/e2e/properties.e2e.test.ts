@@ -7,25 +7,11 @@ import { after, before, describe, test } from "node:test";
 
 import type { Page } from "playwright-core";
 
+import { rememberedStyleKeys } from "../../properties/tables";
+
 import { startHarness, type Harness } from "./harness";
 import { drag, nextFrame, openWorkspace, records, storePreferences, storedPreferences, until } from "./workspace";
 
-const REMEMBERED = [
-  "stroke",
-  "strokeWidth",
-  "lineStyle",
-  "opacity",
-  "font",
-  "fontSize",
-  "sloppiness",
-  "arrowStartCap",
-  "arrowEndCap",
-  "arrowRoute",
-  "calloutShape",
-  "textFrame",
-  "textMask",
-  "textMaskColor",
-];
 
 function rect(id: string, left: number, top: number, more: Record<string, unknown> = {}) {
   return { type: "Rect", version: "7.4.0", originX: "left", originY: "top", left, top, width: 100, height: 60, stroke: "#f0f0f4", strokeWidth: 3, fill: "transparent", qsKind: "rect", qsId: id, ...more };
@@ -225,7 +211,7 @@ describe("the property editor", () => {
     const prefs = (await storedPreferences(h.page))!;
     const toolPrefs = prefs.toolPrefs as Record<string, Record<string, unknown>>;
     assert.deepEqual(Object.keys(toolPrefs).sort(), ["pencil", "rect", "select"]);
-    for (const entry of Object.values(toolPrefs)) assert.deepEqual(Object.keys(entry), REMEMBERED);
+    for (const entry of Object.values(toolPrefs)) assert.deepEqual(Object.keys(entry), rememberedStyleKeys);
     assert.deepEqual(prefs.recentColors, ["#ef4444", "#22c55e"]);
 
     await h.page.reload();
