@@ -1,6 +1,6 @@
 // What the rest of the page uses of the exports.
 export * from "./print_settings";
-export { bytesToBase64 } from "./bytes";
+export { bytesToBase64, crc32 } from "./bytes";
 export { ExportDialog, PaperWindowChooser, DIALOG_TITLE, DIALOG_WIDTH } from "./export_dialog";
 export { exportModule, type ExportModule, type SceneRect } from "./drawing_copy";
 export { copyPng } from "./exports";

@@ -8,6 +8,7 @@ import { Zlib } from "fflate";
 
 import type { PictureLookup } from "../workspace/engine/renderer";
 import { replayDisplayList } from "../workspace/engine/renderer";
+import { crc32 } from "./bytes";
 import type { PdfImage } from "./pdf_images";
 
 // A picture to draw: its size in pixels and what draws it onto a context
@@ -171,31 +172,13 @@ function deflater(): Deflater {
   return typeof CompressionStream === "function" ? browserDeflater() : fflateDeflater();
 }
 
-const CRC_TABLE = (() => {
-  const table = new Uint32Array(256);
-  for (let n = 0; n < 256; n++) {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    table[n] = c >>> 0;
-  }
-  return table;
-})();
-
-function crc32(parts: Uint8Array[]): number {
-  let c = 0xffffffff;
-  for (const bytes of parts) {
-    for (let i = 0; i < bytes.length; i++) c = CRC_TABLE[(c ^ bytes[i]!) & 0xff]! ^ (c >>> 8);
-  }
-  return (c ^ 0xffffffff) >>> 0;
-}
-
 function pngChunk(type: string, data: Uint8Array): Uint8Array {
   const out = new Uint8Array(12 + data.length);
   const view = new DataView(out.buffer);
   view.setUint32(0, data.length);
   for (let i = 0; i < 4; i++) out[4 + i] = type.charCodeAt(i);
   out.set(data, 8);
-  view.setUint32(8 + data.length, crc32([out.subarray(4, 8 + data.length)]));
+  view.setUint32(8 + data.length, crc32(0, out.subarray(4, 8 + data.length)));
   return out;
 }
 

@@ -11,7 +11,6 @@ import type { ElementRef } from "../workspace/engine/types";
 import { fontStacks, icons, type FontKey } from "../workspace/ui";
 import { ColorPicker } from "./color_picker";
 import { PropertyDropdown, VariesBadge } from "./dropdown";
-import { callOp, hasOp } from "./engine_ops";
 import { ImageProperties } from "./image_properties";
 import { emptySnapshot, selectionKinds, shownValues, visibleRows, type RowId, type SelectionSnapshot, type ShownValues } from "./shown";
 import { beginStyleGesture, endStyleGesture, selectionSnapshot } from "./snapshot";
@@ -479,7 +478,6 @@ function StyleRow({ shown, set }: RowArgs) {
 
 function RouteRow({ engine, shown, compact }: RowArgs) {
   const id = compact ? "tool-route" : "selected-route";
-  const available = hasOp(engine, "setArrowRoute");
   return (
     <div class="prop-row" data-row="route">
       <label class="prop-label" for={id}>
@@ -490,9 +488,7 @@ function RouteRow({ engine, shown, compact }: RowArgs) {
         class="field"
         aria-label="Connector route"
         value={shown.route}
-        disabled={!available}
-        title={available ? undefined : NOT_AVAILABLE}
-        onChange={(e) => callOp(engine, "setArrowRoute", e.currentTarget.value)}
+        onChange={(e) => engine.setArrowRoute(e.currentTarget.value)}
       >
         {routeChoices.map((r) => (
           <option value={r.id}>{r.label}</option>
@@ -520,7 +516,6 @@ function CapPicture({ choice, mirrored }: { choice: ArrowCapChoice; mirrored: bo
 }
 
 function CapsRows({ engine, shown }: RowArgs) {
-  const available = hasOp(engine, "setArrowCap");
   const row = (end: "start" | "end", label: string, current: string) => (
     <div class="prop-row" data-row={`cap-${end}`}>
       <div class="prop-label">{label}</div>
@@ -528,11 +523,10 @@ function CapsRows({ engine, shown }: RowArgs) {
         {arrowCapChoices.map((c) => (
           <button
             type="button"
-            title={available ? c.label : `${c.label} · ${NOT_AVAILABLE}`}
+            title={c.label}
             aria-label={c.label}
             aria-pressed={c.id === current}
-            disabled={!available}
-            onClick={() => callOp(engine, "setArrowCap", end, c.id)}
+            onClick={() => engine.setArrowCap(end, c.id)}
             style={{ flex: 1, height: "28px", display: "flex", alignItems: "center", justifyContent: "center", ...choiceStyle(c.id === current) }}
           >
             <CapPicture choice={c} mirrored={end === "start"} />
@@ -828,15 +822,13 @@ function DiagramRow({ engine, selectionMode, kinds, tool }: RowArgs) {
 }
 
 export function FlipButtons({ engine, gap, titled = false }: { engine: DrawingEngine; gap: string; titled?: boolean }) {
-  const available = hasOp(engine, "flipSelection");
   const flip = (label: string, axis: "h" | "v", title: string) => (
     <button
       type="button"
       class="btn"
-      disabled={!available}
-      title={available ? (titled ? title : undefined) : NOT_AVAILABLE}
+      title={titled ? title : undefined}
       style={{ flex: 1, justifyContent: "center" }}
-      onClick={() => callOp(engine, "flipSelection", axis)}
+      onClick={() => engine.flipSelection(axis)}
     >
       {label}
     </button>
@@ -858,9 +850,7 @@ function FrameRows({ engine, snap }: RowArgs) {
   useEffect(() => {
     if (!focused.current) setText(name);
   }, [id, name]);
-  const canRename = hasOp(engine, "setFrameName");
-  const canOrder = hasOp(engine, "selectedFrameOrder") && hasOp(engine, "moveFrameOrder");
-  const order = canOrder ? (callOp(engine, "selectedFrameOrder") as { index: number; total: number } | null) : null;
+  const order = engine.selectedFrameOrder();
   return (
     <>
       <div class="prop-row" data-row="frame-name">
@@ -869,8 +859,6 @@ function FrameRows({ engine, snap }: RowArgs) {
           class="field"
           aria-label="Frame name"
           value={text}
-          disabled={!canRename}
-          title={canRename ? undefined : NOT_AVAILABLE}
           onFocus={() => (focused.current = true)}
           onInput={(e) => setText(e.currentTarget.value)}
           onKeyDown={(e) => {
@@ -878,21 +866,21 @@ function FrameRows({ engine, snap }: RowArgs) {
           }}
           onBlur={() => {
             focused.current = false;
-            callOp(engine, "setFrameName", text.trim() || "Frame");
+            engine.setFrameName(text.trim() || "Frame");
           }}
         />
       </div>
-      {(order || !canOrder) && (
+      {order && (
         <div class="prop-row" data-row="slide-order">
           <div class="prop-label">Slide order</div>
           <div style={{ display: "flex", alignItems: "center", gap: "var(--space-2)" }}>
             <button
               type="button"
               class="btn"
-              title={canOrder ? "Move earlier" : NOT_AVAILABLE}
-              disabled={!order || order.index <= 1}
+              title="Move earlier"
+              disabled={order.index <= 1}
               style={{ flex: 1, justifyContent: "center" }}
-              onClick={() => callOp(engine, "moveFrameOrder", "up")}
+              onClick={() => engine.moveFrameOrder("up")}
             >
               ↑
             </button>
@@ -900,10 +888,10 @@ function FrameRows({ engine, snap }: RowArgs) {
             <button
               type="button"
               class="btn"
-              title={canOrder ? "Move later" : NOT_AVAILABLE}
-              disabled={!order || order.index >= order.total}
+              title="Move later"
+              disabled={order.index >= order.total}
               style={{ flex: 1, justifyContent: "center" }}
-              onClick={() => callOp(engine, "moveFrameOrder", "down")}
+              onClick={() => engine.moveFrameOrder("down")}
             >
               ↓
             </button>
@@ -914,11 +902,10 @@ function FrameRows({ engine, snap }: RowArgs) {
   );
 }
 
-function LabelEditRow({ engine, selection }: RowArgs) {
-  const available = hasOp(engine, "editAttachedLabel");
+function LabelEditRow({ engine }: RowArgs) {
   return (
     <div class="prop-row" data-row="label-edit">
-      <button type="button" class="btn" disabled={!available} title={available ? undefined : NOT_AVAILABLE} onClick={() => callOp(engine, "editAttachedLabel", selection[0])}>
+      <button type="button" class="btn" onClick={() => engine.editAttachedLabel()}>
         {icons.text} Add / edit attached label
       </button>
       <p class="property-help">Double-click a shape to write inside it.</p>
@@ -927,11 +914,10 @@ function LabelEditRow({ engine, selection }: RowArgs) {
 }
 
 function LabelDetachRow({ engine }: RowArgs) {
-  const available = hasOp(engine, "detachLabel");
   return (
     <div class="prop-row" data-row="label-detach">
       <span class="prop-label">Attached label</span>
-      <button type="button" class="btn" disabled={!available} title={available ? undefined : NOT_AVAILABLE} onClick={() => callOp(engine, "detachLabel")}>
+      <button type="button" class="btn" onClick={() => engine.detachLabel()}>
         Detach from shape
       </button>
     </div>
@@ -956,14 +942,10 @@ function hasCapture(engine: DrawingEngine): boolean {
 }
 
 function CountRow({ engine, selection }: RowArgs) {
-  const dup = hasOp(engine, "duplicateSelection");
-  const del = hasOp(engine, "deleteSelection");
-  const button = (label: string, available: boolean, run: () => void) => (
+  const button = (label: string, run: () => void) => (
     <button
       type="button"
       class="btn"
-      disabled={!available}
-      title={available ? undefined : NOT_AVAILABLE}
       style={{ flex: 1, height: "24px", justifyContent: "center", fontSize: "var(--text-xs)" }}
       onClick={run}
     >
@@ -974,17 +956,16 @@ function CountRow({ engine, selection }: RowArgs) {
     <div class="prop-row" data-row="count" style={{ marginTop: "var(--space-5)" }}>
       <div class="prop-label">{selection.length} selected</div>
       <div style={{ display: "flex", gap: "var(--space-2)" }}>
-        {button("Duplicate", dup, () => void callOp(engine, "duplicateSelection"))}
-        {button("Delete", del, () => void callOp(engine, "deleteSelection"))}
+        {button("Duplicate", () => void engine.duplicateSelection())}
+        {button("Delete", () => void engine.deleteSelection())}
       </div>
     </div>
   );
 }
 
 function SpacingRow({ engine }: RowArgs) {
-  const available = hasOp(engine, "distribute");
   const button = (label: string, name: string, axis: string) => (
-    <button type="button" class="btn" aria-label={name} disabled={!available} title={available ? undefined : NOT_AVAILABLE} onClick={() => callOp(engine, "distribute", axis)}>
+    <button type="button" class="btn" aria-label={name} onClick={() => engine.distribute(axis)}>
       {label}
     </button>
   );
@@ -1000,7 +981,6 @@ function SpacingRow({ engine }: RowArgs) {
 }
 
 function AlignRow({ engine }: RowArgs) {
-  const available = hasOp(engine, "align");
   return (
     <div class="prop-row" data-row="align">
       <div class="prop-label">Align</div>
@@ -1008,10 +988,9 @@ function AlignRow({ engine }: RowArgs) {
         {alignments.map((a) => (
           <button
             type="button"
-            title={available ? `Align ${a.id}` : `Align ${a.id} · ${NOT_AVAILABLE}`}
+            title={`Align ${a.id}`}
             aria-label={`Align ${a.id}`}
-            disabled={!available}
-            onClick={() => callOp(engine, "align", a.id)}
+            onClick={() => engine.align(a.id)}
             style={{
               flex: 1,
               height: "28px",
@@ -1022,7 +1001,6 @@ function AlignRow({ engine }: RowArgs) {
               background: "var(--bg-input)",
               border: "1px solid var(--border)",
               color: "var(--text-secondary)",
-              opacity: available ? 1 : 0.45,
             }}
           >
             <svg width="16" height="16" viewBox="0 0 16 16" aria-hidden="true">

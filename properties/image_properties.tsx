@@ -4,8 +4,7 @@ import { useState } from "preact/hooks";
 
 import type { DrawingEngine } from "../workspace/engine/drawing_engine";
 import { icons } from "../workspace/ui";
-import { FlipButtons, GestureSlider, NOT_AVAILABLE } from "./controls";
-import { callOp, hasOp } from "./engine_ops";
+import { FlipButtons, GestureSlider } from "./controls";
 import type { SelectionSnapshot } from "./shown";
 import { defaultPictureBorder, pictureBorderWidths } from "./tables";
 
@@ -33,19 +32,16 @@ export function ImageProperties({ engine, snapshot, selectionCount }: ImagePrope
   const [cropOpen, setCropOpen] = useState(false);
   const single = selectionCount === 1;
   const picture = snapshot.image;
-  const measured = single ? (callOp(engine, "imageDisplaySize") as { w: number; h: number } | null | undefined) : null;
+  const measured = single ? engine.imageDisplaySize() : null;
   const size = measured ?? (single && picture ? { w: picture.width, h: picture.height } : { w: 0, h: 0 });
   const c = picture?.crop ?? null;
   const crop: Crop = { top: Number(c?.top) || 0, right: Number(c?.right) || 0, bottom: Number(c?.bottom) || 0, left: Number(c?.left) || 0 };
   const borderColour = typeof picture?.stroke === "string" ? picture.stroke : defaultPictureBorder;
   const width = picture?.hasStroke ? Number(picture.strokeWidth) || 0 : 0;
   const shownColour = /^#[0-9a-f]{6}$/i.test(borderColour) ? borderColour : defaultPictureBorder;
-  const canBorder = hasOp(engine, "setImageBorder");
-  const canSize = hasOp(engine, "setImageSize");
-  const canCrop = hasOp(engine, "cropImage");
   const apply = (which: "w" | "h", text: string, free: boolean) => {
     const wanted = sizeFromEntry(which, Number(text === "" ? NaN : text), locked, free, size);
-    if (wanted) callOp(engine, "setImageSize", wanted[0], wanted[1]);
+    if (wanted) engine.setImageSize(wanted[0], wanted[1]);
   };
   const sizeField = (which: "w" | "h") => (
     <input
@@ -55,7 +51,6 @@ export function ImageProperties({ engine, snapshot, selectionCount }: ImagePrope
       min={1}
       title={which === "w" ? "Width" : "Height"}
       aria-label={which === "w" ? "Width" : "Height"}
-      disabled={!canSize}
       defaultValue={String(which === "w" ? size.w : size.h)}
       style={{ width: "100%", minWidth: 0 }}
       onKeyDown={(e) => {
@@ -73,18 +68,14 @@ export function ImageProperties({ engine, snapshot, selectionCount }: ImagePrope
             type="color"
             aria-label="Picture border color"
             value={shownColour}
-            disabled={!canBorder}
-            title={canBorder ? undefined : NOT_AVAILABLE}
-            onChange={(e) => callOp(engine, "setImageBorder", e.currentTarget.value, width === 0 ? 3 : width)}
+            onChange={(e) => engine.setImageBorder(e.currentTarget.value, width === 0 ? 3 : width)}
           />
           <select
             class="field"
             aria-label="Picture border width"
             value={String(width)}
-            disabled={!canBorder}
-            title={canBorder ? undefined : NOT_AVAILABLE}
             style={{ flex: 1 }}
-            onChange={(e) => callOp(engine, "setImageBorder", borderColour, Number(e.currentTarget.value))}
+            onChange={(e) => engine.setImageBorder(borderColour, Number(e.currentTarget.value))}
           >
             {pictureBorderWidths.map((n) => (
               <option value={String(n)}>{n === 0 ? "No border" : `${n} px`}</option>
@@ -120,8 +111,8 @@ export function ImageProperties({ engine, snapshot, selectionCount }: ImagePrope
           <button
             type="button"
             class="btn"
-            title={canCrop ? "Crop edges" : NOT_AVAILABLE}
-            disabled={!single || !canCrop}
+            title="Crop edges"
+            disabled={!single}
             style={{ flex: 1, justifyContent: "center", ...(cropOpen && single ? { background: "var(--accent-subtle)", borderColor: "var(--accent-border)" } : {}) }}
             onClick={() => setCropOpen((o) => !o)}
           >
@@ -129,7 +120,7 @@ export function ImageProperties({ engine, snapshot, selectionCount }: ImagePrope
           </button>
         </div>
       </div>
-      {cropOpen && single && canCrop && (
+      {cropOpen && single && (
         <div class="prop-row" data-row="crop">
           <div class="prop-label">Crop edges (%)</div>
           {edges.map((edge) => (
@@ -142,7 +133,7 @@ export function ImageProperties({ engine, snapshot, selectionCount }: ImagePrope
                 value={Math.round(crop[edge] * 100)}
                 label={`Crop ${edge}`}
                 gesture
-                onValue={(v) => callOp(engine, "cropImage", { ...crop, [edge]: v / 100 })}
+                onValue={(v) => engine.cropImage({ ...crop, [edge]: v / 100 })}
               />
             </div>
           ))}
@@ -150,7 +141,7 @@ export function ImageProperties({ engine, snapshot, selectionCount }: ImagePrope
             type="button"
             class="btn"
             style={{ width: "100%", justifyContent: "center", marginTop: "var(--space-3)" }}
-            onClick={() => callOp(engine, "cropImage", { top: 0, right: 0, bottom: 0, left: 0 })}
+            onClick={() => engine.cropImage({ top: 0, right: 0, bottom: 0, left: 0 })}
           >
             Reset crop
           </button>

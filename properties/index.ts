@@ -7,5 +7,4 @@ export { PropertyDropdown, VariesBadge } from "./dropdown";
 export { placeFloatingPanel, type PanelPlacement } from "./placement";
 export { selectionKinds } from "./shown";
 export { normalizeHex, valuesVary, stickyColors } from "./tables";
-export { engineOp, hasOp } from "./engine_ops";
 export { selectionSnapshot } from "./snapshot";

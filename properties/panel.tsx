@@ -5,8 +5,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import type { DrawingEngine } from "../workspace/engine/drawing_engine";
 import type { ElementRef } from "../workspace/engine/types";
 import { icons } from "../workspace/ui";
-import { NOT_AVAILABLE, PropertyControls } from "./controls";
-import { callOp, hasOp } from "./engine_ops";
+import { PropertyControls } from "./controls";
 import { EXIT_DELAY_MS, initialPlacement, pageLimits, placeFloatingPanel, samePlacement, stripTop, PANEL_WIDTH, UNRENDERED_PANEL_HEIGHT, type PanelPlacement } from "./placement";
 import { stickyColors } from "./tables";
 
@@ -111,9 +110,6 @@ export function PropertiesPanel({ engine, tool, selection, tick, onClose, recent
 }
 
 export function NoteCard({ engine, note }: { engine: DrawingEngine; note: ElementRef }) {
-  const recolour = hasOp(engine, "recolorNote");
-  const dup = hasOp(engine, "duplicateSelection");
-  const del = hasOp(engine, "deleteSelection");
   return (
     <div class="note-properties">
       <span class="eyebrow">A LITTLE STICKY</span>
@@ -127,18 +123,16 @@ export function NoteCard({ engine, note }: { engine: DrawingEngine; note: Elemen
           <button
             type="button"
             aria-label={`Make note ${s.name}`}
-            disabled={!recolour}
-            title={recolour ? undefined : NOT_AVAILABLE}
             style={{ backgroundColor: s.colour }}
-            onClick={() => callOp(engine, "recolorNote", note, s.colour)}
+            onClick={() => engine.recolorNote(note, s.colour)}
           />
         ))}
       </div>
       <div class="note-actions">
-        <button type="button" class="btn" disabled={!dup} title={dup ? undefined : NOT_AVAILABLE} onClick={() => void callOp(engine, "duplicateSelection")}>
+        <button type="button" class="btn" onClick={() => void engine.duplicateSelection()}>
           Duplicate
         </button>
-        <button type="button" class="btn" disabled={!del} title={del ? undefined : NOT_AVAILABLE} onClick={() => callOp(engine, "deleteSelection")}>
+        <button type="button" class="btn" onClick={() => engine.deleteSelection()}>
           Delete
         </button>
       </div>

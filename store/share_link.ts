@@ -14,7 +14,7 @@
 // This module holds the codec; the session loads it on first use.
 import { Inflate, gzipSync } from "fflate";
 
-import { bytesToBase64 } from "../export";
+import { bytesToBase64, crc32 } from "../export";
 import { isLoadableScene, parseOutsideJson } from "./exchange_json";
 import { isRecordObject, type SceneRecord } from "./scene_storage";
 
@@ -82,22 +82,6 @@ export class InflateLimitError extends GzipError {
     super(`the data inflates past the limit (stopped after ${inflated} bytes)`);
     this.name = "InflateLimitError";
   }
-}
-
-const CRC_TABLE = (() => {
-  const table = new Uint32Array(256);
-  for (let n = 0; n < 256; n++) {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    table[n] = c >>> 0;
-  }
-  return table;
-})();
-
-function crc32(crc: number, bytes: Uint8Array): number {
-  let c = ~crc;
-  for (let i = 0; i < bytes.length; i++) c = CRC_TABLE[(c ^ bytes[i]!) & 0xff]! ^ (c >>> 8);
-  return ~c >>> 0;
 }
 
 function word(bytes: Uint8Array, at: number): number {

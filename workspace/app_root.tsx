@@ -31,7 +31,7 @@ import {
   type SceneRect,
 } from "../export";
 import { PdfImportDialog, insertMedia, listenForCanvasDrops, listenForNativeDrops, mediaAccept, pickMedia, placePdfPages, takeChosenMedia, type MediaHost, type PdfImportRequest } from "../import";
-import { PropertiesPanel, ToolStrip, createToolMemory, engineOp, rememberColour, selectTool, selectionSnapshot, type ToolMemoryHost } from "../properties";
+import { PropertiesPanel, ToolStrip, createToolMemory, rememberColour, selectTool, selectionSnapshot, type ToolMemoryHost } from "../properties";
 import {
   DeleteSceneDialog,
   HomeScreen,
@@ -603,8 +603,6 @@ export function AppRoot({ module }: AppRootProps) {
   // The command list, read by the palette while it is open; it follows the
   // selection and the read-only view at every render.
   const commandHost = (): CommandHost => {
-    const op = (name: Parameters<typeof engineOp>[1]) => engineOp(engine, name);
-    const setRoute = op("setArrowRoute");
     const openFile = handlers.openSketchFile;
     return {
       viewOnly,
@@ -612,10 +610,10 @@ export function AppRoot({ module }: AppRootProps) {
       canLabel: () => selectionSnapshot(engine).single?.canLabel === true,
       layoutTargets: () => engine?.layoutTargets() ?? 0,
       chooseTool,
-      editAttachedLabel: op("editAttachedLabel") && (() => engineRef.current?.editAttachedLabel()),
+      editAttachedLabel: engine && (() => engineRef.current?.editAttachedLabel()),
       // The save-block dialog is not part of the workspace yet.
       saveBlock: null,
-      setElbowRoute: setRoute && (() => void setRoute("elbow-h")),
+      setElbowRoute: engine && (() => engine.setArrowRoute("elbow-h")),
       align: (side) => engineRef.current?.align(side),
       distribute: (axis) => engineRef.current?.distribute(axis),
       addStarter: startStarter,

@@ -431,8 +431,6 @@ export class DrawingEngine {
     return this.contentApi;
   }
 
-  // --- operations the engine does not offer yet ---
-
   // --- editing commands: each that changes the scene is one undo step ---
 
   private edit(name: string, args: Record<string, unknown> = {}): unknown {
