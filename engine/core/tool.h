@@ -10,6 +10,7 @@
 // element at the end.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +27,14 @@ class Tool;
 
 using ToolFactory = std::unique_ptr<Tool> (*)(DrawingEngine& engine, ToolId id);
 
+// A row's maker. It has no empty state: a row that leaves it out, or gives
+// it a null pointer, does not compile.
+struct ToolMaker {
+  constexpr ToolMaker(ToolFactory f) : fn(f) {}  // NOLINT(google-explicit-constructor)
+  ToolMaker(std::nullptr_t) = delete;
+  ToolFactory fn;
+};
+
 // One row of the tool table.
 struct ToolInfo {
   ToolId id;
@@ -37,7 +46,7 @@ struct ToolInfo {
   // Moving the pointer without a gesture shows where a press would snap.
   bool hoverSnaps;
   // Makes the tool.
-  ToolFactory make;
+  ToolMaker make;
 };
 
 const ToolInfo& toolInfo(ToolId id);

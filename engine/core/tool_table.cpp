@@ -47,14 +47,6 @@ constexpr bool tableInOrder() {
 }
 static_assert(tableInOrder(), "the tool table lists the tools in the order of ToolId");
 
-constexpr bool everyToolMade() {
-  for (const ToolInfo& t : kTools) {
-    if (!t.make) return false;
-  }
-  return true;
-}
-static_assert(everyToolMade(), "every tool in the table has a class that makes it");
-
 }  // namespace
 
 const ToolInfo& toolInfo(ToolId id) {
@@ -80,7 +72,7 @@ const std::vector<ToolId>& allTools() {
 }
 
 std::unique_ptr<Tool> makeTool(DrawingEngine& engine, ToolId id) {
-  return toolInfo(id).make(engine, id);
+  return toolInfo(id).make.fn(engine, id);
 }
 
 }  // namespace qs
