@@ -1,39 +1,49 @@
-// The starter library and the saved blocks, as the workspace root uses
-// them.
+// The starter library as the workspace root uses it: inserting a starter
+// or a quick sticky, and which blocks and starters the panel shows for its
+// tab and search.
+import { stickyColors } from "../properties";
 import type { DrawingEngine } from "../workspace/engine/drawing_engine";
-import { storageKeys, stringStore } from "../store";
+import { starterTemplates, type StarterTemplate } from "../workspace/engine/starters";
 import type { ToolId } from "../workspace/ui";
+import type { SavedBlock } from "./blocks";
 
-// A reusable selection kept in "quilorasketch:blocks".
-export interface SavedBlock {
-  id: string;
-  name: string;
-  created: number;
-  objects: Record<string, unknown>[];
-  preview: string;
+export const libraryTabs = ["All", "My blocks", "Diagram", "Brainstorm", "Planning", "Design"] as const;
+export type LibraryTab = (typeof libraryTabs)[number];
+
+// The quick sticky buttons: the five sticky colours with the words of
+// their titles.
+export const quickStickies: readonly { colour: string; name: string }[] = stickyColors;
+
+export interface LibraryView {
+  // The blocks section is on the tabs "All" and "My blocks".
+  blocksSection: boolean;
+  blocks: SavedBlock[];
+  starters: StarterTemplate[];
+  // "No starting points found." with its way back.
+  empty: boolean;
 }
 
-// The selection waiting for the save-block dialog.
-export interface BlockCapture {
-  objects: Record<string, unknown>[];
-  preview: string;
+// What the panel shows: on "All" and "My blocks" the blocks whose name
+// holds the search text, then the starters of the tab whose name,
+// category and description (joined by spaces) hold it; both in list order
+// and compared in lower case, the search text as typed.
+export function libraryView(blocks: readonly SavedBlock[], tab: LibraryTab, search: string, starters: readonly StarterTemplate[] = starterTemplates): LibraryView {
+  const q = search.toLowerCase();
+  const blocksSection = tab === "All" || tab === "My blocks";
+  const shownBlocks = blocksSection ? blocks.filter((b) => b.name.toLowerCase().includes(q)) : [];
+  const shownStarters = starters.filter(
+    (s) => (tab === "All" || tab === s.category) && `${s.name} ${s.category} ${s.description}`.toLowerCase().includes(q),
+  );
+  return {
+    blocksSection,
+    blocks: shownBlocks,
+    starters: shownStarters,
+    empty: tab !== "My blocks" && shownBlocks.length === 0 && shownStarters.length === 0,
+  };
 }
 
-// The stored saved blocks: the entries with a text `id`, a text `name`
-// and a list `objects`; an empty list when absent or unreadable.
-export function loadBlocks(store: Storage | null = stringStore()): SavedBlock[] {
-  try {
-    const text = store?.getItem(storageKeys.blocks) ?? null;
-    if (text === null) return [];
-    const stored: unknown = JSON.parse(text);
-    if (!Array.isArray(stored)) return [];
-    return stored.filter(
-      (b): b is SavedBlock => typeof b === "object" && b !== null && typeof b.id === "string" && typeof b.name === "string" && Array.isArray(b.objects),
-    );
-  } catch {
-    return [];
-  }
-}
+export const STARTER_ADDED = "Starter added \u2014 make it yours";
+export const STICKY_ADDED = "Sticky added \u2014 double-click to edit";
 
 // What addStarter works with.
 export interface StarterHost {
@@ -51,5 +61,5 @@ export function addStarter(host: StarterHost, id: string, noteColour?: string): 
   host.selectTool("select");
   host.engine.insertStarter(id, noteColour);
   host.closeLibrary();
-  host.showToast(id === "note" ? "Sticky added \u2014 double-click to edit" : "Starter added \u2014 make it yours");
+  host.showToast(id === "note" ? STICKY_ADDED : STARTER_ADDED);
 }

@@ -925,8 +925,8 @@ function LabelDetachRow({ engine }: RowArgs) {
 }
 
 function SaveBlockRow({ engine }: RowArgs) {
-  // Saving needs the selection captured as records by the engine.
-  const available = engine.onSaveBlock !== null && hasCapture(engine);
+  // The workspace sets the save handler once it can keep blocks.
+  const available = engine.onSaveBlock !== null;
   return (
     <div class="prop-row" data-row="save-block">
       <button type="button" class="btn" disabled={!available} title={available ? undefined : NOT_AVAILABLE} onClick={() => engine.onSaveBlock?.()}>
@@ -934,11 +934,6 @@ function SaveBlockRow({ engine }: RowArgs) {
       </button>
     </div>
   );
-}
-
-function hasCapture(engine: DrawingEngine): boolean {
-  const bound = engine.wasm as unknown as Record<string, unknown> | null;
-  return typeof bound?.captureSelection === "function" || typeof bound?.captureSelectionJSON === "function";
 }
 
 function CountRow({ engine, selection }: RowArgs) {

@@ -5,9 +5,15 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 
 import {
+  BlockUndoBar,
   CommandMenu,
+  LibraryPanel,
+  SAVE_BLOCK_TITLE,
+  SAVE_BLOCK_WIDTH,
+  SaveBlockForm,
   ShortcutHelp,
   addStarter,
+  blockActions,
   buildCommandList,
   handleWorkspaceKeyDown,
   handleWorkspacePaste,
@@ -64,6 +70,7 @@ import {
   scheduleAutosave,
   sceneStorageFor,
   showHome,
+  stringStore,
   sketchFileAccept,
   smartSnapOf,
   snapReachOf,
@@ -113,7 +120,7 @@ export function AppRoot({ module }: AppRootProps) {
   const { sidesOpen, clearOpen, noteEditing, scaleTarget, contextMenu, hoverLabel, saveState } = state;
   const { tool, count, zoom, canUndo, canRedo, selection, scaleSet: scaleActive } = state.engine;
   const { exportOpen, exportMode, exportArea, printSettings, paperWindow, windowChooserOpen, pdfQueue } = state;
-  const { paletteOpen, helpOpen } = state;
+  const { paletteOpen, helpOpen, blocks, blockCapture, removedBlock } = state;
 
   // --- references ---
   const hostRef = useRef<HTMLDivElement>(null);
@@ -264,7 +271,7 @@ export function AppRoot({ module }: AppRootProps) {
   const closePdfDialog = (): void => store.update({ pdfQueue: store.read().pdfQueue.slice(1) });
   const insertPdfPages = (request: PdfImportRequest, pictures: string[], pages: number[]) => placePdfPages(mediaHost(), request, pictures, pages);
 
-  const startStarter = (id: string): void =>
+  const startStarter = (id: string, noteColour?: string): void =>
     addStarter(
       {
         engine: engineRef.current,
@@ -274,7 +281,28 @@ export function AppRoot({ module }: AppRootProps) {
         showToast,
       },
       id,
+      noteColour,
     );
+
+  // The saved blocks, in the one stored list every page of the workspace
+  // shares.
+  const [blocksDone] = useState(() =>
+    blockActions({
+      strings: stringStore(),
+      slots: () => store.read(),
+      update: (change) => store.update(change),
+      engine: () => engineRef.current,
+      showToast: (text) => showToastIn(store, text),
+      newId: () => randomId(10),
+      now: () => Date.now(),
+    }),
+  );
+  // The header's Library button ends the gesture in progress first.
+  const toggleLibrary = (): void => {
+    engineRef.current?.cancelTransient();
+    store.update((s) => ({ libraryOpen: !s.libraryOpen }));
+  };
+  const saveSelection = (): void => engineRef.current?.onSaveBlock?.();
 
   // --- export and print ---
   const exportBusy = useRef(false);
@@ -456,10 +484,7 @@ export function AppRoot({ module }: AppRootProps) {
 
     // 5. The engine's callbacks.
     engine.onEditNote = (note) => store.update({ noteEditing: note });
-    engine.onSaveBlock = () => {
-      const objects = engine.captureSelection();
-      if (objects.length > 0) store.update({ blockCapture: { objects, preview: engine.selectionPreview() } });
-    };
+    engine.onSaveBlock = () => blocksDone.startSave();
     engine.onContextMenu = (x, y, el) => {
       if (el) store.update({ contextMenu: { x, y, el } });
     };
@@ -526,6 +551,11 @@ export function AppRoot({ module }: AppRootProps) {
       if (e.key === storageKeys.deletedScenes) takeStoredScenes(session, []);
     };
     window.addEventListener("storage", otherPageDeleted);
+    // Blocks saved, renamed or removed in another page.
+    const otherPageBlocks = (e: StorageEvent) => {
+      if (e.key === storageKeys.blocks || e.key === null) blocksDone.takeStoredBlocks();
+    };
+    window.addEventListener("storage", otherPageBlocks);
     // Edits not stored yet are written when the page is hidden or closed.
     const hiding = () => {
       if (document.visibilityState === "hidden") flushBeforeHiding(session);
@@ -559,6 +589,7 @@ export function AppRoot({ module }: AppRootProps) {
       clearInterval(flushTimer);
       stopStoredList();
       window.removeEventListener("storage", otherPageDeleted);
+      window.removeEventListener("storage", otherPageBlocks);
       document.removeEventListener("visibilitychange", hiding);
       window.removeEventListener("pagehide", pageHide);
       window.removeEventListener("keydown", keyDown);
@@ -583,7 +614,8 @@ export function AppRoot({ module }: AppRootProps) {
     windowChooserOpen ||
     pdfQueue.length > 0 ||
     paletteOpen ||
-    helpOpen;
+    helpOpen ||
+    blockCapture !== null;
   useLayoutEffect(() => {
     if (engineRef.current) engineRef.current.keysOff = homeOpen || dialogOpen;
   }, [engineReady, homeOpen, dialogOpen]);
@@ -611,8 +643,7 @@ export function AppRoot({ module }: AppRootProps) {
       layoutTargets: () => engine?.layoutTargets() ?? 0,
       chooseTool,
       editAttachedLabel: engine && (() => engineRef.current?.editAttachedLabel()),
-      // The save-block dialog is not part of the workspace yet.
-      saveBlock: null,
+      saveBlock: saveSelection,
       setElbowRoute: engine && (() => engine.setArrowRoute("elbow-h")),
       align: (side) => engineRef.current?.align(side),
       distribute: (axis) => engineRef.current?.distribute(axis),
@@ -643,7 +674,7 @@ export function AppRoot({ module }: AppRootProps) {
         onRename={(name) => void renameScene(session, refs.activeSceneId, name)}
         saveState={saveState}
         onCommands={openPalette}
-        onLibrary={null}
+        onLibrary={toggleLibrary}
         libraryOpen={libraryOpen}
         theme={themeOf(preferences)}
         onToggleTheme={toggleTheme}
@@ -708,6 +739,18 @@ export function AppRoot({ module }: AppRootProps) {
           <ToolStrip engine={engine} tool={tool} active={!libraryOpen && tool !== "select" && selection.length === 0} tick={state.tick} recentColors={preferences.recentColors} />
         )}
         {welcome && engine && <WelcomeOverlay libraryOpen={libraryOpen} onStarter={startStarter} onPencil={() => chooseTool("pencil")} onCommands={openPalette} />}
+        {libraryOpen && !viewOnly && engine && (
+          <LibraryPanel
+            onInsert={startStarter}
+            onClose={() => store.update({ libraryOpen: false })}
+            blocks={blocks}
+            canSave={selection.length > 0}
+            onSaveSelection={saveSelection}
+            onInsertBlock={(block) => void blocksDone.insert(block).catch(reportError)}
+            onRenameBlock={blocksDone.rename}
+            onRemoveBlock={blocksDone.remove}
+          />
+        )}
       </div>
       <WorkspaceFooter
         tool={tool}
@@ -833,6 +876,12 @@ export function AppRoot({ module }: AppRootProps) {
       {hoverLabel && <HoverSizeLabel hover={hoverLabel} />}
       {paletteOpen && <CommandMenu commands={buildCommandList(commandHost())} onClose={() => store.update({ paletteOpen: false })} />}
       {helpOpen && <ShortcutHelp onClose={() => store.update({ helpOpen: false })} />}
+      {blockCapture && (
+        <ModalDialog title={SAVE_BLOCK_TITLE} width={SAVE_BLOCK_WIDTH} onClose={blocksDone.cancelSave}>
+          <SaveBlockForm onSave={blocksDone.save} onCancel={blocksDone.cancelSave} />
+        </ModalDialog>
+      )}
+      {removedBlock && <BlockUndoBar block={removedBlock} onUndo={blocksDone.undoRemove} onDismiss={blocksDone.dismissRemoval} />}
       <ToastStack toasts={toasts} />
     </div>
   );

@@ -91,7 +91,7 @@ export function WelcomeOverlay({ libraryOpen, onStarter, onPencil, onCommands, s
       <div class="welcome-starters">
         {starters.slice(0, 3).map((s) => (
           <button key={s.id} type="button" data-starter={s.id} onClick={() => onStarter(s.id)}>
-            <StarterPreview id={s.id} colour={s.color} />
+            <StarterPreview id={s.id} color={s.color} />
             <span>{starterCardText(s.category)}</span>
             <span class="starter-arrow" aria-hidden="true">
               ↗

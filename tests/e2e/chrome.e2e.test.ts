@@ -70,7 +70,7 @@ describe("the header and its menus", () => {
       dot: "saved-dot",
       actions: [
         ["command-trigger", "Find a tool or actionCtrl K", false],
-        ["btn library-trigger", "Library", true],
+        ["btn library-trigger", "Library", false],
         ["tool-btn theme-trigger", "", false],
         ["btn share-trigger", "Share", false],
         ["btn btn-primary export-trigger", "Export", false],
