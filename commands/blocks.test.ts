@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
-import { blockActions, blockTexts, loadBlocks, saveBlocks, type BlockEngine, type BlockSlots, type SavedBlock } from "./blocks";
+import { OWN_CHANGES_KEPT_MS, blockActions, blockTexts, loadBlocks, saveBlocks, type BlockEngine, type BlockSlots, type SavedBlock } from "./blocks";
 
 const KEY = "quilorasketch:blocks";
 
@@ -32,7 +32,7 @@ const rect = { type: "Rect", left: 0, top: 0, width: 10, height: 10, qsKind: "re
 
 // One window of the workspace: its own slots, read from the store when it
 // opens, and a fake engine whose selection and insertion the test sets.
-function openWindow(store: ReturnType<typeof sharedStore>, name = "w") {
+function openWindow(store: ReturnType<typeof sharedStore>, name = "w", clock = { now: 1_700_000_000_000 }) {
   const slots: BlockSlots = { blocks: loadBlocks(store.strings), blockCapture: null, removedBlock: null, libraryOpen: false };
   const toasts: string[] = [];
   let ids = 0;
@@ -56,7 +56,7 @@ function openWindow(store: ReturnType<typeof sharedStore>, name = "w") {
     engine: () => engine as BlockEngine,
     showToast: (t) => toasts.push(t),
     newId: () => `${name}-id-${++ids}`.padEnd(10, "x").slice(0, 10),
-    now: () => 1_700_000_000_000 + ids,
+    now: () => clock.now + ids,
   });
   const saveAs = (blockName: string) => {
     actions.startSave();
@@ -273,6 +273,43 @@ describe("two windows on the one stored list", () => {
     assert.deepEqual(names(stored(s)), ["From B", "B again", "A renamed"]);
     b.actions.takeStoredBlocks();
     assert.deepEqual(b.slots.blocks, stored(s));
+  });
+
+  // Another window's write made from a list read before this window's
+  // change reached it: the storage event brings this window's change back.
+  test("a change dropped by another window's write made at the same moment is written again", () => {
+    const clock = { now: 1_700_000_000_000 };
+    const s = sharedStore();
+    const a = openWindow(s, "a", clock);
+    const b = openWindow(s, "b", clock);
+    a.saveAs("Old");
+    const old = a.slots.blocks[0]!;
+    b.actions.takeStoredBlocks();
+    const race = (run: () => void, staleWrite: SavedBlock[]) => {
+      run();
+      s.items.set(KEY, JSON.stringify(staleWrite));
+      a.actions.takeStoredBlocks();
+    };
+
+    race(() => a.saveAs("New"), [{ ...old }, { id: "from-b-123", name: "B's", created: 1, objects: [] }]);
+    assert.deepEqual(names(stored(s)), ["New", "Old", "B's"]);
+    assert.deepEqual(a.slots.blocks, stored(s));
+    const writes = s.writes;
+    // Nothing was dropped: nothing is written.
+    a.actions.takeStoredBlocks();
+    assert.equal(s.writes, writes);
+
+    race(() => a.actions.rename(old.id, "Renamed"), stored(s).map((b) => (b.id === old.id ? old : b)));
+    assert.deepEqual(names(stored(s)), ["New", "Renamed", "B's"]);
+    race(() => a.actions.remove(old.id), [...stored(s), old]);
+    assert.deepEqual(names(stored(s)), ["New", "B's"]);
+
+    // Later writes of the other window are taken as they are.
+    clock.now += OWN_CHANGES_KEPT_MS + 1;
+    s.items.set(KEY, JSON.stringify([old]));
+    a.actions.takeStoredBlocks();
+    assert.deepEqual(names(stored(s)), ["Old"]);
+    assert.deepEqual(names(a.slots.blocks), ["Old"]);
   });
 
   test("a block removed in the other window meanwhile can still be brought back here", () => {

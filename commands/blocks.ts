@@ -8,6 +8,14 @@
 // meanwhile is kept; the held list changes only once the write went
 // through. Changes made in other windows arrive through the storage event
 // (takeStoredBlocks).
+//
+// Two windows writing within moments of each other may each read the list
+// before the other's write has reached them, and the later write then
+// drops the earlier change. So a window keeps its own changes of the last
+// few seconds and, when another window's write arrives, applies them again
+// to what is stored now and writes the result when that differs. Every
+// change is written so that applying it twice gives what applying it once
+// does.
 import { storageKeys, stringStore } from "../store";
 
 // A reusable selection; the stored record has its keys in this order.
@@ -27,6 +35,9 @@ export interface BlockCapture {
 }
 
 export const BLOCK_NAME_MAX = 80;
+// How long a window's own changes are applied again over other windows'
+// writes.
+export const OWN_CHANGES_KEPT_MS = 3000;
 export const DEFAULT_BLOCK_NAME = "My block";
 
 export const blockTexts = Object.freeze({
@@ -125,8 +136,22 @@ export interface BlockActions {
   takeStoredBlocks(): void;
 }
 
+type Edit = (stored: SavedBlock[]) => SavedBlock[];
+
+// The block put first unless the list holds its id already.
+const putFirst =
+  (block: SavedBlock): Edit =>
+  (stored) =>
+    stored.some((b) => b.id === block.id) ? stored : [block, ...stored];
+
 export function blockActions(host: BlockHost): BlockActions {
-  const change = (edit: (stored: SavedBlock[]) => SavedBlock[]) => changeStoredBlocks(edit, host.strings);
+  // This window's changes written lately, oldest first.
+  let own: { edit: Edit; at: number }[] = [];
+  const change = (edit: Edit) => {
+    const list = changeStoredBlocks(edit, host.strings);
+    if (list) own.push({ edit, at: host.now() });
+    return list;
+  };
   return {
     startSave() {
       const engine = host.engine();
@@ -141,7 +166,7 @@ export function blockActions(host: BlockHost): BlockActions {
       const name = typed.trim();
       if (!capture || name === "") return;
       const record: SavedBlock = { id: host.newId(), name, created: host.now(), objects: capture.objects, preview: capture.preview };
-      const list = change((stored) => [record, ...stored]);
+      const list = change(putFirst(record));
       if (!list) {
         host.showToast(blockTexts.saveRefused);
         return;
@@ -192,7 +217,7 @@ export function blockActions(host: BlockHost): BlockActions {
     undoRemove() {
       const removed = host.slots().removedBlock;
       if (!removed) return;
-      const list = change((stored) => [removed, ...stored.filter((b) => b.id !== removed.id)]);
+      const list = change(putFirst(removed));
       if (list) host.update({ blocks: list, removedBlock: null });
     },
 
@@ -201,7 +226,12 @@ export function blockActions(host: BlockHost): BlockActions {
     },
 
     takeStoredBlocks() {
-      host.update({ blocks: loadBlocks(host.strings) });
+      const now = host.now();
+      own = own.filter((c) => now - c.at <= OWN_CHANGES_KEPT_MS);
+      const stored = loadBlocks(host.strings);
+      const mended = own.reduce((list, c) => c.edit(list), stored);
+      const lost = own.length > 0 && JSON.stringify(mended) !== JSON.stringify(stored);
+      host.update({ blocks: lost && saveBlocks(mended, host.strings) ? mended : stored });
     },
   };
 }
