@@ -156,7 +156,7 @@ function BlockCard({ block, renaming, onInsert, onStartRename, onEndRename, onRe
   return (
     <div class="saved-block">
       <button type="button" class="block-preview" aria-label={`Insert block ${block.name}`} onClick={onInsert}>
-        {preview ? <img src={preview} alt="" /> : icons.library}
+        {preview ? <img src={preview} alt="" decoding="async" /> : icons.library}
       </button>
       {renaming ? <NameField initial={block.name} onEnd={onEndRename} /> : <strong>{block.name}</strong>}
       <div class="block-actions">
