@@ -77,7 +77,7 @@ describe("the welcome overlay", () => {
         paragraph: w.querySelector("p")!.innerHTML,
         starters: Array.from(w.querySelectorAll(".welcome-starters > button"), (b) => [
           b.getAttribute("data-starter"),
-          b.querySelector("svg")!.getAttribute("stroke"),
+          b.querySelector("svg [stroke]")!.getAttribute("stroke"),
           [...b.querySelectorAll("span")].map((s) => [s.className, s.textContent]),
         ]),
         pencil: [w.querySelector(".welcome-freehand svg") !== null, w.querySelector(".welcome-freehand")!.textContent],
