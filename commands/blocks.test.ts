@@ -312,6 +312,26 @@ describe("two windows on the one stored list", () => {
     assert.deepEqual(names(a.slots.blocks), ["Old"]);
   });
 
+  test("contradicting changes of two windows at the same moment settle after each wrote its own once", () => {
+    const s = sharedStore();
+    const a = openWindow(s, "a");
+    a.saveAs("X");
+    const b = openWindow(s, "b");
+    const id = a.slots.blocks[0]!.id;
+    a.actions.rename(id, "A's name");
+    b.actions.rename(id, "B's name");
+    a.actions.takeStoredBlocks();
+    assert.deepEqual(names(stored(s)), ["A's name"]);
+    b.actions.takeStoredBlocks();
+    assert.deepEqual(names(stored(s)), ["B's name"]);
+    const writes = s.writes;
+    a.actions.takeStoredBlocks();
+    b.actions.takeStoredBlocks();
+    assert.equal(s.writes, writes);
+    assert.deepEqual(names(a.slots.blocks), ["B's name"]);
+    assert.deepEqual(names(b.slots.blocks), ["B's name"]);
+  });
+
   test("a block removed in the other window meanwhile can still be brought back here", () => {
     const s = sharedStore();
     const a = openWindow(s, "a");

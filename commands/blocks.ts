@@ -13,7 +13,9 @@
 // before the other's write has reached them, and the later write then
 // drops the earlier change. So a window keeps its own changes of the last
 // few seconds and, when another window's write arrives, applies them again
-// to what is stored now and writes the result when that differs. Every
+// to what is stored now and writes the result when that differs; changes
+// written again once are not kept further, so two windows whose changes
+// contradict each other settle instead of writing back and forth. Every
 // change is written so that applying it twice gives what applying it once
 // does.
 import { storageKeys, stringStore } from "../store";
@@ -231,7 +233,12 @@ export function blockActions(host: BlockHost): BlockActions {
       const stored = loadBlocks(host.strings);
       const mended = own.reduce((list, c) => c.edit(list), stored);
       const lost = own.length > 0 && JSON.stringify(mended) !== JSON.stringify(stored);
-      host.update({ blocks: lost && saveBlocks(mended, host.strings) ? mended : stored });
+      if (lost && saveBlocks(mended, host.strings)) {
+        own = [];
+        host.update({ blocks: mended });
+      } else {
+        host.update({ blocks: stored });
+      }
     },
   };
 }

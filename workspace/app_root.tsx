@@ -286,7 +286,7 @@ export function AppRoot({ module }: AppRootProps) {
 
   // The saved blocks, in the one stored list every page of the workspace
   // shares.
-  const [blocksDone] = useState(() =>
+  const [blockOps] = useState(() =>
     blockActions({
       strings: stringStore(),
       slots: () => store.read(),
@@ -484,7 +484,7 @@ export function AppRoot({ module }: AppRootProps) {
 
     // 5. The engine's callbacks.
     engine.onEditNote = (note) => store.update({ noteEditing: note });
-    engine.onSaveBlock = () => blocksDone.startSave();
+    engine.onSaveBlock = () => blockOps.startSave();
     engine.onContextMenu = (x, y, el) => {
       if (el) store.update({ contextMenu: { x, y, el } });
     };
@@ -553,7 +553,7 @@ export function AppRoot({ module }: AppRootProps) {
     window.addEventListener("storage", otherPageDeleted);
     // Blocks saved, renamed or removed in another page.
     const otherPageBlocks = (e: StorageEvent) => {
-      if (e.key === storageKeys.blocks || e.key === null) blocksDone.takeStoredBlocks();
+      if (e.key === storageKeys.blocks || e.key === null) blockOps.takeStoredBlocks();
     };
     window.addEventListener("storage", otherPageBlocks);
     // Edits not stored yet are written when the page is hidden or closed.
@@ -746,9 +746,9 @@ export function AppRoot({ module }: AppRootProps) {
             blocks={blocks}
             canSave={selection.length > 0}
             onSaveSelection={saveSelection}
-            onInsertBlock={(block) => void blocksDone.insert(block).catch(reportError)}
-            onRenameBlock={blocksDone.rename}
-            onRemoveBlock={blocksDone.remove}
+            onInsertBlock={(block) => void blockOps.insert(block).catch(reportError)}
+            onRenameBlock={blockOps.rename}
+            onRemoveBlock={blockOps.remove}
           />
         )}
       </div>
@@ -877,11 +877,11 @@ export function AppRoot({ module }: AppRootProps) {
       {paletteOpen && <CommandMenu commands={buildCommandList(commandHost())} onClose={() => store.update({ paletteOpen: false })} />}
       {helpOpen && <ShortcutHelp onClose={() => store.update({ helpOpen: false })} />}
       {blockCapture && (
-        <ModalDialog title={SAVE_BLOCK_TITLE} width={SAVE_BLOCK_WIDTH} onClose={blocksDone.cancelSave}>
-          <SaveBlockForm onSave={blocksDone.save} onCancel={blocksDone.cancelSave} />
+        <ModalDialog title={SAVE_BLOCK_TITLE} width={SAVE_BLOCK_WIDTH} onClose={blockOps.cancelSave}>
+          <SaveBlockForm onSave={blockOps.save} onCancel={blockOps.cancelSave} />
         </ModalDialog>
       )}
-      {removedBlock && <BlockUndoBar block={removedBlock} onUndo={blocksDone.undoRemove} onDismiss={blocksDone.dismissRemoval} />}
+      {removedBlock && <BlockUndoBar block={removedBlock} onUndo={blockOps.undoRemove} onDismiss={blockOps.dismissRemoval} />}
       <ToastStack toasts={toasts} />
     </div>
   );

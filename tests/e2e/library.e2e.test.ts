@@ -132,6 +132,8 @@ describe("the starter library", { timeout: SUITE_MS }, () => {
     const { page } = h;
     await libraryButton(page).click();
     await panel(page).waitFor();
+    // Measured once it has slid in.
+    await panel(page).evaluate((el) => Promise.all(el.getAnimations().map((a) => a.finished)));
     assert.match((await libraryButton(page).getAttribute("class")) ?? "", /\bselected\b/);
     assert.equal(await panel(page).locator("h2").textContent(), "Your next idea starts here.");
     assert.deepEqual(await page.locator(".library-tabs > button").allTextContents(), ["All", "My blocks", "Diagram", "Brainstorm", "Planning", "Design"]);
