@@ -472,7 +472,7 @@ export async function autosave(host: StoreHost): Promise<void> {
     if (!(await step())) return;
     const read = (await readSceneInSlices(bytes, ends, () => run.cancelled || contentKey(engine) !== key)) as SceneRecord["scene"] | null;
     // Pictures are read by their keys and stored with their data.
-    const scene = read && parts && parts.full !== parts.bytes ? (engine.withPictures?.(read) ?? read) : read;
+    const scene = read && parts?.pictures ? (engine.withPictures?.(read) ?? read) : read;
     // The slices were tasks of their own.
     mark = performance.now();
     if (!(await step())) return;
@@ -488,8 +488,13 @@ export async function autosave(host: StoreHost): Promise<void> {
       mark = performance.now();
     }
     if (!(await step())) return;
+    // The text as stored, with the pictures' data, made in steps too.
+    const stored = parts ? await parts.full(() => run.cancelled || contentKey(engine) !== key) : bytes;
+    mark = performance.now();
+    if (!(await step())) return;
+    if (!stored) throw new Error("the scene could not be written in slices");
     refs.autosaveRun = null;
-    const record = withSceneText(recordOf(host, engine, scene, thumb), parts?.full ?? bytes);
+    const record = withSceneText(recordOf(host, engine, scene, thumb), stored);
     refs.writtenBack = { id, key, scene, thumb };
     void storeActiveRecord(host, record, {});
     performance.measure(FLUSH_MEASURE, { start: mark });

@@ -704,13 +704,19 @@ export class DrawingEngine {
   // The same bytes, written by the last commit when nothing changed since,
   // with the byte offset at which the records begin and the one at which
   // each ends; copies of their own.
-  // `bytes` name pictures by their keys (see withPictures); `full` is the
-  // same text with the pictures' data, as it is stored.
-  sceneTextParts(): { bytes: Uint8Array; ends: Uint32Array | null; full: Uint8Array } {
+  // `bytes` name pictures by their keys (`pictures` says whether any is
+  // named; see withPictures); `full` makes the same text with the
+  // pictures' data, as it is stored, in steps (null when cancelled).
+  sceneTextParts(): { bytes: Uint8Array; ends: Uint32Array | null; pictures: boolean; full: (cancelled?: () => boolean) => Promise<Uint8Array | null> } {
     const engine = this.engine;
-    if (!engine) return { bytes: new Uint8Array(), ends: null, full: new Uint8Array() };
+    if (!engine) return { bytes: new Uint8Array(), ends: null, pictures: false, full: async () => new Uint8Array() };
     const bytes = engine.committedSceneBytes().slice();
-    return { bytes, ends: engine.committedRecordEnds().slice(), full: pictureStore.fullBytes(bytes).bytes };
+    return {
+      bytes,
+      ends: engine.committedRecordEnds().slice(),
+      pictures: pictureStore.hasKeys(bytes),
+      full: (cancelled) => pictureStore.fullBytesInSlices(bytes, cancelled),
+    };
   }
 
   // A scene value read from text whose pictures are named by their keys,

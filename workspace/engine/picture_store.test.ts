@@ -31,7 +31,7 @@ describe("picture keys", () => {
     { name: "no pictures", objects: [{ type: "Rect", qsId: "rect0002", src: "not a picture" }] },
   ];
   for (const c of cases) {
-    test(`${c.name}: the keyed text holds no picture data and comes back whole`, () => {
+    test(`${c.name}: the keyed text holds no picture data and comes back whole`, async () => {
       const store = new PictureStore();
       const text = sceneOf(c.objects);
       const keyed = store.keyedText(text);
@@ -39,11 +39,15 @@ describe("picture keys", () => {
       assert.equal(store.fullText(keyed), text);
       // As bytes, with the places where records end.
       const bytes = new TextEncoder().encode(keyed);
-      const ends = recordEnds(keyed);
+      const ends = Uint32Array.from(recordEnds(keyed));
       const full = store.fullBytes(bytes, ends);
       const back = new TextDecoder().decode(full.bytes);
       assert.equal(back, text);
       assert.deepEqual(Array.from(full.ends!), recordEnds(text), "record ends move with the data");
+      // The same made in steps.
+      const stepped = await store.fullBytesInSlices(bytes);
+      assert.equal(new TextDecoder().decode(stepped!), text);
+      assert.equal(store.hasKeys(bytes), keyed !== text);
     });
   }
 

@@ -45,6 +45,9 @@ export class PictureEntry implements ScaledPicture {
   readonly json: string;
   // The length of `json` in UTF-8 bytes.
   readonly jsonBytes: number;
+  // `json` in UTF-8, made once, in steps (see prepare).
+  private utf8: Uint8Array | null = null;
+  private preparing: Promise<void> | null = null;
 
   image: CanvasImageSource | null = null;
   scale = 1;
@@ -67,6 +70,30 @@ export class PictureEntry implements ScaledPicture {
   ) {
     this.json = /["\\\u0000-\u001f\u2028\u2029]/.test(url) ? JSON.stringify(url).slice(1, -1) : url;
     this.jsonBytes = /^[\u0000-\u007f]*$/.test(this.json) ? this.json.length : encoder.encode(this.json).length;
+  }
+
+  // `json` in UTF-8: stored scenes are written from these bytes.
+  bytes(): Uint8Array {
+    this.utf8 ??= encoder.encode(this.json);
+    return this.utf8;
+  }
+
+  // Makes bytes() in steps of a few milliseconds, each its own task.
+  prepare(): Promise<void> {
+    this.preparing ??= (async () => {
+      if (this.jsonBytes !== this.json.length) return void this.bytes();
+      const out = new Uint8Array(this.jsonBytes);
+      let deadline = performance.now() + STEP_MS;
+      for (let at = 0; at < this.json.length && !this.utf8; at += ENCODE_STEP) {
+        encoder.encodeInto(this.json.slice(at, at + ENCODE_STEP), out.subarray(at));
+        if (performance.now() >= deadline) {
+          await nextTask();
+          deadline = performance.now() + STEP_MS;
+        }
+      }
+      this.utf8 ??= out;
+    })();
+    return this.preparing;
   }
 
   // Decodes the picture for one more user (the same decode for all of them);
@@ -218,6 +245,7 @@ export class PictureStore {
     const entry = new PictureEntry(src, key, () => this.listeners.forEach((l) => l()));
     this.byUrl.set(src, entry);
     this.byKey.set(key, entry);
+    void entry.prepare();
     return key;
   }
 
@@ -290,7 +318,40 @@ export class PictureStore {
   // The same for UTF-8 bytes; `ends`, byte offsets into them, are moved
   // with the text. Copies are made only when some key is replaced.
   fullBytes(bytes: Uint8Array, ends: Uint32Array | null = null): { bytes: Uint8Array; ends: Uint32Array | null } {
-    const found: { start: number; end: number; entry: PictureEntry }[] = [];
+    const found = this.keysIn(bytes);
+    if (found.length === 0) return { bytes, ends };
+    return { bytes: assemble(bytes, found), ends: movedEnds(ends, found) };
+  }
+
+  // Whether the bytes name any picture of the store by its key.
+  hasKeys(bytes: Uint8Array): boolean {
+    return this.keysIn(bytes).length > 0;
+  }
+
+  // fullBytes made in steps of a few milliseconds, each its own task:
+  // null when `cancelled` answered true between two of them.
+  async fullBytesInSlices(bytes: Uint8Array, cancelled: () => boolean = () => false): Promise<Uint8Array | null> {
+    const found = this.keysIn(bytes);
+    if (found.length === 0) return bytes;
+    let deadline = performance.now() + STEP_MS;
+    for (const f of found) {
+      await f.entry.prepare();
+      if (performance.now() >= deadline) {
+        await nextTask();
+        if (cancelled()) return null;
+        deadline = performance.now() + STEP_MS;
+      }
+    }
+    return assemble(bytes, found, async () => {
+      if (performance.now() < deadline) return true;
+      await nextTask();
+      deadline = performance.now() + STEP_MS;
+      return !cancelled();
+    });
+  }
+
+  private keysIn(bytes: Uint8Array): FoundKey[] {
+    const found: FoundKey[] = [];
     let from = 0;
     const first = this.marker[0]!;
     for (;;) {
@@ -305,32 +366,72 @@ export class PictureStore {
       if (entry) found.push({ start, end, entry });
       from = end;
     }
-    if (found.length === 0) return { bytes, ends };
-    let size = bytes.length;
-    for (const f of found) size += f.entry.jsonBytes - (f.end - f.start);
-    const out = new Uint8Array(size);
-    let read = 0;
-    let write = 0;
-    const movedEnds = ends ? new Uint32Array(ends.length) : null;
-    let e = 0;
-    const moveEnds = (upTo: number, shift: number) => {
-      if (!ends || !movedEnds) return;
-      while (e < ends.length && ends[e]! <= upTo) {
-        movedEnds[e] = ends[e]! + shift;
-        e++;
-      }
-    };
-    for (const f of found) {
-      moveEnds(f.start, write - read);
-      out.set(bytes.subarray(read, f.start), write);
-      write += f.start - read;
-      write += encoder.encodeInto(f.entry.json, out.subarray(write)).written;
-      read = f.end;
-    }
-    moveEnds(Number.MAX_SAFE_INTEGER, write - read);
-    out.set(bytes.subarray(read), write);
-    return { bytes: out, ends: movedEnds };
+    return found;
   }
+}
+
+interface FoundKey {
+  start: number;
+  end: number;
+  entry: PictureEntry;
+}
+
+const STEP_MS = 8;
+// Characters encoded in one step.
+const ENCODE_STEP = 1 << 20;
+
+function nextTask(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+// The bytes with each key found replaced by its picture's data.
+function assemble(bytes: Uint8Array, found: FoundKey[]): Uint8Array;
+function assemble(bytes: Uint8Array, found: FoundKey[], between: () => Promise<boolean>): Promise<Uint8Array | null>;
+function assemble(bytes: Uint8Array, found: FoundKey[], between?: () => Promise<boolean>): Uint8Array | Promise<Uint8Array | null> {
+  let size = bytes.length;
+  for (const f of found) size += f.entry.jsonBytes - (f.end - f.start);
+  const out = new Uint8Array(size);
+  let read = 0;
+  let write = 0;
+  const copy = (f: FoundKey) => {
+    out.set(bytes.subarray(read, f.start), write);
+    write += f.start - read;
+    const data = f.entry.bytes();
+    out.set(data, write);
+    write += data.length;
+    read = f.end;
+  };
+  const rest = () => {
+    out.set(bytes.subarray(read), write);
+    return out;
+  };
+  if (!between) {
+    for (const f of found) copy(f);
+    return rest();
+  }
+  return (async () => {
+    for (const f of found) {
+      copy(f);
+      if (!(await between())) return null;
+    }
+    return rest();
+  })();
+}
+
+// Record ends moved as the keys before them are replaced.
+function movedEnds(ends: Uint32Array | null, found: FoundKey[]): Uint32Array | null {
+  if (!ends) return null;
+  const out = new Uint32Array(ends.length);
+  let shift = 0;
+  let k = 0;
+  for (let e = 0; e < ends.length; e++) {
+    while (k < found.length && found[k]!.start < ends[e]!) {
+      shift += found[k]!.entry.jsonBytes - (found[k]!.end - found[k]!.start);
+      k++;
+    }
+    out[e] = ends[e]! + shift;
+  }
+  return out;
 }
 
 // Base64 characters decoded in one step, then the page's thread is let go.
