@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
-import { PictureStore } from "./picture_store";
+import { blobOf, PictureStore } from "./picture_store";
 
 const PNG = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
 const JPEG = `data:image/jpeg;base64,${"/9j/".padEnd(4000, "A")}`;
@@ -84,6 +84,25 @@ describe("picture keys", () => {
     const store = new PictureStore();
     const broken = `{"objects":[{"type":"Image","src":"${PNG}`;
     assert.equal(store.keyedText(broken), broken);
+  });
+});
+
+describe("data URLs read in steps", () => {
+  // Sizes about the step of 2^20 base64 characters and the end of a group.
+  for (const size of [0, 1, 2, 3, 786431, 786432, 786433, 3 * 786432 + 2]) {
+    test(`${size} bytes`, async () => {
+      const bytes = Uint8Array.from({ length: size }, (_, i) => (i * 131 + 7) & 0xff);
+      const url = `data:image/png;base64,${Buffer.from(bytes).toString("base64")}`;
+      const blob = await blobOf(url);
+      assert.equal(blob!.type, "image/png");
+      assert.deepEqual(new Uint8Array(await blob!.arrayBuffer()), bytes);
+    });
+  }
+  test("texts that are no data URLs, and data URLs without base64", async () => {
+    assert.equal(await blobOf("https://example.com/a.png"), null);
+    assert.equal(await blobOf("data:image/png;base64,@@@@"), null);
+    const svg = await blobOf("data:image/svg+xml;utf8,%3Csvg%3E");
+    assert.equal(await svg!.text(), "<svg>");
   });
 });
 

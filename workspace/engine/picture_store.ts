@@ -48,6 +48,9 @@ export class PictureEntry implements ScaledPicture {
   // `json` in UTF-8, made once, in steps (see prepare).
   private utf8: Uint8Array | null = null;
   private preparing: Promise<void> | null = null;
+  // The file the data URL was read from, when the page has it: decoded in
+  // place of the data URL's text.
+  source: Blob | null = null;
 
   image: CanvasImageSource | null = null;
   scale = 1;
@@ -166,7 +169,7 @@ export class PictureEntry implements ScaledPicture {
   private async decode(maskOf: MaskOf): Promise<DecodedPicture | null> {
     const round = this.round;
     const opaque = /^data:image\/jpe?g[;,]/i.test(this.url);
-    const blob = await blobOf(this.url);
+    const blob = this.source ?? (await blobOf(this.url));
     // The size from the file's header, without decoding its pixels.
     const img = new Image();
     const address = blob ? URL.createObjectURL(blob) : this.url;
@@ -247,6 +250,13 @@ export class PictureStore {
     this.byKey.set(key, entry);
     void entry.prepare();
     return key;
+  }
+
+  // The file a picture data URL was read from: decoding reads the file
+  // instead of the data URL's text.
+  noteSource(url: string, file: Blob): void {
+    const entry = this.entryOf(this.keyOf(url));
+    if (entry && !entry.source) entry.source = file;
   }
 
   // The data URL a key stands for; any other text as it is.
