@@ -3,6 +3,7 @@
 // them in the page and adds them in rows; PDF files wait in the root's
 // queue for the PDF page dialog.
 import type { DrawingEngine } from "../workspace/engine/drawing_engine";
+import { pictureStore } from "../workspace/engine/picture_store";
 import { desktopOnFileDrop, desktopPickMediaFiles, isDesktopShell, type DesktopFile, type DropPoint } from "../store";
 
 export const mediaAccept = "image/png,image/jpeg,image/gif,image/webp,image/svg+xml,image/avif,application/pdf,.pdf";
@@ -54,11 +55,16 @@ export function insertedText(count: number): string {
   return `Inserted ${count} ${count === 1 ? "image" : "images"}`;
 }
 
-// The whole file as a data URL with its media type.
+// The whole file as a data URL with its media type; the picture store
+// keeps the file to decode the picture from.
 export function readFileAsDataUrl(file: Blob): Promise<string> {
   return new Promise<string>((resolve, reject) => {
     const reader = new FileReader();
-    reader.onload = () => (typeof reader.result === "string" ? resolve(reader.result) : reject(new Error(READ_FAILED)));
+    reader.onload = () => {
+      if (typeof reader.result !== "string") return reject(new Error(READ_FAILED));
+      pictureStore.noteSource(reader.result, file);
+      resolve(reader.result);
+    };
     reader.onerror = () => reject(new Error(READ_FAILED));
     reader.onabort = () => reject(new Error(READ_CANCELLED));
     reader.readAsDataURL(file);

@@ -67,7 +67,7 @@ export type SceneEngine = Pick<
 > &
   // What an autosave needs to be made in slices, without holding the
   // page's thread; without them it is made at once.
-  Partial<Pick<DrawingEngine, "sceneVersion" | "sceneRevision" | "sceneBytes" | "sceneTextParts" | "captureRegion" | "captureRegionInSlices">>;
+  Partial<Pick<DrawingEngine, "sceneVersion" | "sceneRevision" | "sceneBytes" | "sceneTextParts" | "withPictures" | "captureRegion" | "captureRegionInSlices">>;
 
 // The values of the root's state that the session writes.
 export interface SessionSlots extends ToastSlot {
@@ -464,12 +464,15 @@ export async function autosave(host: StoreHost): Promise<void> {
   };
   try {
     // The text the last commit wrote, with where its records are.
-    const { bytes, ends } = engine.sceneTextParts?.() ?? { bytes: engine.sceneBytes(), ends: null };
+    const parts = engine.sceneTextParts?.();
+    const { bytes, ends } = parts ?? { bytes: engine.sceneBytes(), ends: null };
     if (!(await step())) return;
     const job = await thumbnailJobInSlices(engine, () => run.cancelled || contentKey(engine) !== key);
     mark = performance.now();
     if (!(await step())) return;
-    const scene = (await readSceneInSlices(bytes, ends, () => run.cancelled || contentKey(engine) !== key)) as SceneRecord["scene"] | null;
+    const read = (await readSceneInSlices(bytes, ends, () => run.cancelled || contentKey(engine) !== key)) as SceneRecord["scene"] | null;
+    // Pictures are read by their keys and stored with their data.
+    const scene = read && parts?.pictures ? (engine.withPictures?.(read) ?? read) : read;
     // The slices were tasks of their own.
     mark = performance.now();
     if (!(await step())) return;
@@ -485,8 +488,13 @@ export async function autosave(host: StoreHost): Promise<void> {
       mark = performance.now();
     }
     if (!(await step())) return;
+    // The text as stored, with the pictures' data, made in steps too.
+    const stored = parts ? await parts.full(() => run.cancelled || contentKey(engine) !== key) : bytes;
+    mark = performance.now();
+    if (!(await step())) return;
+    if (!stored) throw new Error("the scene could not be written in slices");
     refs.autosaveRun = null;
-    const record = withSceneText(recordOf(host, engine, scene, thumb), bytes);
+    const record = withSceneText(recordOf(host, engine, scene, thumb), stored);
     refs.writtenBack = { id, key, scene, thumb };
     void storeActiveRecord(host, record, {});
     performance.measure(FLUSH_MEASURE, { start: mark });

@@ -102,10 +102,15 @@ async function main(): Promise<void> {
         const inserted = performance.now() - start;
         // A few frames for the long tasks to be reported.
         for (let i = 0; i < 5; i++) await new Promise<void>((r) => requestAnimationFrame(() => r()));
-        const heap = () => (window.__qs.module as unknown as { HEAPU8: Uint8Array }).HEAPU8.buffer.byteLength;
-        const afterInsert = heap();
         const insertTasks = [...longest];
         longest.length = 0;
+        // The autosave that follows writes the scene back with the pictures'
+        // data: the tasks of the next seconds.
+        await new Promise((r) => setTimeout(r, 4000));
+        const saveTasks = [...longest];
+        longest.length = 0;
+        const heap = () => (window.__qs.module as unknown as { HEAPU8: Uint8Array }).HEAPU8.buffer.byteLength;
+        const afterInsert = heap();
         // Edits: half restyle a picture's border, half resize a picture.
         for (let i = 0; i < edits; i++) {
           engine.selectObjects([i % count]);
@@ -118,6 +123,7 @@ async function main(): Promise<void> {
           inserted,
           longestInsert: Math.max(0, ...insertTasks),
           longTasks: insertTasks.length,
+          longestSave: Math.max(0, ...saveTasks),
           afterInsert,
           afterEdits,
           history: engine.historyLength(),
@@ -132,11 +138,11 @@ async function main(): Promise<void> {
     if (browser.problems.length) console.warn(`page problems: ${browser.problems.join("; ")}`);
     const mb = (n: number) => `${(n / 1048576).toFixed(1)} MB`;
     console.log(`${COUNT} photographs of 4000 x 3000 (${mb(bytes)} of JPEG) through the picker`);
-    console.log(`| inserted after | longest task | long tasks (> 50 ms) | engine memory after insertion | after ${EDITS} edits | growth |`);
-    console.log("| --- | --- | --- | --- | --- | --- |");
+    console.log(`| inserted after | longest task | long tasks (> 50 ms) | longest task of the autosave after | engine memory after insertion | after ${EDITS} edits | growth |`);
+    console.log("| --- | --- | --- | --- | --- | --- | --- |");
     const growth = ((result.afterEdits - result.afterInsert) / result.afterInsert) * 100;
     console.log(
-      `| ${result.inserted.toFixed(0)} ms | ${result.longestInsert.toFixed(0)} ms | ${result.longTasks} | ${mb(result.afterInsert)} | ${mb(result.afterEdits)} | ${growth.toFixed(1)} % |`,
+      `| ${result.inserted.toFixed(0)} ms | ${result.longestInsert.toFixed(0)} ms | ${result.longTasks} | ${result.longestSave.toFixed(0)} ms | ${mb(result.afterInsert)} | ${mb(result.afterEdits)} | ${growth.toFixed(1)} % |`,
     );
   } finally {
     await browser.close();

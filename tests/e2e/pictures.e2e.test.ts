@@ -4,7 +4,21 @@ import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
 import { startHarness, type Harness } from "./harness";
-import { canvasMouse, drawRect, nextFrame, openWorkspace, records, screenOf, selectedIds, stored, toastTexts, until, untilToast, type SceneRecord } from "./workspace";
+import {
+  canvasMouse,
+  drawRect,
+  nextFrame,
+  openWorkspace,
+  records,
+  screenOf,
+  selectedIds,
+  stored,
+  storedScenes,
+  toastTexts,
+  until,
+  untilToast,
+  type SceneRecord,
+} from "./workspace";
 
 interface PickedFile {
   name: string;
@@ -86,6 +100,51 @@ describe("pictures", () => {
     assert.equal(made[3]!.top, (made[0]!.top as number) + 500 + 32);
     assert.equal(await h.page.evaluate(() => window.__qs.engine!.tool), "select");
     assert.equal((await selectedIds(h.page)).length, 4);
+  });
+
+  test("what is stored, copied and written out holds the picture's data, through edits, undo and a new start", async () => {
+    await openWorkspace(h);
+    const file = await picture(h, "image/png", "kept.png", 300, 200);
+    const dataUrl = `data:image/png;base64,${file.buffer.toString("base64")}`;
+    await pick(h, [file]);
+    await untilToast(h.page, "Inserted 1 image");
+    await h.page.evaluate(() => {
+      const engine = window.__qs.engine!;
+      engine.setImageBorder("#ff8800", 4);
+      engine.setImageSize(150, null);
+    });
+    await h.page.evaluate(() => window.__qs.engine!.undo());
+    const out = await h.page.evaluate(() => {
+      const engine = window.__qs.engine!;
+      engine.selectObjects([0]);
+      const scene = engine.toSceneJSON().objects[0] as { src?: string; strokeWidth?: number };
+      const captured = engine.captureSelection()[0] as { src?: string };
+      const text = JSON.parse(engine.serialize()) as { objects: { src?: string }[] };
+      const bytes = JSON.parse(new TextDecoder().decode(engine.sceneBytes())) as { objects: { src?: string }[] };
+      return { scene: scene.src, border: scene.strokeWidth, captured: captured.src, text: text.objects[0]!.src, bytes: bytes.objects[0]!.src };
+    });
+    assert.deepEqual(out, { scene: dataUrl, border: 4, captured: dataUrl, text: dataUrl, bytes: dataUrl });
+    // The autosave stores the data URL itself.
+    await until(async () => (await storedScenes(h.page)).some((s) => s.scene?.objects?.[0]?.src === dataUrl && s.scene.objects[0].strokeWidth === 4), "the stored picture");
+    // A copy pasted back, and the scene read again after a new start.
+    assert.equal(await h.page.evaluate(() => window.__qs.engine!.insertObjects(window.__qs.engine!.captureSelection())), 1);
+    await openWorkspace(h, undefined, { keepScenes: true });
+    await until(async () => (await pictures(h)).length >= 1, "the picture after a new start");
+    const again = await pictures(h);
+    assert.equal(again[0]!.src, dataUrl);
+    assert.equal(await h.page.evaluate(() => window.__qs.engine!.selectedImage() === null), true);
+    // It is drawn: the red half of the picture shows on the canvas.
+    await h.page.evaluate(() => window.__qs.engine!.fitAll());
+    await nextFrame(h.page);
+    const red = await h.page.evaluate(() => {
+      const canvas = [...document.querySelectorAll("canvas")].at(-1)!;
+      const ctx = canvas.getContext("2d")!;
+      const data = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
+      let n = 0;
+      for (let i = 0; i < data.length; i += 4) if (data[i]! > 200 && data[i + 1]! < 60 && data[i + 2]! < 60) n++;
+      return n;
+    });
+    assert.ok(red > 100, `red pixels of the picture: ${red}`);
   });
 
   test("a broken file fails its whole batch with the decode message", async () => {

@@ -3,6 +3,7 @@
 // the engine every input of the area, draws its frames and mirrors its
 // state and operations for the rest of the page.
 import { FrameStats, type FrameStatsSnapshot } from "./frame_stats";
+import { pictureStore } from "./picture_store";
 import { PagePlatform, type RasterJob } from "./platform";
 import { replayDisplayList } from "./renderer";
 import { SceneLayer } from "./scene_layer";
@@ -126,6 +127,7 @@ export class DrawingEngine {
   private cssHeight = 0;
   private dpr = 1;
   private disposed = false;
+  private stopPictures: () => void = () => {};
 
   constructor(host: HTMLElement, gridCanvas: HTMLCanvasElement, module: EngineModule) {
     this.host = host;
@@ -135,6 +137,12 @@ export class DrawingEngine {
 
     this.platform = new PagePlatform(() => module, { host, gridCanvas });
     this.platform.onRenderRequest(() => this.scheduleFrame());
+    // A picture's drawn copy made again at another size: the tiles holding
+    // the old one are drawn again.
+    this.stopPictures = pictureStore.onShown(() => {
+      this.layer.invalidate();
+      this.scheduleFrame();
+    });
 
     const canvas = doc.createElement("canvas");
     canvas.style.position = "absolute";
@@ -381,8 +389,12 @@ export class DrawingEngine {
     const api = this.content();
     if (!api) return Promise.resolve(0);
     return new Promise<number>((resolve, reject) => {
+      // The engine is given the pictures' keys; the data stays in the page.
       api.addImages(
-        sources.map((s) => (s.page === undefined ? { src: s.src, name: s.name } : { src: s.src, name: s.name, page: s.page })),
+        sources.map((s) => {
+          const src = pictureStore.keyOf(s.src);
+          return s.page === undefined ? { src, name: s.name } : { src, name: s.name, page: s.page };
+        }),
         point ?? null,
         (error, count) => (error ? reject(new Error(error)) : resolve(count)),
       );
@@ -507,14 +519,14 @@ export class DrawingEngine {
   // Element records as new elements with fresh ids, shifted by the offset
   // (16, 16 when not given) or centred on the view.
   insertObjects(records: readonly Record<string, unknown>[], offset?: { x: number; y: number } | "center"): Promise<number> {
-    return this.insertion("insertObjects", { records, offset: offset ?? { x: 16, y: 16 } });
+    return this.insertion("insertObjects", { records: pictureStore.keyedRecords(records), offset: offset ?? { x: 16, y: 16 } });
   }
 
   // The selection as element records with its attached labels and its
   // paint regions; none when nothing is selected.
   captureSelection(): Record<string, unknown>[] {
     const records = this.edit("captureSelection");
-    return Array.isArray(records) ? (records as Record<string, unknown>[]) : [];
+    return Array.isArray(records) ? pictureStore.fullRecords(records as Record<string, unknown>[]) : [];
   }
 
   // A PNG data URL of the selection; the empty text when nothing is
@@ -568,7 +580,8 @@ export class DrawingEngine {
   loadSceneJSON(text: string): Promise<void> {
     const engine = this.engine;
     if (!engine) return Promise.reject(new Error("The drawing area is closed."));
-    const bytes = encoder.encode(text);
+    // Picture data stays in the page: the engine reads their keys.
+    const bytes = encoder.encode(pictureStore.keyedText(text));
     engine.inputBuffer(bytes.length).set(bytes);
     return new Promise<void>((resolve, reject) => {
       engine.loadInput(bytes.length, (error) => {
@@ -678,24 +691,47 @@ export class DrawingEngine {
     }
   }
 
-  // The scene as SceneJSON text in UTF-8, a copy of its own.
+  // The scene as SceneJSON text in UTF-8, a copy of its own, with the
+  // pictures' data.
   sceneBytes(): Uint8Array {
     const engine = this.engine;
-    return engine ? engine.serializeBytes().slice() : new Uint8Array();
+    if (!engine) return new Uint8Array();
+    const bytes = engine.serializeBytes();
+    const full = pictureStore.fullBytes(bytes).bytes;
+    return full === bytes ? bytes.slice() : full;
   }
 
   // The same bytes, written by the last commit when nothing changed since,
   // with the byte offset at which the records begin and the one at which
   // each ends; copies of their own.
-  sceneTextParts(): { bytes: Uint8Array; ends: Uint32Array | null } {
+  // `bytes` name pictures by their keys (`pictures` says whether any is
+  // named; see withPictures); `full` makes the same text with the
+  // pictures' data, as it is stored, in steps (null when cancelled).
+  sceneTextParts(): { bytes: Uint8Array; ends: Uint32Array | null; pictures: boolean; full: (cancelled?: () => boolean) => Promise<Uint8Array | null> } {
     const engine = this.engine;
-    if (!engine) return { bytes: new Uint8Array(), ends: null };
+    if (!engine) return { bytes: new Uint8Array(), ends: null, pictures: false, full: async () => new Uint8Array() };
     const bytes = engine.committedSceneBytes().slice();
-    return { bytes, ends: engine.committedRecordEnds().slice() };
+    return {
+      bytes,
+      ends: engine.committedRecordEnds().slice(),
+      pictures: pictureStore.hasKeys(bytes),
+      full: (cancelled) => pictureStore.fullBytesInSlices(bytes, cancelled),
+    };
   }
 
-  // The scene as SceneJSON text.
+  // A scene value read from text whose pictures are named by their keys,
+  // with the pictures' data in their place (shared texts, not copies).
+  withPictures<T>(scene: T): T {
+    return pictureStore.fullRecords(scene);
+  }
+
+  // The scene as SceneJSON text, with the pictures' data.
   serialize(): string {
+    return pictureStore.fullText(this.keyedSceneText());
+  }
+
+  // The engine's text, the pictures named by their keys.
+  private keyedSceneText(): string {
     const engine = this.engine;
     if (!engine) return "";
     // A view into wasm memory: decoded before any other engine call.
@@ -703,8 +739,9 @@ export class DrawingEngine {
   }
 
   toSceneJSON(): { objects: Record<string, unknown>[]; [key: string]: unknown } {
-    const text = this.serialize();
-    return text ? JSON.parse(text) : { objects: [] };
+    const text = this.keyedSceneText();
+    // The data URLs are the page's own texts, shared, not copied.
+    return text ? pictureStore.fullRecords(JSON.parse(text) as { objects: Record<string, unknown>[] }) : { objects: [] };
   }
 
   // --- drawing ---
@@ -761,6 +798,7 @@ export class DrawingEngine {
     this.frameRequest = 0;
     this.listeners.clear();
     this.subscribers.clear();
+    this.stopPictures();
     this.engine = null;
     this.contentApi = null;
     this.cachedState = null;
@@ -780,6 +818,7 @@ export class DrawingEngine {
     this.frameRequest = 0;
     this.listeners.clear();
     this.subscribers.clear();
+    this.stopPictures();
     this.cachedState = null;
     const engine = this.engine;
     this.engine = null;

@@ -1,4 +1,5 @@
-import { replayDisplayList, type PictureLookup } from "./renderer";
+import { pictureStore, PictureEntry } from "./picture_store";
+import { replayDisplayList, type PictureLookup, type ScaledPicture } from "./renderer";
 import type { EngineModule, HostRect, InteractivePlatform } from "./types";
 
 type MeasureContext = CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D;
@@ -127,7 +128,7 @@ export interface RasterJob {
 // kept here by handle; the renderer looks them up with picture().
 export class PagePlatform implements InteractivePlatform {
   private readonly getModule: () => EngineModule | undefined;
-  private readonly pictures = new Map<number, CanvasImageSource>();
+  private readonly pictures = new Map<number, CanvasImageSource | PictureEntry>();
   private nextHandle = 1;
   private measure: MeasureContext | null = null;
   private measureFont = "";
@@ -152,8 +153,12 @@ export class PagePlatform implements InteractivePlatform {
     this.renderRequested = callback;
   }
 
-  picture(handle: number): CanvasImageSource | undefined {
-    return this.pictures.get(handle);
+  // What is drawn for a picture: the picture itself, or for one of the
+  // picture store a copy at the size shown.
+  picture(handle: number): CanvasImageSource | ScaledPicture | undefined {
+    const p = this.pictures.get(handle);
+    if (p instanceof PictureEntry) return p.image ? p : undefined;
+    return p;
   }
 
   pictureCount(): number {
@@ -215,7 +220,9 @@ export class PagePlatform implements InteractivePlatform {
   }
 
   releasePicture(handle: number): void {
+    const p = this.pictures.get(handle);
     this.pictures.delete(handle);
+    if (p instanceof PictureEntry) p.release();
   }
 
   requestRender(): void {
@@ -278,7 +285,12 @@ export class PagePlatform implements InteractivePlatform {
 
   rasterizePng(ops: Float64Array, strings: string[], width: number, height: number): string {
     if (this.captured) {
-      const kept = new Map(this.pictures);
+      // The copies as they are now: a later one may be made meanwhile.
+      const kept = new Map<number, CanvasImageSource | ScaledPicture>();
+      for (const [handle, p] of this.pictures) {
+        if (!(p instanceof PictureEntry)) kept.set(handle, p);
+        else if (p.image) kept.set(handle, { image: p.image, scale: p.scale });
+      }
       this.captured.job = {
         ops: ops.slice(),
         strings: [...strings],
@@ -300,7 +312,26 @@ export class PagePlatform implements InteractivePlatform {
     return canvas.toDataURL("image/png");
   }
 
+  // A picture of the store: decoded once for every platform and element
+  // showing it.
+  private async decodeStored(requestId: number, entry: PictureEntry): Promise<void> {
+    const decoded = await entry.acquire(alphaMaskOf);
+    const module = this.getModule();
+    if (!decoded || !module) {
+      entry.release();
+      module?.pictureDecoded(requestId, -1, 0, 0);
+      return;
+    }
+    const handle = this.nextHandle++;
+    this.pictures.set(handle, entry);
+    const { width, height, mask } = decoded;
+    if (mask && module.pictureMaskDecoded) module.pictureMaskDecoded(requestId, handle, width, height, mask.columns, mask.rows, mask.cells);
+    else module.pictureDecoded(requestId, handle, width, height);
+  }
+
   private async decode(requestId: number, dataUrl: string): Promise<void> {
+    const stored = pictureStore.entryOf(dataUrl);
+    if (stored) return this.decodeStored(requestId, stored);
     let handle = -1;
     let width = 0;
     let height = 0;

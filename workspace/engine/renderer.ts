@@ -178,7 +178,20 @@ function lineGrid(ctx: CanvasRenderingContext2D, x0: number, y0: number, step: n
   ctx.stroke();
 }
 
-export type PictureLookup = (handle: number) => CanvasImageSource | undefined;
+// A picture drawn from a copy of another size: `scale` is the copy's size
+// over the picture's own; `want`, when there is one, is told the scale of
+// the picture's own size at which it is being drawn.
+export interface ScaledPicture {
+  readonly image: CanvasImageSource | null;
+  readonly scale: number;
+  want?(scale: number): void;
+}
+
+export type PictureLookup = (handle: number) => CanvasImageSource | ScaledPicture | undefined;
+
+function isScaled(p: CanvasImageSource | ScaledPicture): p is ScaledPicture {
+  return "scale" in p && "image" in p;
+}
 
 // A context keeps its old paint when given a colour text it cannot read,
 // which would draw with the paint of whatever came before. Clearing the
@@ -323,7 +336,8 @@ export class DisplayListReplay {
           break;
         }
         case Op.FillPattern: {
-          const picture = pictures(v(0));
+          const found = pictures(v(0));
+          const picture = found && isScaled(found) ? found.image : found;
           if (picture) {
             let pattern: CanvasPattern | null = null;
             try {
@@ -384,10 +398,21 @@ export class DisplayListReplay {
           break;
         }
         case Op.DrawPicture: {
-          const picture = pictures(v(0));
-          if (picture && v(3) !== 0 && v(4) !== 0 && v(7) !== 0 && v(8) !== 0) {
+          const found = pictures(v(0));
+          if (found && v(3) !== 0 && v(4) !== 0 && v(7) !== 0 && v(8) !== 0) {
             try {
-              ctx.drawImage(picture, v(1), v(2), v(3), v(4), v(5), v(6), v(7), v(8));
+              if (isScaled(found)) {
+                if (found.want) {
+                  const m = ctx.getTransform();
+                  const sx = Math.hypot(m.a, m.b) * Math.abs(v(7) / v(3));
+                  const sy = Math.hypot(m.c, m.d) * Math.abs(v(8) / v(4));
+                  found.want(Math.max(sx, sy));
+                }
+                const k = found.scale;
+                if (found.image) ctx.drawImage(found.image, v(1) * k, v(2) * k, v(3) * k, v(4) * k, v(5), v(6), v(7), v(8));
+              } else {
+                ctx.drawImage(found, v(1), v(2), v(3), v(4), v(5), v(6), v(7), v(8));
+              }
             } catch {
               // A picture that can no longer be drawn is left out.
             }

@@ -194,6 +194,12 @@ export class SceneLayer {
     return more;
   }
 
+  // The tiles are drawn again at the next paint (what they show changed
+  // outside the scene, such as a picture's drawn copy).
+  invalidate(): void {
+    this.valid = null;
+  }
+
   // Forgets the tiles and frees their pixels.
   release(): void {
     this.dropAll();
