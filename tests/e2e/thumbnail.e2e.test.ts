@@ -103,4 +103,40 @@ describe("the autosave's record and thumbnail", () => {
       assert.deepEqual(Object.keys(stored), ["id", "name", "created", "modified", "scene", "gridMode", "gridSize", "background", "scale", "thumb"]);
     });
   }
+
+  test("a drawing changed while its thumbnail is drawn stores the newer drawing and its thumbnail", async () => {
+    await seedStoredScenes(h, { entry: [storedScene("thumbs0002", "Thumbs", { scene: fixtureDrawing("shapes.json") })] });
+    await openWorkspace(h, undefined, { keepScenes: true });
+    // The first picture handed to the drawer is held until released.
+    await h.page.evaluate(() => {
+      const state: { count: number; release?: () => void } = { count: 0 };
+      (window as unknown as { __held: typeof state }).__held = state;
+      const post = Worker.prototype.postMessage;
+      Worker.prototype.postMessage = function (this: Worker, message: unknown, ...rest: unknown[]) {
+        const send = () => (post as (this: Worker, ...args: unknown[]) => void).call(this, message, ...rest);
+        if (typeof message === "object" && message !== null && "fonts" in message && state.count++ === 0) state.release = send;
+        else send();
+      } as Worker["postMessage"];
+    });
+    const held = () => h.page.evaluate(() => (window as unknown as { __held: { count: number } }).__held.count);
+    const ids = () => h.page.evaluate(() => (JSON.parse(window.__qs.engine!.serialize()) as { objects: { qsId?: string }[] }).objects.map((o) => o.qsId));
+    await drawRect(h.page, [600, 450], [700, 520]);
+    await until(async () => (await held()) === 1, "the thumbnail handed to the drawer");
+    await drawRect(h.page, [750, 450], [850, 520]);
+    const newer = (await ids()).at(-1);
+    await h.page.evaluate(() => (window as unknown as { __held: { release: () => void } }).__held.release());
+    await until(async () => ((await storedScenes(h.page))[0]?.scene?.objects ?? []).some((o) => (o as { qsId?: unknown }).qsId === newer), "the newer drawing stored");
+    await untilSaved(h.page);
+    // The held thumbnail was dropped and the newer drawing's drawn.
+    assert.equal(await held(), 2);
+    const stored = (await storedScenes(h.page))[0]!;
+    const expected = await h.page.evaluate(() => {
+      const engine = window.__qs.engine!;
+      const b = engine.contentBounds()!;
+      const region = { left: b[0] - 24, top: b[1] - 24, width: b[2] + 48, height: b[3] + 48 };
+      return { thumb: engine.renderRegionPng(region, Math.min(1, 240 / Math.max(region.width, region.height)), "transparent"), scene: engine.serialize() };
+    });
+    assert.equal(JSON.stringify(stored.scene), JSON.stringify(JSON.parse(expected.scene)));
+    assert.equal(stored.thumb, expected.thumb);
+  });
 });
