@@ -9,7 +9,8 @@
 //   count the tasks over 50 ms);
 // - the renderer's private memory and the WebAssembly memory after the
 //   load and after 200 edits and 200 undo and redo steps, with the
-//   engine's report of where its memory goes.
+//   engine's report of where its memory goes, and again once the
+//   thumbnail drawer (a worker that stops when idle) has stopped.
 //
 //   npm run build && npm run bench:browser
 import type { Page } from "playwright-core";
@@ -322,6 +323,12 @@ async function main(): Promise<void> {
 
     await editsAndHistory(page);
     const afterHistory = await memory(page);
+    // The thumbnail drawer is a worker of the renderer that stops when idle:
+    // the same once it has stopped.
+    const drawerRunning = () => page.workers().some((w) => /\/raster-worker-[^/]*\.js$/.test(w.url()));
+    const drawerWasRunning = drawerRunning();
+    for (let waited = 0; drawerRunning() && waited < 30_000; waited += 250) await page.waitForTimeout(250);
+    const drawerStopped = await memory(page);
     if (browser.problems.length) console.warn(`page problems: ${browser.problems.join("; ")}`);
 
     console.log(`${ELEMENTS} elements stored (${(loaded.bytes / 1e6).toFixed(2)} MB of SceneJSON), ${WIDTH} × ${HEIGHT}, ${SAVES} autosaves each`);
@@ -347,7 +354,8 @@ async function main(): Promise<void> {
     console.log(`memory | renderer private | WebAssembly | JavaScript heap`);
     console.log("|---|---|---|---|");
     console.log(`| after the load | ${mb(afterLoad.renderer)} | ${mb(afterLoad.wasm)} | ${mb(afterLoad.jsHeap)} |`);
-    console.log(`| after ${EDITS} edits and ${HISTORY_STEPS} undo and redo steps | ${mb(afterHistory.renderer)} | ${mb(afterHistory.wasm)} | ${mb(afterHistory.jsHeap)} |`);
+    console.log(`| after ${EDITS} edits and ${HISTORY_STEPS} undo and redo steps${drawerWasRunning ? " (the thumbnail drawer running)" : ""} | ${mb(afterHistory.renderer)} | ${mb(afterHistory.wasm)} | ${mb(afterHistory.jsHeap)} |`);
+    console.log(`| the same, the thumbnail drawer stopped | ${mb(drawerStopped.renderer)} | ${mb(drawerStopped.wasm)} | ${mb(drawerStopped.jsHeap)} |`);
     console.log("");
     console.log("WebAssembly memory by kind (the engine's report) | after the load | after the history");
     console.log("|---|---|---|");
