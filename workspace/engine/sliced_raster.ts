@@ -104,9 +104,9 @@ export class RasterLost extends Error {
 }
 
 // A worker left without work this long is stopped, which gives back its
-// memory (tens of MB of the renderer's while it runs: its heap, the lists
-// it was given, its canvas and font caches); the next picture starts
-// another, which loads the fonts again from the browser's cache.
+// memory (its heap, the lists it was given, its canvas and font caches);
+// the next picture starts another, which loads the fonts again from the
+// browser's cache.
 export const RASTER_IDLE_MS = 2_000;
 
 let pageFonts: FontSource[] | null = null;
