@@ -43,6 +43,9 @@ function facesLoaded(request: RasterRequest): Promise<unknown> {
 }
 
 async function draw(request: RasterRequest): Promise<string | null> {
+  // Without font faces here the texts would take another font: the page
+  // draws the list instead.
+  if (request.fonts.length > 0 && (!scope.fonts || typeof FontFace !== "function")) return null;
   await facesLoaded(request);
   const canvas = new OffscreenCanvas(request.width, request.height);
   const ctx = canvas.getContext("2d");
