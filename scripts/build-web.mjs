@@ -96,6 +96,28 @@ try {
 } catch {
   process.exit(1);
 }
+// The thumbnail drawer runs as a worker of its own script too.
+let rasterWorkerUrl;
+try {
+  const worker = await esbuild.build({
+    absWorkingDir: root,
+    entryPoints: [{ in: "workspace/engine/raster_worker.ts", out: "raster-worker" }],
+    outdir: assets,
+    entryNames: "[name]-[hash]",
+    bundle: true,
+    format: "iife",
+    platform: "browser",
+    target: "es2022",
+    minify: true,
+    sourcemap: true,
+    metafile: true,
+    logLevel: "warning",
+  });
+  const file = Object.keys(worker.metafile.outputs).find((name) => name.endsWith(".js")) ?? "";
+  rasterWorkerUrl = "./" + path.relative(dist, path.resolve(root, file)).split(path.sep).join("/");
+} catch {
+  process.exit(1);
+}
 // The PDF reader, loaded on first use; the page learns its script's name.
 let pdfReaderUrl;
 try {
@@ -122,7 +144,7 @@ try {
     metafile: true,
     jsx: "automatic",
     jsxImportSource: "preact",
-    define: { QS_SCENE_WORKER: JSON.stringify(sceneWorkerUrl), QS_PDF_READER: JSON.stringify(pdfReaderUrl) },
+    define: { QS_SCENE_WORKER: JSON.stringify(sceneWorkerUrl), QS_RASTER_WORKER: JSON.stringify(rasterWorkerUrl), QS_PDF_READER: JSON.stringify(pdfReaderUrl) },
     // The engine is loaded at run time; the fonts lie beside assets/.
     external: ["./assets/qsengine.mjs", "./qsengine.mjs"],
     plugins: [fontsBesideAssets],

@@ -39,7 +39,7 @@ import {
 import { readSceneInSlices } from "./scene_slices";
 import { withSceneText, workspaceSceneStorage } from "./scene_writer";
 import { SHARE_LINK_UNREADABLE, linkInAddress, openSharedSketch, windowAddress, type PageAddress } from "./share_actions";
-import { nextTask, rasterizeInSlices } from "../workspace/engine/sliced_raster";
+import { nextTask, offThreadRaster, RasterLost } from "../workspace/engine/sliced_raster";
 
 export type { SceneRecord, SceneSummary } from "./scene_storage";
 
@@ -413,7 +413,8 @@ function mayWriteBack(host: StoreHost, engine: SceneEngine | null): engine is Sc
 // needs. Content that is already written back, with the same grid, paper
 // and scale, writes nothing (a pan or a zoom); otherwise the scene text and
 // the thumbnail's display list are taken from the engine in tasks of their
-// own, and the thumbnail is drawn in slices, so that input goes on
+// own, and the thumbnail is drawn in a worker on an offscreen canvas (or,
+// where there is none, in slices on the page), so that input goes on
 // meanwhile. A change of the content during the work drops it and starts
 // the autosave's timer again, so the newer content is what gets stored.
 // Settles when the write is queued or nothing was to be written.
@@ -480,8 +481,15 @@ export async function autosave(host: StoreHost): Promise<void> {
     let thumb = "";
     if (job) {
       try {
-        thumb = checkedThumbnail(await rasterizeInSlices(job, () => run.cancelled || contentKey(engine) !== key));
-      } catch {
+        thumb = checkedThumbnail(await offThreadRaster().rasterize(job, () => run.cancelled || contentKey(engine) !== key));
+      } catch (e) {
+        if (e instanceof RasterLost && !run.cancelled) {
+          // The drawer stopped with the list: the autosave starts again,
+          // drawing on the page's thread.
+          if (refs.autosaveRun === run) refs.autosaveRun = null;
+          scheduleAutosave(host);
+          return;
+        }
         thumb = "";
       }
       // The slices were tasks of their own.

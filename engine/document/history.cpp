@@ -205,9 +205,9 @@ void DrawingEngine::restore(const SceneSnapshot& snapshot, TaskDone done) {
     dedupeElements(objects);
     canvas.replaceAll(std::move(objects));
     afterLoad();
-    // The scene as restored and upkept, for the next autosave: every
-    // element is hashed, only revived and upkept ones are written.
-    keepWritten(sceneSnapshot(canvas.objects()));
+    // The scene as restored and upkept is written for the next autosave
+    // when it asks (writtenScene): hashing every element here would cost
+    // each step as much again, and most steps are followed by another.
     suppressHistory = false;
     emit();
     if (done) done("");

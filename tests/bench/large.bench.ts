@@ -9,7 +9,8 @@
 //   count the tasks over 50 ms);
 // - the renderer's private memory and the WebAssembly memory after the
 //   load and after 200 edits and 200 undo and redo steps, with the
-//   engine's report of where its memory goes.
+//   engine's report of where its memory goes, and again once the
+//   thumbnail drawer (a worker that stops when idle) has stopped.
 //
 //   npm run build && npm run bench:browser
 import type { Page } from "playwright-core";
@@ -33,6 +34,8 @@ declare global {
       saved: number;
       posted: number;
       longTasks: number[];
+      // The long animation frames: what ran in them (verbose output).
+      frames: string[];
       // The longest gap between two probe ticks since the last reset.
       gap: number;
       probing: boolean;
@@ -77,7 +80,7 @@ async function memory(page: Page): Promise<Memory> {
 // long tasks, and runs the probe.
 async function installMarks(page: Page): Promise<void> {
   await page.evaluate(() => {
-    const marks: Window["__large"] = (window.__large = { saved: 0, posted: 0, longTasks: [], gap: 0, probing: false });
+    const marks: Window["__large"] = (window.__large = { saved: 0, posted: 0, longTasks: [], frames: [], gap: 0, probing: false });
     const post = Worker.prototype.postMessage;
     const watched = new WeakSet<Worker>();
     Worker.prototype.postMessage = function (this: Worker, message: unknown, ...rest: unknown[]) {
@@ -93,6 +96,14 @@ async function installMarks(page: Page): Promise<void> {
     new PerformanceObserver((list) => {
       for (const entry of list.getEntries()) marks.longTasks.push(entry.duration);
     }).observe({ type: "longtask" });
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries() as (PerformanceEntry & { blockingDuration: number; renderStart: number; scripts: (PerformanceEntry & { invoker: string; sourceFunctionName: string; sourceURL: string; sourceCharPosition: number })[] })[]) {
+        if (!marks.probing || entry.duration < 50) continue;
+        const scripts = entry.scripts.map((e) => `${e.invoker} ${e.sourceFunctionName}@${e.sourceCharPosition} ${e.duration.toFixed(0)} ms`).join("; ");
+        const render = entry.renderStart > 0 ? (entry.startTime + entry.duration - entry.renderStart).toFixed(0) : "0";
+        marks.frames.push(`${entry.duration.toFixed(0)} ms frame (blocking ${entry.blockingDuration.toFixed(0)}, render ${render}): ${scripts}`);
+      }
+    }).observe({ type: "long-animation-frame" });
     // Back-to-back tasks: the gap between two ticks is at least the task
     // that ran between them.
     const channel = new MessageChannel();
@@ -312,6 +323,12 @@ async function main(): Promise<void> {
 
     await editsAndHistory(page);
     const afterHistory = await memory(page);
+    // The thumbnail drawer is a worker of the renderer that stops when idle:
+    // the same once it has stopped.
+    const drawerRunning = () => page.workers().some((w) => /\/raster-worker-[^/]*\.js$/.test(w.url()));
+    const drawerWasRunning = drawerRunning();
+    for (let waited = 0; drawerRunning() && waited < 30_000; waited += 250) await page.waitForTimeout(250);
+    const drawerStopped = await memory(page);
     if (browser.problems.length) console.warn(`page problems: ${browser.problems.join("; ")}`);
 
     console.log(`${ELEMENTS} elements stored (${(loaded.bytes / 1e6).toFixed(2)} MB of SceneJSON), ${WIDTH} × ${HEIGHT}, ${SAVES} autosaves each`);
@@ -324,7 +341,10 @@ async function main(): Promise<void> {
     row("writes handed to the writer", (r) => String(r.writes));
     row("longest task (probe gap)", (r) => ms(r.gap));
     row("tasks over 50 ms, longest", (r) => `${r.longTasks.length}, ${ms(Math.max(0, ...r.longTasks))}`);
-    if (process.env.QS_BENCH_VERBOSE) console.log(JSON.stringify({ edits: edits.flushes.map((f) => Math.round(f)), zooms: zooms.flushes.map((f) => Math.round(f)) }));
+    if (process.env.QS_BENCH_VERBOSE) {
+      console.log(JSON.stringify({ edits: edits.flushes.map((f) => Math.round(f)), zooms: zooms.flushes.map((f) => Math.round(f)) }));
+      console.log((await page.evaluate(() => window.__large.frames)).join("\n"));
+    }
     console.log(
       `parts of one autosave on their own: scene text from the engine ${ms(parts.bytes)} written afresh, ${ms(parts.committed)} as the commit wrote it, decoding it ${ms(parts.decode)}, ` +
         `parsing it ${ms(parts.parse)}, structured copy of the scene ${ms(parts.clone)}; thumbnail ${ms(parts.thumbnail)} ` +
@@ -334,7 +354,8 @@ async function main(): Promise<void> {
     console.log(`memory | renderer private | WebAssembly | JavaScript heap`);
     console.log("|---|---|---|---|");
     console.log(`| after the load | ${mb(afterLoad.renderer)} | ${mb(afterLoad.wasm)} | ${mb(afterLoad.jsHeap)} |`);
-    console.log(`| after ${EDITS} edits and ${HISTORY_STEPS} undo and redo steps | ${mb(afterHistory.renderer)} | ${mb(afterHistory.wasm)} | ${mb(afterHistory.jsHeap)} |`);
+    console.log(`| after ${EDITS} edits and ${HISTORY_STEPS} undo and redo steps${drawerWasRunning ? " (the thumbnail drawer running)" : ""} | ${mb(afterHistory.renderer)} | ${mb(afterHistory.wasm)} | ${mb(afterHistory.jsHeap)} |`);
+    console.log(`| the same, the thumbnail drawer stopped | ${mb(drawerStopped.renderer)} | ${mb(drawerStopped.wasm)} | ${mb(drawerStopped.jsHeap)} |`);
     console.log("");
     console.log("WebAssembly memory by kind (the engine's report) | after the load | after the history");
     console.log("|---|---|---|");

@@ -309,8 +309,9 @@ describe("the autosave and the flush", () => {
     await untilSaved(h.page);
     const stored = await storedScenes(h.page);
 
-    // The list is written by the page's writer worker.
-    assert.equal(h.page.workers().length, 1);
+    // The list is written by the page's writer worker (the thumbnail
+    // drawer may be running beside it).
+    assert.equal(h.page.workers().filter((w) => /\/scene-worker-[^/]*\.js$/.test(w.url())).length, 1);
     await refuseSceneWrites(h.page, true);
     await drawRect(h.page, [500, 250], [600, 330]);
     assert.equal(await saveState(h.page), "saving");

@@ -1,7 +1,11 @@
-// The autosave of an edit, made in steps with its thumbnail drawn in
-// slices, stores what a flush made at once stores: the same scene and,
-// byte for byte, the same thumbnail as the region render of the drawing
-// area. Drawings with pictures, hatches and every record type.
+// The autosave of an edit, made in steps with its thumbnail drawn in a
+// worker on an offscreen canvas, stores what a flush made at once stores:
+// the same scene and the same thumbnail as the region render of the
+// drawing area, pixel for pixel. The one difference allowed: a fill with a
+// picture pattern shrunk to under half its size, which Chromium's page
+// canvas leaves empty for a pattern made from an image element; the
+// worker's pattern, made from a bitmap, draws it as the drawing area does.
+// Drawings with pictures, hatches and every record type.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import path from "node:path";
@@ -54,13 +58,85 @@ describe("the autosave's record and thumbnail", () => {
         const b = engine.contentBounds();
         const region = b ? { left: b[0] - 24, top: b[1] - 24, width: b[2] + 48, height: b[3] + 48 } : { left: 0, top: 0, width: engine.host.clientWidth, height: engine.host.clientHeight };
         const thumb = engine.renderRegionPng(region, Math.min(1, 240 / Math.max(region.width, region.height)), "transparent");
-        return { thumb, scene: engine.serialize(), count: engine.count() };
+        const m = Math.min(1, 240 / Math.max(region.width, region.height));
+        // The pattern fills in thumbnail pixels.
+        const patterns = (JSON.parse(engine.serialize()) as { objects: { fill?: unknown; left: number; top: number; width: number; height: number }[] }).objects
+          .filter((o) => typeof o.fill === "object" && o.fill !== null)
+          .map((o) => [(o.left - region.left) * m, (o.top - region.top) * m, o.width * m, o.height * m] as [number, number, number, number]);
+        return { thumb, scene: engine.serialize(), count: engine.count(), patterns };
       });
       assert.equal(expected.count, before + 1);
       assert.equal(JSON.stringify(stored.scene), JSON.stringify(JSON.parse(expected.scene)), "the scene");
       assert.ok(expected.thumb.length > "data:image/png;base64,".length);
-      assert.equal(stored.thumb, expected.thumb, "the thumbnail, byte for byte");
+      const compared = await h.page.evaluate(
+        async ({ a, b, patterns }) => {
+          const pixels = async (url: string) => {
+            const img = new Image();
+            img.src = url;
+            await img.decode();
+            const canvas = document.createElement("canvas");
+            canvas.width = img.naturalWidth;
+            canvas.height = img.naturalHeight;
+            const ctx = canvas.getContext("2d", { willReadFrequently: true })!;
+            ctx.drawImage(img, 0, 0);
+            return { width: canvas.width, height: canvas.height, data: ctx.getImageData(0, 0, canvas.width, canvas.height).data };
+          };
+          const [x, y] = await Promise.all([pixels(a), pixels(b)]);
+          if (x.width !== y.width || x.height !== y.height) return { size: [x.width, x.height, y.width, y.height], outside: -1, patternDrawn: false };
+          const inPattern = (px: number, py: number) => patterns.some(([l, t, w, h]) => px >= l - 2 && px <= l + w + 2 && py >= t - 2 && py <= t + h + 2);
+          let outside = 0;
+          for (let i = 0; i < x.data.length; i += 4) {
+            const px = (i / 4) % x.width;
+            const py = Math.floor(i / 4 / x.width);
+            let differs = false;
+            for (let c = 0; c < 4; c++) if (Math.abs(x.data[i + c]! - y.data[i + c]!) > 2) differs = true;
+            if (differs && !inPattern(px, py)) outside++;
+          }
+          // The middle of each pattern fill is painted.
+          const patternDrawn = patterns.every(([l, t, w, h]) => x.data[(Math.floor(t + h / 2) * x.width + Math.floor(l + w / 2)) * 4 + 3]! > 0);
+          return { size: [x.width, x.height], outside, patternDrawn };
+        },
+        { a: String(stored.thumb), b: expected.thumb, patterns: expected.patterns },
+      );
+      assert.deepEqual(compared, { size: compared.size.slice(0, 2), outside: 0, patternDrawn: true }, "the thumbnail, pixel for pixel");
+      if (expected.patterns.length === 0) assert.equal(stored.thumb, expected.thumb, "the thumbnail, byte for byte");
       assert.deepEqual(Object.keys(stored), ["id", "name", "created", "modified", "scene", "gridMode", "gridSize", "background", "scale", "thumb"]);
     });
   }
+
+  test("a drawing changed while its thumbnail is drawn stores the newer drawing and its thumbnail", async () => {
+    await seedStoredScenes(h, { entry: [storedScene("thumbs0002", "Thumbs", { scene: fixtureDrawing("shapes.json") })] });
+    await openWorkspace(h, undefined, { keepScenes: true });
+    // The first picture handed to the drawer is held until released.
+    await h.page.evaluate(() => {
+      const state: { count: number; release?: () => void } = { count: 0 };
+      (window as unknown as { __held: typeof state }).__held = state;
+      const post = Worker.prototype.postMessage;
+      Worker.prototype.postMessage = function (this: Worker, message: unknown, ...rest: unknown[]) {
+        const send = () => (post as (this: Worker, ...args: unknown[]) => void).call(this, message, ...rest);
+        if (typeof message === "object" && message !== null && "fonts" in message && state.count++ === 0) state.release = send;
+        else send();
+      } as Worker["postMessage"];
+    });
+    const held = () => h.page.evaluate(() => (window as unknown as { __held: { count: number } }).__held.count);
+    const ids = () => h.page.evaluate(() => (JSON.parse(window.__qs.engine!.serialize()) as { objects: { qsId?: string }[] }).objects.map((o) => o.qsId));
+    await drawRect(h.page, [600, 450], [700, 520]);
+    await until(async () => (await held()) === 1, "the thumbnail handed to the drawer");
+    await drawRect(h.page, [750, 450], [850, 520]);
+    const newer = (await ids()).at(-1);
+    await h.page.evaluate(() => (window as unknown as { __held: { release: () => void } }).__held.release());
+    await until(async () => ((await storedScenes(h.page))[0]?.scene?.objects ?? []).some((o) => (o as { qsId?: unknown }).qsId === newer), "the newer drawing stored");
+    await untilSaved(h.page);
+    // The held thumbnail was dropped and the newer drawing's drawn.
+    assert.equal(await held(), 2);
+    const stored = (await storedScenes(h.page))[0]!;
+    const expected = await h.page.evaluate(() => {
+      const engine = window.__qs.engine!;
+      const b = engine.contentBounds()!;
+      const region = { left: b[0] - 24, top: b[1] - 24, width: b[2] + 48, height: b[3] + 48 };
+      return { thumb: engine.renderRegionPng(region, Math.min(1, 240 / Math.max(region.width, region.height)), "transparent"), scene: engine.serialize() };
+    });
+    assert.equal(JSON.stringify(stored.scene), JSON.stringify(JSON.parse(expected.scene)));
+    assert.equal(stored.thumb, expected.thumb);
+  });
 });

@@ -456,3 +456,27 @@ export class DisplayListReplay {
     this.finished = true;
   }
 }
+
+// The picture handles a display list draws or fills with, in the order
+// first met; the walk stops where a replay would.
+export function picturesIn(ops: Float64Array | readonly number[]): number[] {
+  const found = new Set<number>();
+  const n = ops.length;
+  let i = 0;
+  while (i < n) {
+    const code = ops[i]!;
+    const fixed = Number.isInteger(code) ? OPERANDS[code] : undefined;
+    if (fixed === undefined || fixed < 0) break;
+    let next = i + 1 + fixed;
+    if (next > n) break;
+    if (code === Op.Stroke) {
+      const count = ops[i + 8]!;
+      if (!Number.isInteger(count) || count < 0 || next + count > n) break;
+      next += count;
+    } else if (code === Op.DrawPicture || code === Op.FillPattern) {
+      found.add(ops[i + 1]!);
+    }
+    i = next;
+  }
+  return [...found];
+}

@@ -4,7 +4,7 @@
 // have made at once: the same canvas, the same ops in the same order, the
 // same encoder.
 import type { RasterJob } from "./platform";
-import { DisplayListReplay } from "./renderer";
+import { DisplayListReplay, picturesIn } from "./renderer";
 
 export const EMPTY_PNG = "data:image/png;base64,";
 // Milliseconds of drawing per task.
@@ -59,4 +59,246 @@ export async function rasterizeInSlices(job: RasterJob, cancelled: () => boolean
   await nextTask();
   if (cancelled()) return null;
   return canvas.toDataURL("image/png");
+}
+
+// --- the same drawn away from the page's thread ---
+
+// A font face of the page's style sheets, for a worker to load.
+export interface FontSource {
+  family: string;
+  // The src descriptor with absolute URLs.
+  source: string;
+  style: string;
+  weight: string;
+}
+
+export interface RasterRequest {
+  id: number;
+  ops: Float64Array;
+  strings: string[];
+  width: number;
+  height: number;
+  // The pictures the list draws, by handle; the worker closes them.
+  pictures: [number, ImageBitmap][];
+  fonts: FontSource[];
+}
+
+// The PNG data URL, or null with the list handed back when the worker
+// could not draw it.
+export type RasterReply = { id: number; png: string } | { id: number; png: null; ops: Float64Array };
+
+// What the page needs of the worker; a test can give its own.
+export interface RasterPort {
+  postMessage(message: RasterRequest, transfer: Transferable[]): void;
+  onmessage: ((event: MessageEvent<RasterReply>) => void) | null;
+  onerror: ((event: Event) => void) | null;
+  terminate(): void;
+}
+
+// The worker stopped while it held a list: the list is gone with it, and
+// the picture has to be captured again.
+export class RasterLost extends Error {
+  constructor() {
+    super("the picture drawer stopped while drawing");
+  }
+}
+
+// A worker left without work this long is stopped, which gives back its
+// memory (its heap, the lists it was given, its canvas and font caches);
+// the next picture starts another, which loads the fonts again from the
+// browser's cache.
+export const RASTER_IDLE_MS = 2_000;
+
+let pageFonts: FontSource[] | null = null;
+
+// The @font-face rules of the page's style sheets, read once.
+export function pageFontSources(): FontSource[] {
+  if (pageFonts) return pageFonts;
+  const found: FontSource[] = [];
+  if (typeof document !== "undefined") {
+    for (const sheet of Array.from(document.styleSheets)) {
+      let rules: CSSRuleList;
+      try {
+        rules = sheet.cssRules;
+      } catch {
+        // A sheet of another origin.
+        continue;
+      }
+      const base = sheet.href ?? document.baseURI;
+      for (const rule of Array.from(rules)) {
+        if (typeof CSSFontFaceRule === "undefined" || !(rule instanceof CSSFontFaceRule)) continue;
+        const style = rule.style;
+        const family = style.getPropertyValue("font-family").trim().replace(/^(["'])(.*)\1$/, "$2");
+        const src = style.getPropertyValue("src");
+        if (!family || !src) continue;
+        const source = src.replace(/url\(\s*(["']?)([^"')]+)\1\s*\)/g, (_, _q: string, url: string) => `url("${new URL(url, base).href}")`);
+        found.push({ family, source, style: style.getPropertyValue("font-style") || "normal", weight: style.getPropertyValue("font-weight") || "normal" });
+      }
+    }
+  }
+  pageFonts = found;
+  return found;
+}
+
+interface Waiting {
+  job: RasterJob;
+  done: (png: string | null | RasterLost | undefined) => void;
+}
+
+// Draws kept display lists in a worker on an offscreen canvas, one worker
+// for the page, started on first use and stopped when idle. Where workers,
+// offscreen canvases or bitmaps are missing, or the worker fails, the list
+// is drawn on the page's thread in slices, as rasterizeInSlices does.
+export class OffThreadRaster {
+  private worker: RasterPort | null = null;
+  private failed = false;
+  private nextId = 1;
+  private readonly waiting = new Map<number, Waiting>();
+  private idle: ReturnType<typeof setTimeout> | null = null;
+
+  constructor(
+    private readonly makeWorker: (() => RasterPort) | null,
+    private readonly fonts: () => FontSource[] = pageFontSources,
+    private readonly idleMs = RASTER_IDLE_MS,
+  ) {}
+
+  // The PNG data URL of the job, or null when `cancelled` answered true
+  // meanwhile; throws RasterLost when the worker stopped holding the
+  // job's list (the job's ops are given to the worker, not copied).
+  async rasterize(job: RasterJob, cancelled: () => boolean = () => false): Promise<string | null> {
+    if (job.width === 0 || job.height === 0) return EMPTY_PNG;
+    const drawn = await this.inWorker(job, cancelled);
+    if (drawn instanceof RasterLost) throw drawn;
+    if (drawn !== undefined) return drawn;
+    return rasterizeInSlices(job, cancelled);
+  }
+
+  // Whether a worker is running now.
+  get running(): boolean {
+    return this.worker !== null;
+  }
+
+  private async inWorker(job: RasterJob, cancelled: () => boolean): Promise<string | null | RasterLost | undefined> {
+    if (this.failed || !this.makeWorker || typeof createImageBitmap !== "function" || typeof OffscreenCanvas !== "function") return undefined;
+    const pictures: [number, ImageBitmap][] = [];
+    const close = () => {
+      for (const [, bitmap] of pictures) bitmap.close();
+    };
+    try {
+      for (const handle of picturesIn(job.ops)) {
+        const source = job.pictures(handle);
+        if (source) pictures.push([handle, await createImageBitmap(source as ImageBitmapSource)]);
+      }
+    } catch {
+      close();
+      return undefined;
+    }
+    if (cancelled()) {
+      close();
+      return null;
+    }
+    const worker = this.started();
+    if (!worker) {
+      close();
+      return undefined;
+    }
+    if (this.idle !== null) clearTimeout(this.idle);
+    this.idle = null;
+    const id = this.nextId++;
+    const length = job.ops.length;
+    const request: RasterRequest = { id, ops: job.ops, strings: job.strings, width: job.width, height: job.height, pictures, fonts: this.fonts() };
+    return new Promise((done) => {
+      this.waiting.set(id, { job, done });
+      try {
+        worker.postMessage(request, [job.ops.buffer, ...pictures.map(([, bitmap]) => bitmap)]);
+      } catch {
+        this.waiting.delete(id);
+        close();
+        this.fail();
+        // Not sent, unless the list was given over before the failure.
+        done(job.ops.length === length ? undefined : new RasterLost());
+      }
+    });
+  }
+
+  private started(): RasterPort | null {
+    if (this.worker) return this.worker;
+    try {
+      const worker = this.makeWorker!();
+      worker.onmessage = (event) => this.received(event.data);
+      worker.onerror = (event) => {
+        event.preventDefault?.();
+        this.fail();
+      };
+      this.worker = worker;
+      return worker;
+    } catch {
+      this.failed = true;
+      return null;
+    }
+  }
+
+  private received(reply: RasterReply): void {
+    const waiting = this.waiting.get(reply.id);
+    if (!waiting) return;
+    this.waiting.delete(reply.id);
+    if (reply.png !== null) {
+      waiting.done(reply.png);
+    } else {
+      // The worker cannot draw here: this list and the next are drawn on
+      // the page.
+      waiting.job.ops = reply.ops;
+      this.failed = true;
+      waiting.done(undefined);
+    }
+    if (this.waiting.size === 0) this.stopWhenIdle();
+  }
+
+  private stopWhenIdle(): void {
+    if (this.idle !== null) clearTimeout(this.idle);
+    this.idle = setTimeout(() => {
+      this.idle = null;
+      if (this.waiting.size === 0) this.stop();
+    }, this.idleMs);
+  }
+
+  private stop(): void {
+    const worker = this.worker;
+    this.worker = null;
+    if (!worker) return;
+    worker.onmessage = null;
+    worker.onerror = null;
+    try {
+      worker.terminate();
+    } catch {
+      // Gone already.
+    }
+  }
+
+  // The worker is given up: the lists it held are lost with it.
+  private fail(): void {
+    this.failed = true;
+    this.stop();
+    if (this.idle !== null) clearTimeout(this.idle);
+    this.idle = null;
+    const lost = [...this.waiting.values()];
+    this.waiting.clear();
+    for (const waiting of lost) waiting.done(new RasterLost());
+  }
+}
+
+// The address of the drawer's script in the built web root, set by the
+// build; absent in builds without it.
+declare const QS_RASTER_WORKER: string | undefined;
+
+let pageRaster: OffThreadRaster | null = null;
+
+// The page's drawer: in a worker where the build made its script and the
+// page has workers, else on the page's thread in slices.
+export function offThreadRaster(): OffThreadRaster {
+  if (pageRaster) return pageRaster;
+  const url = typeof QS_RASTER_WORKER === "string" && QS_RASTER_WORKER !== "" ? QS_RASTER_WORKER : null;
+  const make = url !== null && typeof Worker === "function" && typeof document !== "undefined" ? () => new Worker(new URL(url, document.baseURI)) as unknown as RasterPort : null;
+  pageRaster = new OffThreadRaster(make);
+  return pageRaster;
 }

@@ -1,0 +1,74 @@
+// The picture drawer: a worker that replays a display list kept by
+// captureRaster on an offscreen canvas and encodes it as a PNG data URL,
+// so that neither the browser's rasterising of a large list nor its
+// encoding runs on the page's thread. The page hands over the list, the
+// pictures it draws as bitmaps, and the page's font faces (a worker sees
+// none of the page's style sheets).
+import { replayDisplayList } from "./renderer";
+import type { RasterReply, RasterRequest } from "./sliced_raster";
+
+interface WorkerScope {
+  onmessage: ((event: MessageEvent<RasterRequest>) => void) | null;
+  postMessage(message: RasterReply, transfer?: Transferable[]): void;
+  fonts?: FontFaceSet;
+}
+
+const scope = self as unknown as WorkerScope;
+
+// Each face once, by its family, descriptors and source; settled when it
+// has loaded or failed (a face that fails draws with the fallback, as on
+// the page).
+const faces = new Map<string, Promise<unknown>>();
+
+function facesLoaded(request: RasterRequest): Promise<unknown> {
+  const set = scope.fonts;
+  if (!set || typeof FontFace !== "function") return Promise.resolve();
+  const loads: Promise<unknown>[] = [];
+  for (const face of request.fonts) {
+    const key = `${face.family}|${face.style}|${face.weight}|${face.source}`;
+    let load = faces.get(key);
+    if (!load) {
+      try {
+        const made = new FontFace(face.family, face.source, { style: face.style, weight: face.weight });
+        set.add(made);
+        load = made.load().catch(() => undefined);
+      } catch {
+        load = Promise.resolve();
+      }
+      faces.set(key, load);
+    }
+    loads.push(load);
+  }
+  return Promise.all(loads);
+}
+
+async function draw(request: RasterRequest): Promise<string | null> {
+  // Without font faces here the texts would take another font: the page
+  // draws the list instead.
+  if (request.fonts.length > 0 && (!scope.fonts || typeof FontFace !== "function")) return null;
+  await facesLoaded(request);
+  const canvas = new OffscreenCanvas(request.width, request.height);
+  const ctx = canvas.getContext("2d");
+  if (!ctx) return null;
+  const pictures = new Map(request.pictures);
+  replayDisplayList(ctx as unknown as CanvasRenderingContext2D, request.ops, request.strings, (handle) => pictures.get(handle));
+  const blob = await canvas.convertToBlob({ type: "image/png" });
+  return new Promise<string>((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => (typeof reader.result === "string" ? resolve(reader.result) : reject(new Error("no data URL")));
+    reader.onerror = () => reject(reader.error ?? new Error("the picture could not be read"));
+    reader.readAsDataURL(blob);
+  });
+}
+
+scope.onmessage = (event) => {
+  const request = event.data;
+  void draw(request)
+    .catch(() => null)
+    .then((png) => {
+      for (const [, bitmap] of request.pictures) bitmap.close();
+      // A list not drawn goes back to be drawn on the page.
+      if (png === null) scope.postMessage({ id: request.id, png, ops: request.ops }, [request.ops.buffer]);
+      else scope.postMessage({ id: request.id, png });
+    });
+};

@@ -1,0 +1,190 @@
+// The page's side of the thumbnail drawer: what it hands the worker, what
+// it gives back, and where it draws when the worker cannot.
+import assert from "node:assert/strict";
+import { after, before, describe, test } from "node:test";
+
+import type { RasterJob } from "./platform";
+import { Op, picturesIn } from "./renderer";
+import { EMPTY_PNG, OffThreadRaster, RasterLost, type RasterPort, type RasterReply, type RasterRequest } from "./sliced_raster";
+
+const DRAWN = "data:image/png;base64,AAAA";
+
+// A worker that keeps what it is sent and answers when told.
+class FakeWorker implements RasterPort {
+  onmessage: ((event: MessageEvent<RasterReply>) => void) | null = null;
+  onerror: ((event: Event) => void) | null = null;
+  readonly sent: { request: RasterRequest; transfer: Transferable[] }[] = [];
+  terminated = false;
+
+  postMessage(request: RasterRequest, transfer: Transferable[]): void {
+    // What a transfer does to the page's copy of the list.
+    const ops = request.ops.slice();
+    structuredClone(request.ops.buffer, { transfer: [request.ops.buffer] });
+    this.sent.push({ request: { ...request, ops }, transfer });
+  }
+
+  answer(reply: RasterReply): void {
+    this.onmessage?.({ data: reply } as MessageEvent<RasterReply>);
+  }
+
+  fail(): void {
+    this.onerror?.({ preventDefault() {} } as Event);
+  }
+
+  terminate(): void {
+    this.terminated = true;
+  }
+}
+
+// A list that draws picture 7, fills with picture 9, and strokes with dashes.
+function jobOf(): RasterJob {
+  const ops = new Float64Array([
+    Op.DrawPicture, 7, 0, 0, 10, 10, 0, 0, 10, 10,
+    Op.Stroke, 0, 1, 0, 0, 10, 0, 0, 2, 4, 2,
+    Op.FillPattern, 9, 0, 1, 0, 0, 1, 0, 0, 0,
+    Op.DrawPicture, 7, 0, 0, 10, 10, 0, 0, 10, 10,
+  ]);
+  const sources = new Map<number, CanvasImageSource>([
+    [7, { name: "seven" } as unknown as CanvasImageSource],
+    [9, { name: "nine" } as unknown as CanvasImageSource],
+    [11, { name: "eleven" } as unknown as CanvasImageSource],
+  ]);
+  return { ops, strings: ["#000", "repeat"], width: 20, height: 10, pictures: (h) => sources.get(h) };
+}
+
+const FONTS = [{ family: "Quilora Field", source: 'url("http://host/fonts/QuiloraField-Regular.ttf")', style: "normal", weight: "400" }];
+
+function settled(): Promise<void> {
+  return new Promise((resolve) => setImmediate(resolve));
+}
+
+describe("the picture handles a display list uses", () => {
+  const cases: [string, number[], number[]][] = [
+    ["pictures drawn and filled with, once each, past dashed strokes", Array.from(jobOf().ops), [7, 9]],
+    ["no pictures", [Op.Save, Op.FillRect, 0, 0, 0, 1, 1, Op.Restore], []],
+    ["a list cut in the middle of an op stops there", [Op.DrawPicture, 3, 0, 0, 1, 1, 0, 0, 1, 1, Op.DrawPicture, 4, 0], [3]],
+    ["an unknown op code stops the walk", [Op.DrawPicture, 3, 0, 0, 1, 1, 0, 0, 1, 1, 99, Op.DrawPicture, 4, 0, 0, 1, 1, 0, 0, 1, 1], [3]],
+    ["a stroke with a dash count past the end stops the walk", [Op.Stroke, 0, 1, 0, 0, 10, 0, 0, 50, Op.DrawPicture, 4, 0, 0, 1, 1, 0, 0, 1, 1], []],
+  ];
+  for (const [name, ops, expected] of cases) test(name, () => assert.deepEqual(picturesIn(ops), expected));
+});
+
+describe("drawing a kept list in a worker", () => {
+  const closed: string[] = [];
+  before(() => {
+    // Bitmaps and offscreen canvases, as a browser has them.
+    (globalThis as Record<string, unknown>).OffscreenCanvas = class {};
+    (globalThis as Record<string, unknown>).createImageBitmap = async (source: { name: string }) => ({ name: source.name, close: () => closed.push(source.name) });
+  });
+  after(() => {
+    delete (globalThis as Record<string, unknown>).OffscreenCanvas;
+    delete (globalThis as Record<string, unknown>).createImageBitmap;
+  });
+
+  test("the worker gets the list, its texts, size and fonts, and only the pictures it draws; its PNG is the answer", async () => {
+    const worker = new FakeWorker();
+    const raster = new OffThreadRaster(() => worker, () => FONTS, 1);
+    const job = jobOf();
+    const expectedOps = Array.from(job.ops);
+    const drawn = raster.rasterize(job);
+    await settled();
+    assert.equal(worker.sent.length, 1);
+    const { request, transfer } = worker.sent[0]!;
+    assert.deepEqual(Array.from(request.ops), expectedOps);
+    assert.deepEqual([request.strings, request.width, request.height, request.fonts], [["#000", "repeat"], 20, 10, FONTS]);
+    assert.deepEqual(
+      request.pictures.map(([h, b]) => [h, (b as unknown as { name: string }).name]),
+      [
+        [7, "seven"],
+        [9, "nine"],
+      ],
+    );
+    // The list and the bitmaps are given over, not copied.
+    assert.equal(transfer.length, 3);
+    assert.equal(job.ops.length, 0);
+    worker.answer({ id: request.id, png: DRAWN });
+    assert.equal(await drawn, DRAWN);
+    assert.equal(worker.terminated, false);
+  });
+
+  test("answers are matched to their lists by id", async () => {
+    const worker = new FakeWorker();
+    const raster = new OffThreadRaster(() => worker, () => [], 1);
+    const first = raster.rasterize(jobOf());
+    const second = raster.rasterize(jobOf());
+    await settled();
+    const [a, b] = worker.sent.map((s) => s.request.id);
+    worker.answer({ id: b!, png: `${DRAWN}B` });
+    worker.answer({ id: a!, png: `${DRAWN}A` });
+    assert.deepEqual(await Promise.all([first, second]), [`${DRAWN}A`, `${DRAWN}B`]);
+  });
+
+  test("a list cancelled before it is sent is not sent, and its bitmaps are closed", async () => {
+    closed.length = 0;
+    const worker = new FakeWorker();
+    const raster = new OffThreadRaster(() => worker, () => [], 1);
+    assert.equal(await raster.rasterize(jobOf(), () => true), null);
+    assert.equal(worker.sent.length, 0);
+    assert.deepEqual(closed.sort(), ["nine", "seven"]);
+  });
+
+  test("a worker that cannot draw hands the list back: it is drawn on the page, and so is the next one", async () => {
+    const worker = new FakeWorker();
+    let made = 0;
+    const raster = new OffThreadRaster(() => (made++, worker), () => [], 1);
+    const drawn = raster.rasterize(jobOf());
+    await settled();
+    const { request } = worker.sent[0]!;
+    worker.answer({ id: request.id, png: null, ops: request.ops });
+    // Without a document the page draws the empty picture.
+    assert.equal(await drawn, EMPTY_PNG);
+    assert.equal(await raster.rasterize(jobOf()), EMPTY_PNG);
+    assert.equal(worker.sent.length, 1);
+    assert.equal(made, 1);
+  });
+
+  test("a worker that stops while it holds a list loses it (RasterLost); later lists are drawn on the page", async () => {
+    const worker = new FakeWorker();
+    const raster = new OffThreadRaster(() => worker, () => [], 1);
+    const drawn = raster.rasterize(jobOf());
+    await settled();
+    worker.fail();
+    await assert.rejects(drawn, RasterLost);
+    assert.equal(worker.terminated, true);
+    assert.equal(raster.running, false);
+    assert.equal(await raster.rasterize(jobOf()), EMPTY_PNG);
+    assert.equal(worker.sent.length, 1);
+  });
+
+  test("a worker that cannot be started leaves the drawing to the page", async () => {
+    const raster = new OffThreadRaster(() => {
+      throw new Error("no workers here");
+    });
+    assert.equal(await raster.rasterize(jobOf()), EMPTY_PNG);
+  });
+
+  test("an idle worker is stopped, and the next list starts another", async () => {
+    const workers: FakeWorker[] = [];
+    const raster = new OffThreadRaster(() => (workers.push(new FakeWorker()), workers.at(-1)!), () => [], 5);
+    const first = raster.rasterize(jobOf());
+    await settled();
+    workers[0]!.answer({ id: workers[0]!.sent[0]!.request.id, png: DRAWN });
+    await first;
+    assert.equal(raster.running, true);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    assert.equal(raster.running, false);
+    assert.equal(workers[0]!.terminated, true);
+    const second = raster.rasterize(jobOf());
+    await settled();
+    assert.equal(workers.length, 2);
+    workers[1]!.answer({ id: workers[1]!.sent[0]!.request.id, png: DRAWN });
+    assert.equal(await second, DRAWN);
+  });
+
+  test("an empty picture needs no worker", async () => {
+    const worker = new FakeWorker();
+    const raster = new OffThreadRaster(() => worker, () => [], 1);
+    assert.equal(await raster.rasterize({ ...jobOf(), width: 0 }), EMPTY_PNG);
+    assert.equal(worker.sent.length, 0);
+  });
+});
