@@ -50,7 +50,7 @@ async function draw(request: RasterRequest): Promise<string | null> {
   const canvas = new OffscreenCanvas(request.width, request.height);
   const ctx = canvas.getContext("2d");
   if (!ctx) return null;
-  const pictures = new Map(request.pictures);
+  const pictures = new Map(request.pictures.map(([handle, image, scale]) => [handle, scale === 1 ? image : { image, scale }]));
   replayDisplayList(ctx as unknown as CanvasRenderingContext2D, request.ops, request.strings, (handle) => pictures.get(handle));
   const blob = await canvas.convertToBlob({ type: "image/png" });
   return new Promise<string>((resolve, reject) => {

@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
 import type { RasterJob } from "./platform";
-import { Op, picturesIn } from "./renderer";
+import { Op, picturesIn, type ScaledPicture } from "./renderer";
 import { EMPTY_PNG, OffThreadRaster, RasterLost, type RasterPort, type RasterReply, type RasterRequest } from "./sliced_raster";
 
 const DRAWN = "data:image/png;base64,AAAA";
@@ -44,9 +44,10 @@ function jobOf(): RasterJob {
     Op.FillPattern, 9, 0, 1, 0, 0, 1, 0, 0, 0,
     Op.DrawPicture, 7, 0, 0, 10, 10, 0, 0, 10, 10,
   ]);
-  const sources = new Map<number, CanvasImageSource>([
+  const sources = new Map<number, CanvasImageSource | ScaledPicture>([
     [7, { name: "seven" } as unknown as CanvasImageSource],
-    [9, { name: "nine" } as unknown as CanvasImageSource],
+    // A copy at a quarter of the picture's size.
+    [9, { image: { name: "nine" } as unknown as CanvasImageSource, scale: 0.25 }],
     [11, { name: "eleven" } as unknown as CanvasImageSource],
   ]);
   return { ops, strings: ["#000", "repeat"], width: 20, height: 10, pictures: (h) => sources.get(h) };
@@ -81,7 +82,7 @@ describe("drawing a kept list in a worker", () => {
     delete (globalThis as Record<string, unknown>).createImageBitmap;
   });
 
-  test("the worker gets the list, its texts, size and fonts, and only the pictures it draws; its PNG is the answer", async () => {
+  test("the worker gets the list, its texts, size and fonts, and only the pictures it draws (a copy of another size with its scale); its PNG is the answer", async () => {
     const worker = new FakeWorker();
     const raster = new OffThreadRaster(() => worker, () => FONTS, 1);
     const job = jobOf();
@@ -93,10 +94,10 @@ describe("drawing a kept list in a worker", () => {
     assert.deepEqual(Array.from(request.ops), expectedOps);
     assert.deepEqual([request.strings, request.width, request.height, request.fonts], [["#000", "repeat"], 20, 10, FONTS]);
     assert.deepEqual(
-      request.pictures.map(([h, b]) => [h, (b as unknown as { name: string }).name]),
+      request.pictures.map(([h, b, scale]) => [h, (b as unknown as { name: string }).name, scale]),
       [
-        [7, "seven"],
-        [9, "nine"],
+        [7, "seven", 1],
+        [9, "nine", 0.25],
       ],
     );
     // The list and the bitmaps are given over, not copied.

@@ -78,8 +78,10 @@ export interface RasterRequest {
   strings: string[];
   width: number;
   height: number;
-  // The pictures the list draws, by handle; the worker closes them.
-  pictures: [number, ImageBitmap][];
+  // The pictures the list draws, by handle, with the scale of each bitmap
+  // over the picture's own size (a copy of another size, or 1); the worker
+  // closes them.
+  pictures: [number, ImageBitmap, number][];
   fonts: FontSource[];
 }
 
@@ -180,14 +182,18 @@ export class OffThreadRaster {
 
   private async inWorker(job: RasterJob, cancelled: () => boolean): Promise<string | null | RasterLost | undefined> {
     if (this.failed || !this.makeWorker || typeof createImageBitmap !== "function" || typeof OffscreenCanvas !== "function") return undefined;
-    const pictures: [number, ImageBitmap][] = [];
+    const pictures: [number, ImageBitmap, number][] = [];
     const close = () => {
       for (const [, bitmap] of pictures) bitmap.close();
     };
     try {
       for (const handle of picturesIn(job.ops)) {
         const source = job.pictures(handle);
-        if (source) pictures.push([handle, await createImageBitmap(source as ImageBitmapSource)]);
+        if (!source) continue;
+        // A copy of another size goes over as that copy, with its scale.
+        const scaled = "scale" in source && "image" in source ? source : null;
+        const image = scaled ? scaled.image : (source as CanvasImageSource);
+        if (image) pictures.push([handle, await createImageBitmap(image as ImageBitmapSource), scaled ? scaled.scale : 1]);
       }
     } catch {
       close();
