@@ -3,7 +3,9 @@
 // decoded on a platform of its own. Frames can be left out of its pictures
 // and its ink made printable without the drawing on screen changing.
 import type { DrawingEngine } from "../workspace/engine/drawing_engine";
+import { PictureEntry, type PictureCopy } from "../workspace/engine/picture_store";
 import { PagePlatform } from "../workspace/engine/platform";
+import { replayDisplayList, type ScaledPicture } from "../workspace/engine/renderer";
 import type { EngineModule } from "../workspace/engine/types";
 import type { DisplayPicture } from "./raster";
 import type { PrintSettings } from "./print_settings";
@@ -89,6 +91,11 @@ export class DrawingCopy {
   // The drawing surface's size in canvas pixels.
   readonly canvasWidth: number;
   readonly canvasHeight: number;
+  // By handle, the copy each picture is drawn from and the scale of the
+  // picture's own size it was made for; every copy made is let go in
+  // release().
+  private readonly copies = new Map<number, { copy: PictureCopy; scale: number }>();
+  private readonly made: PictureCopy[] = [];
 
   private constructor(engine: DrawingEngine) {
     this.module = exportModule(engine.module);
@@ -136,13 +143,35 @@ export class DrawingCopy {
   }
 
   // The region drawn at `multiplier` over the background, as a display
-  // list of its own.
-  picture(rect: SceneRect, multiplier: number, background: string, withoutFrames = false): DisplayPicture {
+  // list of its own. Its pictures are drawn from copies at least as large
+  // as they are drawn there (at most their own size), made first.
+  async picture(rect: SceneRect, multiplier: number, background: string, withoutFrames = false): Promise<DisplayPicture> {
     const r = this.scene.region(rect, multiplier, background, withoutFrames, this.canvasWidth, this.canvasHeight);
-    const platform = this.platform;
     // The ops are a view into the engine's memory: copied before anything
     // else runs.
-    return { ops: r.ops.slice(), strings: [...r.strings], width: r.width, height: r.height, pictures: (h) => platform.picture(h) };
+    const ops = r.ops.slice();
+    const strings = [...r.strings];
+    const entryOf = (handle: number) => {
+      const p = this.platform.picture(handle);
+      return p instanceof PictureEntry ? p : null;
+    };
+    for (const [handle, scale] of drawnScales(ops, strings, entryOf)) {
+      const known = this.copies.get(handle);
+      if (known && known.scale >= scale) continue;
+      const copy = await entryOf(handle)?.copyAt(scale);
+      if (!copy) continue;
+      this.made.push(copy);
+      this.copies.set(handle, { copy, scale });
+    }
+    const copies = this.copies;
+    const pictures = (handle: number): CanvasImageSource | ScaledPicture | undefined => {
+      const known = copies.get(handle);
+      if (known) return known.copy;
+      // Never told the size it is drawn at here: that is the screen's.
+      const p = this.platform.picture(handle);
+      return p instanceof PictureEntry ? { image: p.image, scale: p.scale } : p;
+    };
+    return { ops, strings, width: r.width, height: r.height, pictures };
   }
 
   // The sentence shown when a picture of this size cannot be made, or "".
@@ -151,6 +180,29 @@ export class DrawingCopy {
   }
 
   release(): void {
+    for (const copy of this.made.splice(0)) copy.close();
+    this.copies.clear();
     this.scene.delete();
   }
+}
+
+// The largest scale of its own size at which the list draws each picture
+// of the store, by handle: the list replayed on a surface of one pixel,
+// its pictures standing in by nothing that only notes the scale asked.
+function drawnScales(ops: Float64Array, strings: string[], entryOf: (handle: number) => PictureEntry | null): Map<number, number> {
+  const scales = new Map<number, number>();
+  let ctx: CanvasRenderingContext2D | null = null;
+  if (typeof OffscreenCanvas === "function") ctx = new OffscreenCanvas(1, 1).getContext("2d") as unknown as CanvasRenderingContext2D | null;
+  if (!ctx && typeof document !== "undefined") {
+    const canvas = document.createElement("canvas");
+    canvas.width = 1;
+    canvas.height = 1;
+    ctx = canvas.getContext("2d");
+  }
+  if (!ctx) return scales;
+  const note = (handle: number) => (scale: number) => {
+    if (Number.isFinite(scale) && scale > (scales.get(handle) ?? 0)) scales.set(handle, scale);
+  };
+  replayDisplayList(ctx, ops, strings, (handle) => (entryOf(handle) ? { image: null, scale: 1, want: note(handle) } : undefined));
+  return scales;
 }

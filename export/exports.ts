@@ -55,8 +55,8 @@ function bytesBlob(bytes: Uint8Array, type: string): Blob {
 
 // The region's picture at `multiplier`, refused before anything is drawn
 // when it would be too large (or too small) to make.
-function regionSource(copy: DrawingCopy, rect: SceneRect, multiplier: number, background: string, withoutFrames = false): RasterSource {
-  const picture = copy.picture(rect, multiplier, background, withoutFrames);
+async function regionSource(copy: DrawingCopy, rect: SceneRect, multiplier: number, background: string, withoutFrames = false): Promise<RasterSource> {
+  const picture = await copy.picture(rect, multiplier, background, withoutFrames);
   const problem = copy.sizeProblem(picture.width, picture.height);
   if (problem) throw new Error(problem);
   return displaySource(picture, isOpaqueColour(background));
@@ -101,7 +101,7 @@ export function fixedRect(rect: SceneRect): RectOf {
 // --- single files ---
 
 export async function exportPng(engine: DrawingEngine, rectOf: RectOf, multiplier: number, name: string, paper: string): Promise<void> {
-  const png = await withCopy(engine, (copy) => rasterPng(regionSource(copy, rectOf(copy), multiplier, paper)));
+  const png = await withCopy(engine, async (copy) => rasterPng(await regionSource(copy, rectOf(copy), multiplier, paper)));
   downloadFile(bytesBlob(png, "image/png"), `${name}.png`);
 }
 
@@ -117,7 +117,7 @@ export async function exportSvg(engine: DrawingEngine, rectOf: RectOf, name: str
 export async function exportPdf(engine: DrawingEngine, rectOf: RectOf, name: string, paper: string): Promise<void> {
   const bytes = await withCopy(engine, async (copy) => {
     const rect = rectOf(copy);
-    const image = await rasterPdfImage(regionSource(copy, rect, 2, paper));
+    const image = await rasterPdfImage(await regionSource(copy, rect, 2, paper));
     return pdfBytes(copy, [{ width: rect.width, height: rect.height, image }]);
   });
   downloadFile(bytesBlob(bytes, "application/pdf"), `${name}.pdf`);
@@ -143,7 +143,7 @@ export interface PageSheet {
 // The rectangle laid on the sheet of the settings: the page colour over
 // the whole sheet, the region fitted into the printable area, drawn once
 // at the size it takes there; on white paper pale ink is drawn dark.
-export function pageSheet(copy: DrawingCopy, rect: SceneRect, settings: PrintSettings, canvasColour: string): PageSheet {
+export async function pageSheet(copy: DrawingCopy, rect: SceneRect, settings: PrintSettings, canvasColour: string): Promise<PageSheet> {
   const m = copy.module;
   const budget = m.exportPagePixelBudget(settings);
   const geometry = m.exportPageGeometry(settings);
@@ -153,7 +153,7 @@ export function pageSheet(copy: DrawingCopy, rect: SceneRect, settings: PrintSet
   const fit = m.exportContainFit(rect, budget.width - 2 * marginPx, budget.height - 2 * marginPx);
   const multiplier = fit.width / Math.max(1, rect.width);
   if (white) copy.printableInk();
-  const region = copy.picture(rect, multiplier, pageColour);
+  const region = await copy.picture(rect, multiplier, pageColour);
   const x = marginPx + fit.x;
   const y = marginPx + fit.y;
   const draw = displaySource(region).draw;
@@ -198,7 +198,7 @@ export async function exportPage(
   paper: string,
 ): Promise<void> {
   const bytes = await withCopy(engine, async (copy) => {
-    const sheet = pageSheet(copy, rectOf(copy), settings, paper);
+    const sheet = await pageSheet(copy, rectOf(copy), settings, paper);
     if (format === "png") return sheetPng(copy, sheet);
     const geometry = copy.module.exportPageGeometry(settings);
     const image = await rasterPdfImage(sheet.source, NO_PAGE);
@@ -234,7 +234,7 @@ export async function printDrawing(engine: DrawingEngine, rectOf: RectOf, settin
   try {
     win.document.write("<!doctype html><title>Preparing print…</title><p>Preparing your page…</p>");
     const { png, geometry } = await withCopy(engine, async (copy) => {
-      const sheet = pageSheet(copy, rectOf(copy), settings, paper);
+      const sheet = await pageSheet(copy, rectOf(copy), settings, paper);
       return { png: await sheetPng(copy, sheet), geometry: copy.module.exportPageGeometry(settings) };
     });
     const doc = win.document;
@@ -265,7 +265,7 @@ export async function printDrawing(engine: DrawingEngine, rectOf: RectOf, settin
 export async function copyPng(engine: DrawingEngine, paper: string): Promise<boolean> {
   try {
     if (typeof ClipboardItem !== "function" || !navigator.clipboard?.write) return false;
-    const picture = withCopy(engine, (copy) => rasterPng(regionSource(copy, copy.drawingBounds(), 2, paper))).then((png) => bytesBlob(png, "image/png"));
+    const picture = withCopy(engine, async (copy) => rasterPng(await regionSource(copy, copy.drawingBounds(), 2, paper))).then((png) => bytesBlob(png, "image/png"));
     // A failed picture must not be left unhandled while the clipboard
     // waits for it.
     picture.catch(() => {});
@@ -293,7 +293,7 @@ export async function exportFramesPng(engine: DrawingEngine, name: string, multi
     const frames = copy.frames(name);
     if (frames.length === 0) return null;
     const entries: { entryName: string; png: Uint8Array }[] = [];
-    for (const f of frames) entries.push({ entryName: f.entryName, png: await rasterPng(regionSource(copy, frameRect(f), multiplier, paper, true)) });
+    for (const f of frames) entries.push({ entryName: f.entryName, png: await rasterPng(await regionSource(copy, frameRect(f), multiplier, paper, true)) });
     return { bytes: framesArchive(entries, new Date()), count: frames.length };
   });
   if (!archive) return 0;
@@ -306,7 +306,7 @@ export async function exportFramesPdf(engine: DrawingEngine, name: string, paper
     const frames = copy.frames(name);
     if (frames.length === 0) return null;
     const pages: PdfPageInput[] = [];
-    for (const f of frames) pages.push({ width: f.width, height: f.height, image: await rasterPdfImage(regionSource(copy, frameRect(f), 2, paper, true)) });
+    for (const f of frames) pages.push({ width: f.width, height: f.height, image: await rasterPdfImage(await regionSource(copy, frameRect(f), 2, paper, true)) });
     return { bytes: pdfBytes(copy, pages), count: frames.length };
   });
   if (!pdf) return 0;
@@ -319,7 +319,7 @@ export async function exportFramesPptx(engine: DrawingEngine, name: string, pape
     const frames = copy.frames(name);
     if (frames.length === 0) return null;
     const media: Uint8Array[] = [];
-    for (const f of frames) media.push(await rasterPng(regionSource(copy, frameRect(f), 2, paper, true)));
+    for (const f of frames) media.push(await rasterPng(await regionSource(copy, frameRect(f), 2, paper, true)));
     const now = Date.now();
     const parts = copy.module.exportPptxParts(
       frames.map((f) => ({ frameWidth: f.width, frameHeight: f.height, name: f.name })),

@@ -549,3 +549,72 @@ describe("a drawing too large to export", () => {
     assert.ok(!(await toastTexts(h.page)).some((t) => t.startsWith("Exported")));
   });
 });
+
+describe("a large picture in the exports", () => {
+  let h: Harness;
+  before(async () => {
+    h = await startHarness({ width: 1000, height: 700, deviceScaleFactor: 1 });
+    await openWorkspace(h);
+  });
+  after(async () => {
+    await h?.close();
+  });
+
+  // How far apart neighbouring pixels of a row are, on average: near 255
+  // where columns of one pixel alternate black and white, near 0 where they
+  // were blurred into grey.
+  function contrast(png: Png, y: number, from: number, to: number): number {
+    let sum = 0;
+    for (let x = from; x < to; x++) sum += Math.abs(png.pixel(x, y)[0] - png.pixel(x + 1, y)[0]);
+    return sum / (to - from);
+  }
+
+  test("a 3000 × 2000 photograph shown small keeps its finest detail in a 2× PNG and a PDF", async () => {
+    // Columns of one pixel, black and white in turn, the picture placed at
+    // half its size: a 2× export draws it pixel for pixel, while the
+    // screen, zoomed far out, draws it from a small copy.
+    await h.page.evaluate(async () => {
+      const canvas = new OffscreenCanvas(3000, 2000);
+      const ctx = canvas.getContext("2d")!;
+      ctx.fillStyle = "#ffffff";
+      ctx.fillRect(0, 0, 3000, 2000);
+      ctx.fillStyle = "#000000";
+      for (let x = 0; x < 3000; x += 2) ctx.fillRect(x, 0, 1, 2000);
+      const blob = await canvas.convertToBlob({ type: "image/png" });
+      const src = await new Promise<string>((resolve) => {
+        const reader = new FileReader();
+        reader.onload = () => resolve(reader.result as string);
+        reader.readAsDataURL(blob);
+      });
+      const picture = { type: "Image", qsKind: "image", qsId: "stripes", originX: "left", originY: "top", left: 0, top: 0, width: 3000, height: 2000, scaleX: 0.5, scaleY: 0.5, src };
+      await window.__qs.engine!.loadSceneJSON(JSON.stringify({ version: "7.4.0", objects: [picture] }));
+      window.__qs.engine!.setZoom(0.1);
+    });
+    for (let i = 0; i < 5; i++) await nextFrame(h.page);
+    await h.page.waitForTimeout(300);
+
+    const png = await exportOnce(h.page, async () => {
+      await choose(h.page, "Export format", "png");
+      await usePaper(h.page, false);
+      await choose(h.page, "Image resolution", "2");
+    });
+    const pdf = await exportOnce(h.page, async () => {
+      await choose(h.page, "Export format", "pdf");
+      await usePaper(h.page, false);
+    });
+    const pdfFile = saved("stripes.pdf", pdf.bytes);
+    execFileSync("pdfimages", ["-png", pdfFile, path.join(work, "stripes-pdf")]);
+    const cases: [string, Png][] = [
+      ["PNG 2×", readPng(png.bytes)],
+      ["PDF", readPng(readFileSync(path.join(work, "stripes-pdf-000.png")))],
+    ];
+    for (const [what, picture] of cases) {
+      // The drawing's bounds grow the picture by 24 on every side (48 pixels).
+      assert.deepEqual([picture.width, picture.height], [3096, 2096], `${what}: its size`);
+      for (const y of [48 + 10, 48 + 1000, 48 + 1990]) {
+        const c = contrast(picture, y, 48 + 100, 48 + 400);
+        assert.ok(c > 200, `${what}: the columns stay sharp at row ${y} (contrast ${c.toFixed(1)})`);
+      }
+    }
+  });
+});

@@ -36,6 +36,14 @@ export const MIN_SHOWN_SIDE = 512;
 // The longer side of the first copy, before the picture has been drawn.
 export const FIRST_SHOWN_SIDE = 2048;
 
+// A copy of a picture made for one caller: drawn like the shown copy,
+// let go with close().
+export interface PictureCopy {
+  readonly image: CanvasImageSource;
+  readonly scale: number;
+  close(): void;
+}
+
 type MaskOf = (img: CanvasImageSource, width: number, height: number) => PictureMask | null;
 
 // One picture: its data URL, its key and, while the engine shows it, its
@@ -150,6 +158,25 @@ export class PictureEntry implements ScaledPicture {
       .finally(() => {
         this.resizing = false;
       });
+  }
+
+  // A copy to draw the picture from at `scale` of its own size away from
+  // the screen (a file being written): the shown copy when it is that large
+  // already, else one made for the caller at that size (at most the
+  // picture's own), which `close` lets go. The shown copy is left as it
+  // is. Null while the picture is not decoded.
+  async copyAt(scale: number): Promise<PictureCopy | null> {
+    const image = this.image;
+    if (!image) return null;
+    const shown: PictureCopy = { image, scale: this.scale, close: () => {} };
+    const blob = this.blob;
+    const longest = Math.max(this.natural.width, this.natural.height);
+    if (!blob || !(scale > 0) || !Number.isFinite(scale)) return shown;
+    const needed = Math.min(longest, Math.ceil(scale * longest));
+    if (Math.round(this.scale * longest) >= needed) return shown;
+    const bitmap = await this.scaled(blob, needed);
+    if (!bitmap) return shown;
+    return { image: bitmap, scale: bitmap.width / this.natural.width, close: () => bitmap.close() };
   }
 
   private async scaled(blob: Blob, side: number): Promise<ImageBitmap | null> {
