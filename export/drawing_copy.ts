@@ -5,7 +5,7 @@
 import type { DrawingEngine } from "../workspace/engine/drawing_engine";
 import { PictureEntry, type PictureCopy } from "../workspace/engine/picture_store";
 import { PagePlatform } from "../workspace/engine/platform";
-import { replayDisplayList, type ScaledPicture } from "../workspace/engine/renderer";
+import { picturesIn, replayDisplayList, type ScaledPicture } from "../workspace/engine/renderer";
 import type { EngineModule } from "../workspace/engine/types";
 import type { DisplayPicture } from "./raster";
 import type { PrintSettings } from "./print_settings";
@@ -191,6 +191,8 @@ export class DrawingCopy {
 // its pictures standing in by nothing that only notes the scale asked.
 function drawnScales(ops: Float64Array, strings: string[], entryOf: (handle: number) => PictureEntry | null): Map<number, number> {
   const scales = new Map<number, number>();
+  // A list that shows no picture of the store needs no replay.
+  if (!picturesIn(ops).some((handle) => entryOf(handle))) return scales;
   let ctx: CanvasRenderingContext2D | null = null;
   if (typeof OffscreenCanvas === "function") ctx = new OffscreenCanvas(1, 1).getContext("2d") as unknown as CanvasRenderingContext2D | null;
   if (!ctx && typeof document !== "undefined") {

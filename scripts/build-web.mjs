@@ -73,13 +73,13 @@ const fontsBesideAssets = {
 
 /** @type {esbuild.Metafile["outputs"]} */
 let outputs;
-// The scene-list writer runs as a worker of its own script; the page
-// learns the script's hashed name from the build.
-let sceneWorkerUrl;
-try {
+// A worker of its own script, bundled with a hashed name; gives the
+// page's address of that script.
+/** @param {string} entry @param {string} out */
+async function buildWorker(entry, out) {
   const worker = await esbuild.build({
     absWorkingDir: root,
-    entryPoints: [{ in: "store/scene_worker.ts", out: "scene-worker" }],
+    entryPoints: [{ in: entry, out }],
     outdir: assets,
     entryNames: "[name]-[hash]",
     bundle: true,
@@ -92,29 +92,15 @@ try {
     logLevel: "warning",
   });
   const file = Object.keys(worker.metafile.outputs).find((name) => name.endsWith(".js")) ?? "";
-  sceneWorkerUrl = "./" + path.relative(dist, path.resolve(root, file)).split(path.sep).join("/");
-} catch {
-  process.exit(1);
+  return "./" + path.relative(dist, path.resolve(root, file)).split(path.sep).join("/");
 }
-// The thumbnail drawer runs as a worker of its own script too.
+// The scene-list writer and the thumbnail drawer run as workers; the page
+// learns their scripts' hashed names from the build.
+let sceneWorkerUrl;
 let rasterWorkerUrl;
 try {
-  const worker = await esbuild.build({
-    absWorkingDir: root,
-    entryPoints: [{ in: "workspace/engine/raster_worker.ts", out: "raster-worker" }],
-    outdir: assets,
-    entryNames: "[name]-[hash]",
-    bundle: true,
-    format: "iife",
-    platform: "browser",
-    target: "es2022",
-    minify: true,
-    sourcemap: true,
-    metafile: true,
-    logLevel: "warning",
-  });
-  const file = Object.keys(worker.metafile.outputs).find((name) => name.endsWith(".js")) ?? "";
-  rasterWorkerUrl = "./" + path.relative(dist, path.resolve(root, file)).split(path.sep).join("/");
+  sceneWorkerUrl = await buildWorker("store/scene_worker.ts", "scene-worker");
+  rasterWorkerUrl = await buildWorker("workspace/engine/raster_worker.ts", "raster-worker");
 } catch {
   process.exit(1);
 }

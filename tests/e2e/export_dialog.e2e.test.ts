@@ -15,12 +15,11 @@ import { unzipSync } from "fflate";
 import type { Locator, Page } from "playwright-core";
 
 import { DIST, ROOT, startHarness, type Harness } from "./harness";
-import { nextFrame, openWorkspace, toastTexts, until, untilToast } from "./workspace";
+import { nextFrame, openWorkspace, screenshot, setTheme, toastTexts, until, untilToast } from "./workspace";
 
 const SCENE = "/fixtures/exports.json";
 const TOO_LARGE = "This picture would be too large to make. Choose a smaller area or a lower resolution.";
 const work = mkdtempSync(path.join(tmpdir(), "qs-exports-"));
-const SHOTS = path.join(ROOT, "build/screenshots");
 
 // --- reading the files ---
 
@@ -148,19 +147,6 @@ async function exportOnce(page: Page, set: () => Promise<void>): Promise<{ name:
 
 function sceneName(page: Page): Promise<string> {
   return page.locator('input[aria-label="Scene name"]').inputValue();
-}
-
-async function screenshot(page: Page, name: string): Promise<void> {
-  mkdirSync(SHOTS, { recursive: true });
-  // After the dialog's fade.
-  await page.waitForTimeout(400);
-  await nextFrame(page);
-  await page.screenshot({ path: path.join(SHOTS, name) });
-}
-
-async function setTheme(page: Page, theme: "dark" | "light"): Promise<void> {
-  const light = await page.evaluate(() => document.documentElement.classList.contains("light"));
-  if (light !== (theme === "light")) await page.evaluate(() => window.__qs.app!.toggleTheme());
 }
 
 after(() => rmSync(work, { recursive: true, force: true }));
@@ -316,7 +302,7 @@ describe("the export dialog", () => {
     await choose(h.page, "Export format", "png");
     await choose(h.page, "Export area", "custom");
     assert.equal(await primary(h.page).isDisabled(), true, "no window yet");
-    await screenshot(h.page, "export-dialog-dark.png");
+    await screenshot(h.page, "export-dialog-dark.png", 400);
     await dialog(h.page).getByRole("button", { name: "Choose window on canvas" }).click();
     const overlay = h.page.locator('.paper-window-overlay[aria-label="Choose paper window"]');
     await overlay.waitFor();
@@ -353,7 +339,7 @@ describe("the export dialog", () => {
     await h.page.mouse.move(320, 230, { steps: 3 });
     await h.page.mouse.up();
     assert.deepEqual(await box(), { x: 220, y: 180, w: 262.5, h: 200 });
-    await screenshot(h.page, "paper-window-dark.png");
+    await screenshot(h.page, "paper-window-dark.png", 400);
     await h.page.keyboard.press("Enter");
     await dialog(h.page).waitFor();
     assert.equal(await overlay.count(), 0);
@@ -401,7 +387,7 @@ describe("the export dialog", () => {
     await dialog(h.page).waitFor();
     const button = primary(h.page);
     assert.equal(await button.textContent(), "Open print dialog");
-    await screenshot(h.page, "print-dialog-dark.png");
+    await screenshot(h.page, "print-dialog-dark.png", 400);
     await button.click();
     await until(() => h.page.evaluate(() => (window as unknown as { __printed: string[] }).__printed.length === 1), "the print window printed", 30_000);
     const printed = await h.page.evaluate(() => (window as unknown as { __printed: string[] }).__printed[0]!);
@@ -466,9 +452,9 @@ describe("the export dialog", () => {
     await setTheme(h.page, "light");
     await openDialog(h.page);
     await choose(h.page, "Export format", "png");
-    await screenshot(h.page, "export-dialog-light.png");
+    await screenshot(h.page, "export-dialog-light.png", 400);
     await dialog(h.page).getByRole("button", { name: "Print", exact: true }).click();
-    await screenshot(h.page, "print-dialog-light.png");
+    await screenshot(h.page, "print-dialog-light.png", 400);
     await dialog(h.page).getByRole("button", { name: "Export file" }).click();
     await choose(h.page, "Export area", "custom");
     await dialog(h.page).getByRole("button", { name: "Choose window on canvas" }).click();
@@ -476,7 +462,7 @@ describe("the export dialog", () => {
     await h.page.mouse.down();
     await h.page.mouse.move(462.5, 250, { steps: 4 });
     await h.page.mouse.up();
-    await screenshot(h.page, "paper-window-light.png");
+    await screenshot(h.page, "paper-window-light.png", 400);
     await h.page.keyboard.press("Escape");
     await dialog(h.page).waitFor();
     await choose(h.page, "Export area", "full");

@@ -4,16 +4,13 @@
 // removed with the undo bar, refused storage writes, an unreadable stored
 // list, and two pages saving blocks at once; screenshots in both themes.
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
-import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import type { Page } from "playwright-core";
 
-import { ROOT, openPage, startHarness, type Harness } from "./harness";
-import { nextFrame, openWorkspace, records, toastTexts, until, untilToast } from "./workspace";
+import { openPage, startHarness, type Harness } from "./harness";
+import { nextFrame, openWorkspace, records, screenshot, setTheme, toastTexts, until, untilToast } from "./workspace";
 
-const SHOTS = path.join(ROOT, "build/screenshots");
 const WAIT_MS = 10_000;
 const SUITE_MS = 180_000;
 const KEY = "quilorasketch:blocks";
@@ -84,18 +81,6 @@ async function saveBlock(page: Page, name: string): Promise<void> {
   await page.locator("#new-block-name").fill(name);
   await page.keyboard.press("Enter");
   await saveDialog(page).waitFor({ state: "detached" });
-}
-
-async function setTheme(page: Page, theme: "dark" | "light"): Promise<void> {
-  const light = await page.evaluate(() => document.documentElement.classList.contains("light"));
-  if (light !== (theme === "light")) await page.evaluate(() => window.__qs.app!.toggleTheme());
-}
-
-async function screenshot(page: Page, name: string): Promise<void> {
-  mkdirSync(SHOTS, { recursive: true });
-  await page.waitForTimeout(300);
-  await nextFrame(page);
-  await page.screenshot({ path: path.join(SHOTS, name) });
 }
 
 // Makes the page's string store refuse writes of the block list, as a full

@@ -12,7 +12,7 @@ import type { Page } from "playwright-core";
 
 import { ROOT, startHarness, type Harness } from "./harness";
 import { checkPdf, encryptPdf, writePdf, type PdfPage } from "./pdf_files";
-import { hostOrigin, nextFrame, openWorkspace, records, toastTexts, until, untilToast, viewport, type SceneRecord } from "./workspace";
+import { hostOrigin, nextFrame, openWorkspace, records, setTheme, toastTexts, until, untilToast, viewport, type SceneRecord } from "./workspace";
 
 const SHOTS = path.join(ROOT, "build/screenshots");
 const NOTHING_USABLE = "Choose a PNG, JPEG, WebP, GIF, SVG, AVIF, or PDF file.";
@@ -108,11 +108,6 @@ async function pick(h: Harness, files: DroppedFile[]): Promise<void> {
   const chooser = h.page.waitForEvent("filechooser");
   await h.page.evaluate(() => window.__qs.app!.chooseTool("image"));
   await (await chooser).setFiles(files);
-}
-
-async function setTheme(page: Page, theme: "dark" | "light"): Promise<void> {
-  const light = await page.evaluate(() => document.documentElement.classList.contains("light"));
-  if (light !== (theme === "light")) await page.evaluate(() => window.__qs.app!.toggleTheme());
 }
 
 describe("media intake", () => {

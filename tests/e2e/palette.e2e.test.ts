@@ -4,16 +4,13 @@
 // the empty-result texts, and the help with its openers; screenshots of
 // both in both themes.
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
-import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import type { Page } from "playwright-core";
 
-import { ROOT, startHarness, type Harness } from "./harness";
-import { drawRect, nextFrame, openWorkspace, until } from "./workspace";
+import { startHarness, type Harness } from "./harness";
+import { drawRect, nextFrame, openWorkspace, screenshot, setTheme, until } from "./workspace";
 
-const SHOTS = path.join(ROOT, "build/screenshots");
 // Every wait of the page fails after this long instead of hanging, and a
 // suite that stalls anyway is stopped.
 const WAIT_MS = 10_000;
@@ -34,18 +31,6 @@ async function openPalette(page: Page): Promise<void> {
 async function search(page: Page, query: string): Promise<void> {
   await input(page).fill(query);
   await nextFrame(page);
-}
-
-async function setTheme(page: Page, theme: "dark" | "light"): Promise<void> {
-  const light = await page.evaluate(() => document.documentElement.classList.contains("light"));
-  if (light !== (theme === "light")) await page.evaluate(() => window.__qs.app!.toggleTheme());
-}
-
-async function screenshot(page: Page, name: string): Promise<void> {
-  mkdirSync(SHOTS, { recursive: true });
-  await page.waitForTimeout(300);
-  await nextFrame(page);
-  await page.screenshot({ path: path.join(SHOTS, name) });
 }
 
 // A browser on the workspace for the tests of one block, closed after them.

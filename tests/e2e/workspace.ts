@@ -1,13 +1,13 @@
 // Helpers for driving the workspace page with real input and reading the
 // drawing area's state back.
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
+import { mkdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { after, afterEach, before } from "node:test";
 
 import type { Page } from "playwright-core";
 
-import { FIXTURES, startHarness, type Harness } from "./harness";
+import { FIXTURES, ROOT, startHarness, type Harness } from "./harness";
 import { putSceneEntry } from "./workspace_db";
 
 export type Point = readonly [number, number];
@@ -303,6 +303,21 @@ export function canvasMouse(page: Page) {
 // Resolves after the page has drawn its next animation frame.
 export async function nextFrame(page: Page): Promise<void> {
   await page.evaluate(() => new Promise<void>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))));
+}
+
+// Sets the page's theme through the workspace's own toggle.
+export async function setTheme(page: Page, theme: "dark" | "light"): Promise<void> {
+  const light = await page.evaluate(() => document.documentElement.classList.contains("light"));
+  if (light !== (theme === "light")) await page.evaluate(() => window.__qs.app!.toggleTheme());
+}
+
+// A screenshot under build/screenshots, taken once fades of `settleMs` are over.
+export async function screenshot(page: Page, name: string, settleMs = 300): Promise<void> {
+  const shots = path.join(ROOT, "build/screenshots");
+  mkdirSync(shots, { recursive: true });
+  await page.waitForTimeout(settleMs);
+  await nextFrame(page);
+  await page.screenshot({ path: path.join(shots, name) });
 }
 
 export function viewport(page: Page): Promise<number[]> {
