@@ -518,6 +518,8 @@ describe("a drawing too large to export", () => {
     });
     await h.page.evaluate((text) => window.__qs.engine!.loadSceneJSON(text), scene);
     await nextFrame(h.page);
+    // What an earlier export reported has gone, so what shows is this one's.
+    await until(async () => (await toastTexts(h.page)).length === 0, "earlier toasts to go");
     let downloads = 0;
     h.page.on("download", () => void downloads++);
     await openDialog(h.page);
