@@ -12,8 +12,9 @@ import { fontStacks, icons, type FontKey } from "../workspace/ui";
 import { ColorPicker } from "./color_picker";
 import { PropertyDropdown, VariesBadge } from "./dropdown";
 import { ImageProperties } from "./image_properties";
+import { FlipButtons, GestureSlider } from "./row_controls";
 import { emptySnapshot, selectionKinds, shownValues, visibleRows, type RowId, type SelectionSnapshot, type ShownValues } from "./shown";
-import { beginStyleGesture, endStyleGesture, selectionSnapshot } from "./snapshot";
+import { selectionSnapshot } from "./snapshot";
 import {
   alignments,
   arrowCapChoices,
@@ -46,56 +47,6 @@ export function choiceStyle(current: boolean): Record<string, string> {
   return current
     ? { background: "var(--accent-subtle)", border: "1px solid var(--accent-border)", color: "var(--accent)", borderRadius: "var(--radius-sm)" }
     : { background: "var(--bg-input)", border: "1px solid var(--border)", color: "var(--text-secondary)", borderRadius: "var(--radius-sm)" };
-}
-
-// A slider whose drag over a selection makes one undo step: the history
-// waits from the press to the release.
-export function GestureSlider(props: {
-  engine: DrawingEngine;
-  min: number;
-  max: number;
-  step?: number;
-  value: number;
-  label?: string;
-  gesture: boolean;
-  onValue: (v: number) => void;
-}) {
-  const { engine, gesture } = props;
-  const held = useRef(false);
-  const finish = () => {
-    if (!held.current) return;
-    held.current = false;
-    endStyleGesture(engine);
-  };
-  useEffect(() => finish, []);
-  const start = () => {
-    if (!gesture || held.current) return;
-    held.current = true;
-    beginStyleGesture(engine);
-    const win = window;
-    const up = () => {
-      win.removeEventListener("pointerup", up, true);
-      win.removeEventListener("pointercancel", up, true);
-      finish();
-    };
-    win.addEventListener("pointerup", up, true);
-    win.addEventListener("pointercancel", up, true);
-  };
-  return (
-    <input
-      type="range"
-      min={props.min}
-      max={props.max}
-      step={props.step ?? 1}
-      value={props.value}
-      aria-label={props.label}
-      style={{ flex: 1, accentColor: "var(--accent)" }}
-      onPointerDown={start}
-      onChange={finish}
-      onBlur={finish}
-      onInput={(e) => props.onValue(Number(e.currentTarget.value))}
-    />
-  );
 }
 
 const readOut = { width: "44px", textAlign: "center", fontFamily: "var(--font-mono)", fontSize: "var(--text-xs)", color: "var(--text-tertiary)" };
@@ -818,26 +769,6 @@ function DiagramRow({ engine, selectionMode, kinds, tool }: RowArgs) {
         </div>
       )}
     </PropertyDropdown>
-  );
-}
-
-export function FlipButtons({ engine, gap, titled = false }: { engine: DrawingEngine; gap: string; titled?: boolean }) {
-  const flip = (label: string, axis: "h" | "v", title: string) => (
-    <button
-      type="button"
-      class="btn"
-      title={titled ? title : undefined}
-      style={{ flex: 1, justifyContent: "center" }}
-      onClick={() => engine.flipSelection(axis)}
-    >
-      {label}
-    </button>
-  );
-  return (
-    <div style={{ display: "flex", gap }}>
-      {flip("Flip H", "h", "Flip horizontal")}
-      {flip("Flip V", "v", "Flip vertical")}
-    </div>
   );
 }
 

@@ -4,7 +4,7 @@ import { useState } from "preact/hooks";
 
 import type { DrawingEngine } from "../workspace/engine/drawing_engine";
 import { icons } from "../workspace/ui";
-import { FlipButtons, GestureSlider } from "./controls";
+import { FlipButtons, GestureSlider } from "./row_controls";
 import type { SelectionSnapshot } from "./shown";
 import { defaultPictureBorder, pictureBorderWidths } from "./tables";
 

@@ -1,7 +1,8 @@
 // The page's folders depend one way: a feature folder reaches another only
 // through its index.ts, none of them reaches into workspace/ beyond the
 // shared interface pieces and the engine's glue, and only the start-up
-// imports the workspace root.
+// imports the workspace root. Within and across folders, imports run one
+// way: no file reaches itself again.
 import assert from "node:assert/strict";
 import { readFileSync, readdirSync } from "node:fs";
 import path from "node:path";
@@ -61,4 +62,34 @@ test("a feature folder reaches another only through its index.ts, and never into
 test("only the start-up imports the workspace root", () => {
   const importers = files.filter((file) => importsOf(file).includes("workspace/app_root"));
   assert.deepEqual(importers, ["workspace/main.tsx"]);
+});
+
+// The source file an import names, or null for one outside the page.
+function fileOf(target: string): string | null {
+  for (const candidate of [`${target}.ts`, `${target}.tsx`, `${target}/index.ts`]) {
+    if (files.includes(candidate)) return candidate;
+  }
+  return null;
+}
+
+test("imports run one way: no file reaches itself again through what it imports", () => {
+  const isTest = (file: string) => /\.test\.tsx?$|(^|\/)test_[^/]*$/.test(file);
+  const graph = new Map(files.filter((f) => !isTest(f)).map((f) => [f, importsOf(f).map(fileOf).filter((t): t is string => t !== null && !isTest(t))]));
+  const circles: string[] = [];
+  const done = new Set<string>();
+  const path: string[] = [];
+  const visit = (file: string) => {
+    const at = path.indexOf(file);
+    if (at >= 0) {
+      circles.push([...path.slice(at), file].join(" → "));
+      return;
+    }
+    if (done.has(file)) return;
+    path.push(file);
+    for (const next of graph.get(file) ?? []) visit(next);
+    path.pop();
+    done.add(file);
+  };
+  for (const file of graph.keys()) visit(file);
+  assert.deepEqual(circles, []);
 });

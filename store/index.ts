@@ -4,7 +4,7 @@
 //
 // Sketch files and share links: the readers and codecs (sketch_file.ts,
 // share_link.ts) and the workspace's flows over them (sketch_actions.ts,
-// share_actions.ts).
+// share_actions.ts, and the session start for a link in the address).
 export * from "./desktop";
 export * from "./preferences";
 export * from "./session";

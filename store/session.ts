@@ -38,7 +38,7 @@ import {
 } from "./scene_storage";
 import { readSceneInSlices } from "./scene_slices";
 import { withSceneText, workspaceSceneStorage } from "./scene_writer";
-import { SHARE_LINK_UNREADABLE, linkInAddress, openSharedSketch, windowAddress, type PageAddress } from "./share_actions";
+import { SHARE_LINK_UNREADABLE, linkInAddress, sharedSketchRecord, windowAddress, type PageAddress, type SharedSketch } from "./share_link";
 import { nextTask, offThreadRaster, RasterLost } from "../workspace/engine/sliced_raster";
 
 export type { SceneRecord, SceneSummary } from "./scene_storage";
@@ -809,6 +809,48 @@ async function carryOnInNewScene(host: StoreHost, name: string): Promise<void> {
   const record = blankRecord(name, engine);
   void commitSceneList(host, [record, ...host.refs.sceneRecords]);
   await loadSceneRecord(host, record);
+}
+
+// A link is read and checked whole before anything is made of it. An
+// editable link is loaded into the engine first; only a drawing the engine
+// took is stored as the new scene "Shared sketch", and only then is the
+// link taken out of the address. A read-only link is shown in the
+// read-only view and stored nowhere. A link that cannot be read opens
+// nothing: the stored scenes open as without it, the fragment stays in the
+// address, and a toast says so.
+//
+// openSharedSketch opens the drawing of a link as the session's first scene. Gives false
+// when the engine could not load it: nothing was stored, the address keeps
+// the link, and the caller opens the stored scenes instead.
+export async function openSharedSketch(host: StoreHost, sketch: SharedSketch, address: PageAddress): Promise<boolean> {
+  const engine = host.engine();
+  if (!engine) return false;
+  const { refs } = host;
+  if (sketch.readonly) {
+    refs.loadingScene = true;
+    try {
+      await engine.loadSceneJSON(JSON.stringify(sketch.scene));
+    } catch {
+      return false;
+    } finally {
+      refs.loadingScene = false;
+    }
+    // The engine holds no stored scene's content: nothing is flushed.
+    refs.loadedSceneId = null;
+    engine.setViewOnly(true);
+    host.state.update({ viewOnly: true });
+    address.replace(address.pathname);
+    return true;
+  }
+  const record = sharedSketchRecord(sketch.scene, { gridMode: engine.gridMode, gridSize: engine.gridSize, background: engine.background }, randomId(10));
+  try {
+    await loadSceneRecord(host, record);
+  } catch {
+    return false;
+  }
+  void commitSceneList(host, [record, ...refs.sceneRecords]);
+  address.replace(address.pathname);
+  return true;
 }
 
 // The start-up load, once, 50 ms after the root created the engine. Stops

@@ -5,13 +5,14 @@ import assert from "node:assert/strict";
 import { afterEach, describe, test } from "node:test";
 
 import { flushActiveScene, scheduleAutosave } from "./session";
-import { SHARE_LINK_UNREADABLE, copyShareLink, type TextClipboard } from "./share_actions";
+import { copyShareLink, type TextClipboard } from "./share_actions";
 import {
   EDITABLE_LINK_COPIED,
   LARGE_SKETCH_WARNING,
   LINK_COPY_FAILED,
   LINK_TOO_LONG,
   READ_ONLY_LINK_COPIED,
+  SHARE_LINK_UNREADABLE,
   bytesToBase64,
   encodeSharePayload,
   gzipBytes,

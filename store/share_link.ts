@@ -11,7 +11,8 @@
 // bounded: a fragment longer than any link the workspace makes is not
 // read, and inflating stops as soon as the drawing passes 64 MiB.
 //
-// This module holds the codec; the session loads it on first use.
+// This module holds the codec and the reading of the page address that
+// the session start opens a link from.
 import { Inflate, gzipSync } from "fflate";
 
 import { bytesToBase64, crc32 } from "../export";
@@ -235,4 +236,35 @@ export function sharedSketchRecord(
     background: paper.background,
     scale: null,
   };
+}
+
+export const SHARE_LINK_UNREADABLE = "This share link could not be opened — it is incomplete or damaged.";
+
+// The page address as the session start reads and cleans it.
+export interface PageAddress {
+  hash: string;
+  pathname: string;
+  // Replaces the address by `path`, without a new history entry.
+  replace(path: string): void;
+}
+
+export function windowAddress(): PageAddress | null {
+  if (typeof window === "undefined" || typeof location === "undefined") return null;
+  return {
+    hash: location.hash,
+    pathname: location.pathname,
+    replace: (path) => history.replaceState(history.state, "", path),
+  };
+}
+
+// What the address holds: no link, a link that could not be read, or the
+// drawing of a link.
+export type AddressLink = { kind: "none" } | { kind: "unreadable" } | { kind: "sketch"; sketch: SharedSketch };
+
+export function linkInAddress(address: PageAddress | null): AddressLink {
+  if (!address || !address.hash.includes(SHARE_LINK_MARK)) return { kind: "none" };
+  const sketch = readShareLink(address);
+  // "#sketch=" with nothing after it is no link at all.
+  if (sketch === null) return /#sketch=(?!&|$)/.test(address.hash) ? { kind: "unreadable" } : { kind: "none" };
+  return { kind: "sketch", sketch };
 }

@@ -4,8 +4,7 @@ import assert from "node:assert/strict";
 import { afterEach, describe, test } from "node:test";
 
 import type { SceneRecord } from "./scene_storage";
-import { flushActiveScene } from "./session";
-import { openSharedSketch } from "./share_actions";
+import { flushActiveScene, openSharedSketch } from "./session";
 import { IMPORTED_SKETCH, IMPORT_FAILED, SKETCH_FILE_NAME, SKETCH_SAVED, SKETCH_SAVE_CANCELLED } from "./sketch_file";
 import { openSketchFileObject, openSketchText, saveSketchFile, takeChosenSketchFile } from "./sketch_actions";
 import { SHELL_BRIDGE } from "./desktop";

@@ -6,7 +6,7 @@ import type { EngineChange } from "../workspace/engine/types";
 import { copyDefaultPreferences } from "./preferences";
 import { MemorySceneStorage, type SceneRecord } from "./scene_storage";
 import { initialRootRefs, startSession, type SaveState, type SceneEngine, type SessionSlots, type StoreHost } from "./session";
-import type { PageAddress } from "./share_actions";
+import type { PageAddress } from "./share_link";
 
 export const TEST_THUMB = "data:image/png;base64,iVBORw0KGgo=";
 
