@@ -1,22 +1,31 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need on Debian 12, skipping what is
+# Installs what a use of the checkout needs on Debian 12, skipping what is
 # already there: the Debian packages below, then the page's npm packages.
+#
+#   scripts/setup.sh serve     the served page: the WebAssembly build, the font builder, the page build
+#   scripts/setup.sh desktop   that and the desktop program
+#   scripts/setup.sh [all]     everything, with what the tests and benchmarks need
 set -euo pipefail
 cd "$(dirname "$0")/.."
+use=${1:-all}
 
-packages=(
-  cmake g++ make pkg-config          # native build
+serve=(
+  cmake g++ make pkg-config          # native build (the font builder)
+  libfmt-dev libfast-float-dev       # header-only number formatting and reading
+  emscripten                         # the WebAssembly build
+  libpolyclipping-dev                # the font builder's polygon union
+)
+desktop=(
+  libgtk-3-dev libwebkit2gtk-4.1-dev # the desktop program
+  libbrotli-dev                      # its compressed table of the page's files
+)
+tests=(
   clang libclang-rt-14-dev           # libFuzzer targets
   libgtest-dev libgmock-dev          # C++ tests
   libbenchmark-dev                   # benchmarks
-  libfmt-dev libfast-float-dev       # header-only number formatting and reading
-  emscripten                         # the WebAssembly build
   chromium                           # end-to-end tests
-  libpolyclipping-dev                # the font builder's polygon union
   fonttools opentype-sanitizer       # judges of the built fonts: fontTools, ots-sanitize
   freetype2-demos libharfbuzz-bin    # and FreeType (ftlint), HarfBuzz (hb-shape)
-  libgtk-3-dev libwebkit2gtk-4.1-dev # the desktop program
-  libbrotli-dev                      # its compressed table of the page's files
   xvfb xauth dbus                    # the desktop program's tests (display, session bus)
   zlib1g-dev                         # the export tests' compressed fixtures
   pngcheck qpdf poppler-utils        # judges of the exports: PNG, PDF (qpdf, pdfinfo, pdftoppm)
@@ -25,6 +34,13 @@ packages=(
   unzip                              # archives (unzip, zipinfo)
   openssl                            # the certificate of the offline worker's https tests
 )
+
+case $use in
+  serve) packages=("${serve[@]}") ;;
+  desktop) packages=("${serve[@]}" "${desktop[@]}") ;;
+  all) packages=("${serve[@]}" "${desktop[@]}" "${tests[@]}") ;;
+  *) echo "usage: scripts/setup.sh [serve|desktop|all]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

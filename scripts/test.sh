@@ -27,7 +27,7 @@ step() {
 }
 
 echo "== C++ tests"
-cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQS_TESTS=ON -DQS_BENCH=ON >/dev/null
 step native-build 0 cmake --build build/native -j"$jobs"
 step native-tests 3 ctest --test-dir build/native --output-on-failure -j"$jobs"
 
@@ -70,7 +70,7 @@ echo "== end-to-end tests in Chromium"
 step e2e-tests 9 npm run --silent test:e2e
 
 echo "== desktop program"
-cmake -S . -B build/desktop -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQS_DESKTOP=ON -DQS_BENCH=OFF >/dev/null
+cmake -S . -B build/desktop -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQS_DESKTOP=ON -DQS_TESTS=ON -DQS_BENCH=OFF >/dev/null
 step desktop-build 0 cmake --build build/desktop --target desktop -j"$jobs"
 step desktop-unit-tests 3 ctest --test-dir build/desktop -L desktop --output-on-failure -j"$jobs"
 step desktop-tests 9 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- npm run --silent test:desktop
