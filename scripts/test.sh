@@ -4,27 +4,75 @@
 # short fixed time each (the engine library is built with their coverage),
 # the WebAssembly build, the TypeScript checks and unit tests, the
 # end-to-end tests in Chromium, and the desktop program's tests under Xvfb.
+# Ends with a table of each step's time, also when a step fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 fuzz_seconds=${QS_FUZZ_SECONDS:-30}
-
-scripts/setup.sh
 mkdir -p build/logs
+
+# The steps run so far: name, seconds, result.
+step_rows=()
+run_start=$(date +%s%N)
+
+# Seconds since a time of `date +%s%N`, to a tenth.
+seconds_since() {
+  local tenths=$((($(date +%s%N) - $1) / 100000000))
+  echo "$((tenths / 10)).$((tenths % 10))"
+}
+
+summary() {
+  echo
+  echo "== step times"
+  printf '%-20s %9s  %s\n' step seconds result
+  local row
+  for row in "${step_rows[@]}"; do
+    # shellcheck disable=SC2086
+    printf '%-20s %9s  %s\n' $row
+  done
+  printf '%-20s %9s\n' total "$(seconds_since "$run_start")"
+}
+trap summary EXIT
 
 # Runs a step with its output in build/logs/<name>.log; shows the last
 # `lines` lines when it passes and the last 150 when it fails.
 step() {
   local name=$1 lines=$2
   shift 2
+  local start seconds
+  start=$(date +%s%N)
   if "$@" >"build/logs/$name.log" 2>&1; then
+    seconds=$(seconds_since "$start")
+    step_rows+=("$name $seconds passed")
     tail -n "$lines" "build/logs/$name.log"
   else
+    seconds=$(seconds_since "$start")
+    step_rows+=("$name $seconds FAILED")
     tail -n 150 "build/logs/$name.log"
     echo "test.sh: $name failed (whole output in build/logs/$name.log)"
     exit 1
   fi
 }
+
+# Each fuzz target grows a corpus of its own from the seeds kept in the
+# repository; the scene targets take the tokens of scene records.
+fuzz_targets() {
+  local target name seeds corpus
+  for target in scene_reader_fuzz:scene scene_pipeline_fuzz:scene path_parser_fuzz:path; do
+    name=${target%%:*}
+    seeds=${target##*:}
+    corpus=build/fuzz/corpus/$name
+    mkdir -p "$corpus"
+    local dict=()
+    [ "$seeds" = scene ] && dict=(-dict=engine/fuzz/scene.dict)
+    build/fuzz/engine/fuzz/"$name" -max_total_time="$fuzz_seconds" -max_len=65536 -timeout=10 -rss_limit_mb=4096 \
+      "${dict[@]}" -artifact_prefix=build/fuzz/ "$corpus" engine/fuzz/corpus/"$seeds" 2>build/fuzz/"$name".log \
+      || { tail -n 40 build/fuzz/"$name".log; return 1; }
+    grep -E '^Done [0-9]+ runs' build/fuzz/"$name".log | sed "s/^/$name: /"
+  done
+}
+
+step setup 3 scripts/setup.sh
 
 echo "== C++ tests"
 cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQS_TESTS=ON -DQS_BENCH=ON >/dev/null
@@ -40,20 +88,7 @@ step asan-tests 3 ctest --test-dir build/asan --output-on-failure -j"$jobs"
 echo "== fuzzing (${fuzz_seconds}s per target)"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQS_FUZZ=ON -DQS_SANITIZE=ON -DQS_BENCH=OFF >/dev/null
 step fuzz-build 0 cmake --build build/fuzz --target scene_reader_fuzz scene_pipeline_fuzz path_parser_fuzz -j"$jobs"
-# Each target grows a corpus of its own from the seeds kept in the
-# repository; the scene targets take the tokens of scene records.
-for target in scene_reader_fuzz:scene scene_pipeline_fuzz:scene path_parser_fuzz:path; do
-  name=${target%%:*}
-  seeds=${target##*:}
-  corpus=build/fuzz/corpus/$name
-  mkdir -p "$corpus"
-  dict=()
-  [ "$seeds" = scene ] && dict=(-dict=engine/fuzz/scene.dict)
-  build/fuzz/engine/fuzz/"$name" -max_total_time="$fuzz_seconds" -max_len=65536 -timeout=10 -rss_limit_mb=4096 \
-    "${dict[@]}" -artifact_prefix=build/fuzz/ "$corpus" engine/fuzz/corpus/"$seeds" 2>build/fuzz/"$name".log \
-    || { tail -n 40 build/fuzz/"$name".log; exit 1; }
-  grep -E '^Done [0-9]+ runs' build/fuzz/"$name".log | sed "s/^/$name: /"
-done
+step fuzz 3 fuzz_targets
 
 echo "== WebAssembly build"
 step wasm-build 0 scripts/build-wasm.sh
