@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 
 import { isLoadableScene } from "./exchange_json";
-import { base64ToBytes, bytesToBase64, decodeSharePayload, encodeSharePayload, readShareLink } from "./share_link";
+import { base64ToBytes, bytesToBase64, decodeSharePayload, encodeSharePayload, gzipBytes, readShareLink } from "./share_link";
 import { IMPORT_FAILED, readSketchText, sketchFileText } from "./sketch_file";
 import { generatedScene, noiseBytes, seededRandom } from "./test_scenes";
 import type { SceneRecord } from "./scene_storage";
@@ -40,11 +40,31 @@ function checkFile(text: string): void {
 
 // Random text from a mix of JSON's own characters and any code unit.
 function randomText(next: () => number, length: number): string {
-  const pieces = ['{"scene":', '{"v":1,"scene":', '{"objects":[', '{"type":"Rect"}', "null", "[", "]", "{", "}", ",", ":", '"', "\\", "\\u", "0", "-1e9", "true", "\uFEFF", "__proto__"];
+  const pieces = ['{"scene":', '{"v":1,"scene":', '{"objects":[', '{"objects":', '{"type":"Rect"}', "null", '"garbage"', "5", "[]", "[", "]", "{", "}", ",", ":", '"', "\\", "\\u", "0", "-1e9", "true", "\uFEFF", "__proto__"];
   let text = "";
   while (text.length < length) text += next() < 0.6 ? pieces[Math.floor(next() * pieces.length)] : String.fromCharCode(Math.floor(next() * 0x10000));
   return text;
 }
+
+// Drawings that are no drawing the engine can load: values that are no
+// object, and objects whose elements are no list.
+const NOT_DRAWINGS = ['"garbage"', '""', "5", "-0.5", "true", "false", "null", "[]", '[{"type":"Rect"}]', '{"objects":5}', '{"objects":"garbage"}', '{"objects":{}}', '{"objects":null}', '{"objects":[5]}'];
+
+// The link of a payload's JSON text as it is written.
+function linkOfJson(json: string): string {
+  return encodeURIComponent(bytesToBase64(gzipBytes(new TextEncoder().encode(json), NOW)));
+}
+
+test("links and files whose drawing is no drawing are refused", () => {
+  for (const drawing of NOT_DRAWINGS) {
+    for (const json of [drawing, `{"v":1,"scene":${drawing},"readonly":false}`, `{"v":1,"scene":${drawing}}`]) {
+      assert.equal(decodeSharePayload(linkOfJson(json)), null, json);
+    }
+    const file = readSketchText(`{"name":"Odd","scene":${drawing}}`, { now: NOW });
+    if (drawing === "null") assert.ok(file.ok, "a file without a drawing opens blank");
+    else assert.deepEqual(file, { ok: false, message: IMPORT_FAILED }, drawing);
+  }
+});
 
 test("the link reader on random bytes, random text and damaged links", LIMITS, () => {
   const next = seededRandom(0x5eed);

@@ -127,6 +127,47 @@ describe("the session start", () => {
       broken,
     );
   });
+
+  // What a stored record's `scene` may hold: no drawing (null, or no key)
+  // opens blank and takes the edits; anything else that is no drawing the
+  // engine can load fails the start, and the record stays as it is stored.
+  const shapes: { what: string; scene?: unknown; opens: boolean }[] = [
+    { what: "null", scene: null, opens: true },
+    { what: "no key", opens: true },
+    { what: "a text", scene: "garbage", opens: false },
+    { what: "a number", scene: 5, opens: false },
+    { what: "a list", scene: [{ type: "Rect" }], opens: false },
+    { what: "an empty list", scene: [], opens: false },
+    { what: "true", scene: true, opens: false },
+    { what: "an object with bad contents", scene: { broken: 5 }, opens: false },
+  ];
+  for (const c of shapes) {
+    test(`a stored scene that is ${c.what}: ${c.opens ? "a blank canvas that takes the edits" : "the start fails and the record is never written over"}`, async () => {
+      const odd = scene("a", "A", 5);
+      if ("scene" in c) odd.scene = c.scene as SceneRecord["scene"];
+      else delete (odd as Partial<SceneRecord>).scene;
+      const r = rig([odd, scene("b", "B", 4)]);
+      r.storage.activeId = "a";
+      if (c.opens) await started(r);
+      else await assert.rejects(started(r));
+      await settle();
+      assert.equal(r.host.refs.activeSceneId === "a", c.opens);
+      r.engine.draw("new work");
+      await flushActiveScene(r.host);
+      await settle();
+      const kept = (r.storage.list as SceneRecord[]).find((s) => s.id === "a");
+      if (c.opens) assert.deepEqual(kept?.scene, { objects: [{ label: "new work" }] });
+      else assert.deepEqual(kept, odd);
+      // Opening it from the list fails the same way and keeps the scene shown.
+      if (!c.opens) {
+        const shown = r.host.refs.activeSceneId;
+        await assert.rejects(switchScene(r.host, "a"));
+        assert.equal(r.host.refs.activeSceneId, shown);
+        await settle();
+        assert.deepEqual((r.storage.list as SceneRecord[]).find((s) => s.id === "a"), odd);
+      }
+    });
+  }
 });
 
 describe("flushing the active scene", () => {

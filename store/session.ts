@@ -604,8 +604,17 @@ export function takeStoredScenes(host: StoreHost, stored: readonly unknown[]): v
 
 // --- loading ---
 
+// Why a stored record's drawing could not be loaded when it is no drawing
+// at all (a text, a number, a list).
+export const SCENE_NOT_A_DRAWING = "The stored scene holds no drawing.";
+
+// Loads a record's drawing: none (null, or no such key) gives a blank
+// canvas; any value that is no object fails the load as a drawing the
+// engine cannot read does, so that the record is kept as it is stored.
 function loadContent(engine: SceneEngine, scene: unknown): Promise<void> {
-  return isRecordObject(scene) ? engine.loadSceneJSON(JSON.stringify(scene)) : engine.loadBlankScene();
+  if (scene === null || scene === undefined) return engine.loadBlankScene();
+  if (!isRecordObject(scene)) return Promise.reject(new Error(SCENE_NOT_A_DRAWING));
+  return engine.loadSceneJSON(JSON.stringify(scene));
 }
 
 // The record's grid and paper, each where the record has none the given

@@ -330,7 +330,10 @@ TEST(Reading, SceneShapes) {
   const ReviveResult empty = read(R"({"version":"7.4.0"})");
   EXPECT_TRUE(empty.ok);
   EXPECT_TRUE(empty.objects.empty());
-  for (const char* bad : {R"({"objects":{}})", R"({"objects":"x"})", R"([1,2])", R"({"objects":[)", ""}) {
+  // A scene that is no object (a text, a number, a list, null) or whose
+  // elements are no list is refused whole, with a reason.
+  for (const char* bad : {R"({"objects":{}})", R"({"objects":"x"})", R"({"objects":5})", R"({"objects":null})", R"([1,2])", R"([])", R"("garbage")", "5", "null",
+                          "true", R"({"objects":[)", ""}) {
     const ReviveResult r = read(bad);
     EXPECT_FALSE(r.ok) << bad;
     EXPECT_FALSE(r.error.empty()) << bad;

@@ -149,7 +149,13 @@ describe("the start-up load", () => {
 
   // (A record of an unknown type does not fail the load: it is kept as it
   // was, engine_failures.e2e.test.ts.)
-  const unloadable = [{ what: "elements that are no list", scene: { version: "7.4.0", objects: { type: "Rect" } } }];
+  const unloadable: { what: string; scene: unknown }[] = [
+    { what: "elements that are no list", scene: { version: "7.4.0", objects: { type: "Rect" } } },
+    { what: "elements that are a number", scene: { objects: 5 } },
+    { what: "a drawing that is a text", scene: "garbage" },
+    { what: "a drawing that is a number", scene: 5 },
+    { what: "a drawing that is a list", scene: [{ type: "Rect", left: 0, top: 0, width: 10, height: 10 }] },
+  ];
   for (const c of unloadable) {
     test(`a stored scene with ${c.what} is reported at start-up and kept as it was through the next writes`, async () => {
       const now = Date.now();
@@ -190,8 +196,32 @@ describe("the start-up load", () => {
       list = await storedScenes(h.page);
       assert.deepEqual(list.find((r) => r.id === "broken"), broken);
       assert.equal(rectBoxes(list.find((r) => r.id === fresh)!.scene).length, 2);
+
+      // A reload on it as the active scene again: the same message, and the
+      // record still as it was after the next edit.
+      await h.page.evaluate(() => localStorage.setItem("quilorasketch:activeScene", "broken"));
+      assert.notEqual(await openWorkspace(h, undefined, { keepScenes: true, mayFail: true }), "");
+      await untilToast(h.page, STARTUP_FAILED);
+      await drawRect(h.page, [300, 400], [420, 480]);
+      await untilSaved(h.page);
+      await h.page.goto(`${h.origin}/fixtures/blank.html`);
+      assert.deepEqual((await storedScenes(h.page)).find((r) => r.id === "broken"), broken);
     });
   }
+
+  test("a stored scene whose drawing is null opens blank without a message; an edit is stored in it and kept after a reload", async () => {
+    const blank = storedScene("blankScene", "Blank", { scene: null });
+    await seedStoredScenes(h, { entry: [blank], strings: { "quilorasketch:activeScene": "blankScene" } });
+    await openWorkspace(h, undefined, { keepScenes: true });
+    assert.deepEqual(await toastTexts(h.page), []);
+    await drawRect(h.page, [300, 250], [420, 330]);
+    await untilSaved(h.page);
+    await openWorkspace(h, undefined, { keepScenes: true });
+    const list = await storedScenes(h.page);
+    assert.deepEqual(list.map((r) => r.id), ["blankScene"]);
+    assert.deepEqual(rectBoxes(list[0]!.scene), [[300, 250, 120, 80]]);
+    assert.equal((await records(h.page)).length, 1);
+  });
 
   test("a reload shows the drawing stored before it", async () => {
     await openWorkspace(h);
