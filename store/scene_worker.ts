@@ -14,6 +14,7 @@ import { orderedRecords, takenOver, type WorkerReply, type WorkerRequest } from 
 
 interface WorkerScope {
   onmessage: ((event: MessageEvent<WorkerRequest>) => void) | null;
+  onmessageerror: ((event: MessageEvent) => void) | null;
   postMessage(message: WorkerReply): void;
 }
 
@@ -76,9 +77,30 @@ async function save(request: Extract<WorkerRequest, { type: "save" }>): Promise<
   scope.postMessage({ type: "saved", seq: request.seq, ok });
 }
 
+// Held for as long as this worker runs: the page is given it once the
+// worker has ended.
+function holdLock(name: string): void {
+  const locks = (navigator as { locks?: LockManager }).locks;
+  if (!locks) return;
+  locks
+    .request(
+      name,
+      () =>
+        new Promise<void>(() => {
+          scope.postMessage({ type: "holding" });
+        }),
+    )
+    .catch(() => {});
+}
+
+// A request that could not be read (too large to copy, say) carried writes
+// that are not made: the page makes them itself.
+scope.onmessageerror = () => scope.postMessage({ type: "lost" });
+
 scope.onmessage = (event) => {
   const request = event.data;
   if (request.type === "start") {
+    if (typeof request.lock === "string") holdLock(request.lock);
     void start().then((ok) => scope.postMessage({ type: "started", ok }));
   } else if (request.type === "save") {
     void save(request);

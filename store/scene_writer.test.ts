@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
 import { BrowserSceneStorage, type SceneRecord } from "./scene_storage";
-import { WorkerSceneStorage, orderedRecords, takenOver, withSceneText, type WorkerReply, type WorkerRequest, type WriterPort } from "./scene_writer";
+import { WorkerSceneStorage, orderedRecords, takenOver, withSceneText, type WorkerReply, type WorkerRequest, type WriterLocks, type WriterPort } from "./scene_writer";
 
 function record(id: string, modified = 1): SceneRecord {
   return { id, name: id, created: 1, modified, scene: null, gridMode: "dot", gridSize: 20, background: "quilora", scale: null };
@@ -14,9 +14,13 @@ function record(id: string, modified = 1): SceneRecord {
 class FakePort implements WriterPort {
   sent: WorkerRequest[] = [];
   onmessage: ((event: MessageEvent<WorkerReply>) => void) | null = null;
+  onmessageerror: ((event: MessageEvent) => void) | null = null;
   onerror: ((event: Event) => void) | null = null;
   terminated = false;
+  // Makes the next hand-over fail as a record that cannot be copied does.
+  refuseCopies = false;
   postMessage(message: WorkerRequest) {
+    if (this.refuseCopies && message.type === "save") throw new DOMException("The record could not be cloned.", "DataCloneError");
     this.sent.push(structuredClone(message));
   }
   terminate() {
@@ -30,7 +34,35 @@ class FakePort implements WriterPort {
   }
 }
 
-function rig(stored: SceneRecord[]) {
+// Locks as the browser gives them: a request waits while another holds
+// the lock; `end` lets go of what a worker held.
+class FakeLocks implements WriterLocks {
+  held = new Set<string>();
+  waiting: { name: string; signal: AbortSignal; granted: () => void; resolve: () => void; reject: (e: Error) => void }[] = [];
+  request(name: string, options: { signal: AbortSignal }, granted: () => void): Promise<unknown> {
+    return new Promise((resolve, reject) => {
+      const wait = { name, signal: options.signal, granted, resolve: () => resolve(undefined), reject };
+      options.signal.addEventListener("abort", () => {
+        this.waiting = this.waiting.filter((w) => w !== wait);
+        reject(new Error("AbortError"));
+      });
+      if (!this.held.has(name)) {
+        granted();
+        resolve(undefined);
+      } else this.waiting.push(wait);
+    });
+  }
+  end(name: string): void {
+    this.held.delete(name);
+    for (const w of this.waiting.filter((w) => w.name === name)) {
+      this.waiting = this.waiting.filter((x) => x !== w);
+      w.granted();
+      w.resolve();
+    }
+  }
+}
+
+function rig(stored: SceneRecord[], locks: WriterLocks | null = null) {
   const items = new Map([["quilorasketch:scenes", JSON.stringify(stored)]]);
   const strings = {
     getItem: (k: string) => items.get(k) ?? null,
@@ -39,7 +71,7 @@ function rig(stored: SceneRecord[]) {
   } as unknown as Storage;
   const page = new BrowserSceneStorage({ indexedDB: null, strings, channel: null, log: () => {} });
   const port = new FakePort();
-  const storage = new WorkerSceneStorage(page, () => port);
+  const storage = new WorkerSceneStorage(page, () => port, locks);
   const storedList = () => JSON.parse(items.get("quilorasketch:scenes")!) as SceneRecord[];
   return { port, storage, storedList };
 }
@@ -106,6 +138,74 @@ describe("writes through the worker", () => {
     // Later writes go to the page at once.
     assert.equal(await storage.saveScenes([record("a", 4)]), true);
     assert.equal(port.saves().length, 2);
+  });
+});
+
+describe("a worker that fails", () => {
+  // Each way a worker fails: the writes it had not settled are made by the
+  // page, in order, and later writes go to the page at once.
+  const failures: { what: string; fail: (port: FakePort, locks: FakeLocks, lock: string) => void }[] = [
+    { what: "it reports an error", fail: (port) => port.onerror!(new Event("error")) },
+    { what: "a reply of it cannot be read", fail: (port) => port.onmessageerror!(new MessageEvent("messageerror")) },
+    { what: "it could not read a request", fail: (port) => port.reply({ type: "lost" }) },
+    { what: "it is gone (its lock is let go)", fail: (_port, locks, lock) => locks.end(lock) },
+  ];
+  for (const f of failures) {
+    test(`${f.what}: it is given up and the page makes the writes it had not settled`, async () => {
+      const locks = new FakeLocks();
+      const { port, storage, storedList } = rig([record("a")], locks);
+      await storage.loadScenes();
+      const start = port.sent[0] as Extract<WorkerRequest, { type: "start" }>;
+      assert.match(start.lock ?? "", /^quilora-sketch-writer-[0-9a-f]{18}$/);
+      // The worker holds its lock and says so.
+      locks.held.add(start.lock!);
+      port.reply({ type: "holding" });
+      assert.equal(locks.waiting.length, 1, "the page waits for the lock");
+      const writes = [storage.saveScenes([record("a", 2)]), storage.saveScenes([record("b", 3), record("a", 2)])];
+      port.reply({ type: "saved", seq: 1, ok: true });
+      f.fail(port, locks, start.lock!);
+      assert.deepEqual(await Promise.all(writes), [true, true]);
+      assert.equal(port.terminated, true);
+      assert.equal(locks.waiting.length, 0, "the page no longer waits for the lock");
+      assert.deepEqual(
+        storedList().map((r) => r.id),
+        ["b", "a"],
+      );
+      assert.equal(await storage.saveScenes([record("a", 4)]), true);
+      assert.equal(port.saves().length, 2);
+      assert.equal(storage.pendingWrites(), 0);
+    });
+  }
+
+  test("a record that cannot be handed to the worker is written by the page; when the page cannot write it either, the write fails", async () => {
+    const { port, storage, storedList } = rig([record("a")]);
+    await storage.loadScenes();
+    port.refuseCopies = true;
+    assert.equal(await storage.saveScenes([record("a", 2)]), true);
+    assert.equal(port.terminated, true);
+    assert.equal(storedList()[0]!.modified, 2);
+
+    // A page whose own write fails too reports the failure.
+    const items = new Map<string, string>();
+    const full = {
+      getItem: (k: string) => items.get(k) ?? null,
+      setItem: () => {
+        throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+      },
+      removeItem: () => {},
+    } as unknown as Storage;
+    const refusing = new FakePort();
+    const failing = new WorkerSceneStorage(new BrowserSceneStorage({ indexedDB: null, strings: full, channel: null, log: () => {} }), () => refusing, null);
+    await failing.loadScenes();
+    refusing.refuseCopies = true;
+    assert.equal(await failing.saveScenes([record("a", 2)]), false);
+    assert.equal(failing.pendingWrites(), 0);
+  });
+
+  test("without locks, the worker is started without one", async () => {
+    const { port, storage } = rig([record("a")], null);
+    await storage.loadScenes();
+    assert.deepEqual(port.sent, [{ type: "start" }]);
   });
 });
 

@@ -7,12 +7,18 @@
 //
 // When the worker cannot be started or fails, writes are made on the
 // page's thread as before, and the writes the worker had not settled are
-// made again there, in their order.
+// made again there, in their order. A worker fails when it reports an
+// error, cannot read a request or be handed one, or is gone: it holds a
+// lock of its own for as long as it runs, which the page asks for too, so
+// the page is given the lock the moment the worker ends (closed, crashed
+// or stopped by the browser for want of memory), without waiting on a
+// timer.
 import type { DeletedScenes, SaveOptions, SceneRecord, SceneStorage } from "./scene_storage";
 import { BrowserSceneStorage, browserSceneStorage, isSceneRecord } from "./scene_storage";
 
 export type WorkerRequest =
-  | { type: "start" }
+  // `lock`: the name of the lock the worker holds while it runs.
+  | { type: "start"; lock?: string }
   | {
       type: "save";
       seq: number;
@@ -31,14 +37,42 @@ export type WorkerRequest =
       shown: string | null;
     };
 
-export type WorkerReply = { type: "started"; ok: boolean } | { type: "saved"; seq: number; ok: boolean } | { type: "stored"; records: SceneRecord[] };
+export type WorkerReply =
+  | { type: "started"; ok: boolean }
+  // The worker holds its lock.
+  | { type: "holding" }
+  // A request could not be read: the writes it had are not made.
+  | { type: "lost" }
+  | { type: "saved"; seq: number; ok: boolean }
+  | { type: "stored"; records: SceneRecord[] };
 
 // What the page needs of a worker; a test can give its own.
 export interface WriterPort {
   postMessage(message: WorkerRequest, transfer?: Transferable[]): void;
   onmessage: ((event: MessageEvent<WorkerReply>) => void) | null;
+  onmessageerror?: ((event: MessageEvent) => void) | null;
   onerror: ((event: Event) => void) | null;
   terminate(): void;
+}
+
+// What the page needs of the browser's locks; a test can give its own.
+export interface WriterLocks {
+  request(name: string, options: { signal: AbortSignal }, granted: () => void): Promise<unknown>;
+}
+
+function platformLocks(): WriterLocks | null {
+  try {
+    const locks = typeof navigator === "undefined" ? undefined : (navigator as { locks?: LockManager }).locks;
+    return locks ? (locks as unknown as WriterLocks) : null;
+  } catch {
+    return null;
+  }
+}
+
+function lockName(): string {
+  const bytes = new Uint8Array(9);
+  crypto.getRandomValues(bytes);
+  return `quilora-sketch-writer-${Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("")}`;
 }
 
 // SceneJSON text in UTF-8 that a record's scene was read from, handed to
@@ -104,10 +138,14 @@ export class WorkerSceneStorage implements SceneStorage {
   // The copy of each record the worker holds.
   private readonly held = new Map<string, SceneRecord>();
   private readonly handlers = new Set<(stored: unknown[]) => void>();
+  // The lock the worker holds while it runs, and the page's request for it.
+  private readonly lock = lockName();
+  private watch: AbortController | null = null;
 
   constructor(
     private readonly page: BrowserSceneStorage,
     private readonly makeWorker: () => WriterPort,
+    private readonly locks: WriterLocks | null = platformLocks(),
   ) {}
 
   async loadScenes(): Promise<unknown[]> {
@@ -115,11 +153,12 @@ export class WorkerSceneStorage implements SceneStorage {
     try {
       const worker = this.makeWorker();
       worker.onmessage = (event) => this.received(event.data);
+      worker.onmessageerror = () => this.fallBack();
       worker.onerror = (event) => {
         event.preventDefault?.();
         this.fallBack();
       };
-      worker.postMessage({ type: "start" });
+      worker.postMessage(this.locks ? { type: "start", lock: this.lock } : { type: "start" });
       this.worker = worker;
       // The worker reads the same stored list.
       for (const entry of list) if (isSceneRecord(entry)) this.held.set(entry.id, entry);
@@ -216,9 +255,29 @@ export class WorkerSceneStorage implements SceneStorage {
           console.error(e);
         }
       }
-    } else if (!reply.ok) {
+    } else if (reply.type === "holding") {
+      this.watchWorker();
+    } else if (reply.type === "lost" || !reply.ok) {
       this.fallBack();
     }
+  }
+
+  // Asks for the lock the worker holds: it is granted once the worker has
+  // ended, however it ended.
+  private watchWorker(): void {
+    const locks = this.locks;
+    if (!locks || this.watch || !this.worker) return;
+    const watch = new AbortController();
+    this.watch = watch;
+    locks
+      .request(this.lock, { signal: watch.signal }, () => {
+        if (this.watch !== watch) return;
+        this.watch = null;
+        this.fallBack();
+      })
+      .catch(() => {
+        // Given up by the page itself.
+      });
   }
 
   // The worker is given up: what it had not settled is written here.
@@ -226,7 +285,10 @@ export class WorkerSceneStorage implements SceneStorage {
     const worker = this.worker;
     if (!worker) return;
     this.worker = null;
+    this.watch?.abort();
+    this.watch = null;
     worker.onmessage = null;
+    worker.onmessageerror = null;
     worker.onerror = null;
     try {
       worker.terminate();

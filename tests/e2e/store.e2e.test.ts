@@ -35,6 +35,9 @@ import {
   storedActiveId,
   untilSaved,
   untilToast,
+  failSceneWrites,
+  sceneWorker,
+  watchSceneWrites,
   type StoredScene,
 } from "./workspace";
 
@@ -358,6 +361,59 @@ describe("the autosave and the flush", () => {
     assert.equal(list.length, 1);
     assert.equal(rectBoxes(list[0]!.scene).length, 3);
   });
+});
+
+// Each way a write of the scene list can fail: the failure reaches the
+// header and a toast, the drawing stays in the page, the stored list stays
+// as it was, and the next write that succeeds stores everything.
+describe("failed writes", () => {
+  let h: Harness;
+  before(async () => {
+    h = await startHarness({ width: 1200, height: 800 });
+    await watchSceneWrites(h);
+  });
+  after(async () => {
+    await h?.close();
+  });
+
+  const kinds: { what: string; fail: (page: Page) => Promise<void> }[] = [
+    { what: "the database refuses it (a full disk)", fail: (page) => failSceneWrites(page, "quota") },
+    { what: "the database aborts its transaction", fail: (page) => failSceneWrites(page, "abort") },
+    { what: "the list cannot be copied, to the writer or the database", fail: (page) => failSceneWrites(page, "clone") },
+    {
+      what: "the writer worker is gone, and the page's own write is refused",
+      fail: async (page) => {
+        await failSceneWrites(page, "quota");
+        await sceneWorker(page)
+          .evaluate(() => self.close())
+          .catch(() => {});
+      },
+    },
+  ];
+  for (const kind of kinds) {
+    test(`a write that fails because ${kind.what}`, async () => {
+      await openWorkspace(h);
+      await drawRect(h.page, [100, 250], [200, 330]);
+      await untilSaved(h.page);
+      const stored = await storedScenes(h.page);
+      assert.equal(rectBoxes(stored[0]!.scene).length, 1);
+
+      await kind.fail(h.page);
+      await drawRect(h.page, [300, 250], [400, 330]);
+      await until(async () => (await saveState(h.page)) === "error", "the error state");
+      await untilToast(h.page, SAVE_FAILED);
+      assert.equal(await h.page.locator(".save-state").textContent(), "Not saved — save a sketch file");
+      assert.equal((await records(h.page)).length, 2, "the drawing stays in the page");
+      assert.deepEqual(await storedScenes(h.page), stored);
+
+      await failSceneWrites(h.page, null);
+      await drawRect(h.page, [500, 250], [600, 330]);
+      await untilSaved(h.page);
+      assert.equal(rectBoxes((await storedScenes(h.page))[0]!.scene).length, 3);
+      await openWorkspace(h, undefined, { keepScenes: true });
+      assert.equal((await records(h.page)).length, 3);
+    });
+  }
 });
 
 describe("a page opened on a scene file (?scene=)", () => {

@@ -5,7 +5,7 @@ import { mkdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { after, afterEach, before } from "node:test";
 
-import type { Page } from "playwright-core";
+import type { Page, Worker as PageWorker } from "playwright-core";
 
 import { FIXTURES, ROOT, startHarness, type Harness } from "./harness";
 import { putSceneEntry } from "./workspace_db";
@@ -135,15 +135,42 @@ export function toastTexts(page: Page): Promise<string[]> {
   return page.locator(".toast").allTextContents();
 }
 
+// How a test makes writes of the scene list fail: "quota" as a full disk
+// does (the request throws QuotaExceededError), "abort" (the request is
+// made and its transaction aborted at once), "clone" (the list cannot be
+// copied: the request throws DataCloneError, and so does handing a write
+// to the writer worker).
+export type WriteFailure = "quota" | "abort" | "clone";
+
+// Makes a database's put of `scenes` in this global fail as `failure` says
+// while `__qsFailWrites` names one. Runs in the page and in workers.
+function failingPuts(): void {
+  const scope = self as unknown as { __qsFailWrites?: WriteFailure | null; __qsPutsWatched?: boolean };
+  if (scope.__qsPutsWatched) return;
+  scope.__qsPutsWatched = true;
+  scope.__qsFailWrites ??= null;
+  const put = IDBObjectStore.prototype.put;
+  IDBObjectStore.prototype.put = function (this: IDBObjectStore, value: unknown, key?: IDBValidKey) {
+    const failure = key === "scenes" ? scope.__qsFailWrites : null;
+    if (failure === "quota") throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+    if (failure === "clone") throw new DOMException("The value could not be cloned.", "DataCloneError");
+    const request = put.call(this, value, key);
+    if (failure === "abort") this.transaction.abort();
+    return request;
+  };
+}
+
 // Counts the page's writes of the scene list and lets a test make them
 // fail: installed before any page of the context loads. In the page,
 // `window.__qsSceneWrites` counts the requests the page makes itself that
 // put `scenes` and the writes it hands to its writer worker; while
 // `window.__qsRefuseWrites` is true the page's own requests throw the
-// QuotaExceededError a full disk gives.
+// QuotaExceededError a full disk gives (failSceneWrites gives the other
+// failures).
 export async function watchSceneWrites(h: Harness): Promise<void> {
+  await h.context.addInitScript(`(${failingPuts.toString()})()`);
   await h.context.addInitScript(() => {
-    const w = window as unknown as { __qsSceneWrites: number; __qsRefuseWrites: boolean };
+    const w = window as unknown as { __qsSceneWrites: number; __qsRefuseWrites: boolean; __qsFailWrites: WriteFailure | null };
     w.__qsSceneWrites = 0;
     w.__qsRefuseWrites = false;
     const put = IDBObjectStore.prototype.put;
@@ -156,10 +183,28 @@ export async function watchSceneWrites(h: Harness): Promise<void> {
     };
     const post = Worker.prototype.postMessage;
     Worker.prototype.postMessage = function (this: Worker, message: unknown, ...rest: unknown[]) {
-      if ((message as { type?: unknown } | null)?.type === "save") w.__qsSceneWrites++;
+      if ((message as { type?: unknown } | null)?.type === "save") {
+        if (w.__qsFailWrites === "clone") throw new DOMException("The record could not be cloned.", "DataCloneError");
+        w.__qsSceneWrites++;
+      }
       return (post as (this: Worker, ...args: unknown[]) => void).call(this, message, ...rest);
     } as Worker["postMessage"];
   });
+}
+
+// Makes the writes of the scene list fail as `failure` says, in the page
+// and in its workers, or succeed again (null). Needs watchSceneWrites.
+export async function failSceneWrites(page: Page, failure: WriteFailure | null): Promise<void> {
+  const set = `(${failingPuts.toString()})(); self.__qsFailWrites = ${JSON.stringify(failure)};`;
+  await page.evaluate(set);
+  for (const worker of page.workers()) await worker.evaluate(set).catch(() => {});
+}
+
+// The page's scene-list writer worker.
+export function sceneWorker(page: Page): PageWorker {
+  const found = page.workers().filter((w) => /\/scene-worker-[^/]*\.js$/.test(w.url()));
+  assert.equal(found.length, 1, "one writer worker");
+  return found[0]!;
 }
 
 export function sceneWrites(page: Page): Promise<number> {
