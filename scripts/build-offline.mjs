@@ -6,7 +6,7 @@
 //   pdfreader/, copied unchanged from the reader's package with its licence.
 // - The offline worker sw.js beside the entry page, with the pre-cache list
 //   of the files that the web root holds.
-import { copyFileSync, cpSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { copyFileSync, cpSync, existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import path from "node:path";
 
 import * as esbuild from "esbuild";
@@ -77,22 +77,39 @@ export async function buildPdfReader({ root, dist, assets }) {
 }
 
 /**
- * Writes `dist`/sw.js, to be run after everything else is in `dist`: a file
- * of the pre-cache list that the web root lacks would fail every install
- * (or, on a host that answers missing files with the entry page, be refused
- * as not what its address names), so the list leaves it out, with a warning.
+ * Writes `dist`/sw.js, to be run after everything else is in `dist`. Every
+ * file of the pre-cache list must be in the web root: a missing one would
+ * fail every install of the worker (or, on a host that answers missing
+ * files with the entry page, be refused as not what its address names), so
+ * the build fails instead.
  *
  * @param {{ root: string, dist: string }} where
  */
 export async function buildOfflineWorker({ root, dist }) {
-  const present = precacheList.filter((url) => existsSync(path.join(dist, new URL(url, "https://root.invalid/").pathname)));
-  const absent = precacheList.filter((url) => !present.includes(url));
-  if (absent.length > 0) console.warn(`build-web: the offline worker does not pre-cache ${absent.join(", ")}: not in the web root`);
+  const absent = missingFromWebRoot(precacheList, dist);
+  if (absent.length > 0) throw new Error(`build-web: the offline worker's pre-cache list names ${absent.join(", ")}, not in the web root`);
   await buildScript(root, {
     entryPoints: [{ in: "workspace/offline/worker.ts", out: "sw" }],
     outdir: dist,
     format: "iife",
     sourcemap: true,
-    define: { QS_PRECACHE: JSON.stringify(present) },
+    define: { QS_PRECACHE: JSON.stringify(precacheList) },
+  });
+}
+
+/**
+ * The addresses of `list` (relative to the web root, queries allowed) that
+ * name no file of `dist`; "./" names the entry page.
+ *
+ * @param {readonly string[]} list
+ * @param {string} dist
+ * @returns {string[]}
+ */
+export function missingFromWebRoot(list, dist) {
+  return list.filter((url) => {
+    let file = decodeURIComponent(new URL(url, "https://root.invalid/").pathname);
+    if (file.endsWith("/")) file += "index.html";
+    const full = path.join(dist, file);
+    return !existsSync(full) || !statSync(full).isFile();
   });
 }

@@ -2,8 +2,8 @@
 // its scope, in order: the entry page under both of its addresses, the
 // icons and brand images, and the ten handwriting fonts under the
 // addresses by which the style sheet asks for them (queries included).
-// The page build reads this list as well: it leaves out, with a warning,
-// a file that the web root lacks.
+// The page build reads this list as well: a build whose web root lacks a
+// file of the list fails.
 
 const families = ["Field", "Scribble", "Fast"];
 const cuts = ["", "Sketch", "Rough"];

@@ -10,14 +10,14 @@ export function BrandMark({ size = 28, opacity = 1 }: BrandMarkProps) {
   return <img class="brand-mark" src="./sketch-mark.svg" alt="" aria-hidden="true" width={size} height={size} style={{ opacity: String(opacity) }} />;
 }
 
-// The product name. The outlined-lettering pictures of the wordmark are
-// not part of the web root yet; until they are, the name is set in type.
+// The product name: the outlined-lettering wordmark, one picture for dark
+// and one for light backgrounds; the style sheet shows the one that suits
+// the theme.
 export function BrandWordmark() {
   return (
     <span class="brand-wordmark" role="img" aria-label="Quilora Sketch">
-      <span aria-hidden="true">
-        Quilora <em>Sketch</em>
-      </span>
+      <img class="brand-on-dark" src="./sketch-wordmark.svg" alt="" />
+      <img class="brand-on-light" src="./sketch-wordmark-light.svg" alt="" />
     </span>
   );
 }
