@@ -197,14 +197,14 @@ function TextBoxRow({ shown, set }: RowArgs) {
   const mask = box ? Boolean(box.mask) : text ? text.background : Boolean(style.textMask);
   const maskColour = String(box?.maskColor ?? style.textMaskColor ?? "#000000");
   return (
-    <div class="prop-row" data-row="text-box" style={{ display: "flex", flexDirection: "column", gap: "8px" }}>
+    <div class="prop-row text-box-controls" data-row="text-box">
       <label>
         <input type="checkbox" checked={frame} onChange={(e) => set({ textFrame: e.currentTarget.checked })} /> Frame
       </label>
       <label>
         <input type="checkbox" checked={mask} onChange={(e) => set({ textMask: e.currentTarget.checked })} /> Background mask
       </label>
-      <label style={{ display: "flex", gap: "8px", alignItems: "center" }}>
+      <label>
         Mask color <input type="color" aria-label="Text mask color" value={maskColour} onInput={(e) => set({ textMaskColor: e.currentTarget.value })} />
       </label>
     </div>

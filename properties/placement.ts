@@ -37,13 +37,45 @@ export function samePlacement(a: PanelPlacement, b: PanelPlacement): boolean {
   return a.top === b.top && a.left === b.left && a.width === b.width && a.maxHeight === b.maxHeight;
 }
 
-// The top limit and bottom reserve from the page's header, dock and status
-// bar (missing ones count 0, 0 and 52).
+// What the panel keeps clear of: the lower edges of the dock and the
+// header (null when missing), the status bar's height (null when missing)
+// and the boxes of the other regions that can lie under the panel's column
+// (the canvas controls, which move to the bottom of narrower windows).
+export interface PageRegions {
+  dockBottom: number | null;
+  headerBottom: number | null;
+  footerHeight: number | null;
+  others: readonly ScreenBounds[];
+}
+
+// Regions besides the status bar that the panel's bottom keeps clear of.
+export const REGIONS_BELOW = ["canvas-controls"] as const;
+
+// The top limit: 12 px under the lower of the dock and the header. The
+// bottom reserve: 12 px over the status bar, or over the highest region
+// that lies below the top limit within the panel's column.
+export function panelLimits(page: PageRegions, viewport: { width: number; height: number }): { topLimit: number; bottomReserve: number } {
+  const topLimit = Math.max(page.dockBottom ?? 0, page.headerBottom ?? 0) + PANEL_GAP;
+  const width = Math.min(PANEL_WIDTH, viewport.width - 24);
+  const left = Math.max(12, viewport.width - width - 16);
+  const right = left + width;
+  let reserve = page.footerHeight ?? FOOTER_FALLBACK;
+  for (const box of page.others) {
+    if (box.top >= topLimit && box.left < right && box.right > left) reserve = Math.max(reserve, viewport.height - box.top);
+  }
+  return { topLimit, bottomReserve: reserve + PANEL_GAP };
+}
+
+// The limits from the page's header, dock, status bar and the regions
+// below the panel.
 export function pageLimits(doc: Document): { topLimit: number; bottomReserve: number } {
-  const bottom = (cls: string) => doc.querySelector(`.${cls}`)?.getBoundingClientRect().bottom ?? 0;
-  const footer = doc.querySelector(".workspace-footer");
-  const footerHeight = footer ? footer.getBoundingClientRect().height : FOOTER_FALLBACK;
-  return { topLimit: Math.max(bottom("drawing-dock"), bottom("workspace-header")) + PANEL_GAP, bottomReserve: footerHeight + PANEL_GAP };
+  const box = (cls: string) => doc.querySelector(`.${cls}`)?.getBoundingClientRect() ?? null;
+  const win = doc.defaultView ?? window;
+  const others = REGIONS_BELOW.map(box).filter((b): b is DOMRect => b !== null && b.width > 0 && b.height > 0);
+  return panelLimits(
+    { dockBottom: box("drawing-dock")?.bottom ?? null, headerBottom: box("workspace-header")?.bottom ?? null, footerHeight: box("workspace-footer")?.height ?? null, others },
+    { width: win.innerWidth, height: win.innerHeight },
+  );
 }
 
 // The strip's top: 12 px under the dock.

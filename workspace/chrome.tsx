@@ -2,7 +2,7 @@
 // menu, the drawing dock with its More popover, and the canvas controls
 // with the canvas settings. The chrome holds the one open popover of its
 // menus; a pointer-down outside the chrome or Escape anywhere closes it.
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 
 import { saveStatusText, type SaveState } from "../store";
 import { BrandWordmark, icons } from "./ui";
@@ -13,6 +13,10 @@ import { dockSeparators, dockTools, dockKeyText, moreTools, toolTitle, type Tool
 export type ChromePopover = "file" | "tools" | "canvas" | null;
 
 export type GridMode = "off" | "dot" | "line";
+
+// The property on the html element that holds the dock's lower edge in
+// window pixels.
+export const DOCK_BOTTOM = "--dock-bottom";
 
 // The grid spacings offered, in scene units.
 export const gridSizes = [5, 10, 20, 50] as const;
@@ -35,7 +39,9 @@ export const paperSwatches: readonly { id: string; colour: string }[] = [
   { id: "legal", colour: "#f5f0d0" },
 ];
 
-export const TAGLINE = "Hand-drawn diagrams, kept on your machine";
+// The product's one-line tagline, as the entry page's description gives it
+// too; with " · v1.0" it stays within the wordmark's width.
+export const TAGLINE = "Room for big ideas";
 export const SIBLING_PRODUCT_URL = "https://quilora.app/2d";
 export const DESKTOP_DOWNLOAD_URL = "https://quilora.app/sketch/download";
 
@@ -117,6 +123,25 @@ export function WorkspaceChrome(props: WorkspaceChromeProps) {
     return () => {
       window.removeEventListener("pointerdown", pointerDown);
       window.removeEventListener("keydown", keyDown);
+    };
+  }, []);
+
+  // The dock's lower edge, for the style sheet: the regions under the
+  // dock (the scene panel, the library panel, the read-only banner) start
+  // below it, however many rows it takes.
+  useLayoutEffect(() => {
+    const dock = rootRef.current?.querySelector(".drawing-dock");
+    const html = rootRef.current?.ownerDocument.documentElement;
+    if (!dock || !html) return;
+    const publish = () => html.style.setProperty(DOCK_BOTTOM, `${Math.ceil(dock.getBoundingClientRect().bottom)}px`);
+    publish();
+    const observer = typeof ResizeObserver === "function" ? new ResizeObserver(publish) : null;
+    observer?.observe(dock);
+    window.addEventListener("resize", publish);
+    return () => {
+      observer?.disconnect();
+      window.removeEventListener("resize", publish);
+      html.style.removeProperty(DOCK_BOTTOM);
     };
   }, []);
 

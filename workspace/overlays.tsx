@@ -29,6 +29,9 @@ export function StartupSplash({ engineReady }: { engineReady: boolean }) {
   );
 }
 
+// The read-only banner stands 10 px under the header, or under the drawing
+// dock where the chrome has published the dock's lower edge: over the dock
+// it would cover the tools' upper edge.
 export function ReadOnlyBanner() {
   return (
     <div
@@ -36,7 +39,8 @@ export function ReadOnlyBanner() {
       style={{
         pointerEvents: "none",
         position: "fixed",
-        top: "calc(var(--toolbar-h) + 10px)",
+        top: "calc(max(var(--toolbar-h), var(--dock-bottom, 0px)) + 10px)",
+        whiteSpace: "nowrap",
         left: "50%",
         transform: "translateX(-50%)",
         zIndex: "200",

@@ -108,6 +108,9 @@ export interface BrowserOptions {
   width?: number;
   height?: number;
   deviceScaleFactor?: number;
+  // A phone's touch screen: touch events, and the page laid out as a
+  // mobile browser lays it out.
+  touch?: boolean;
   // A profile folder the caller owns: used as it is and kept after the
   // browser closes, so that a later browser can start on it. Without one
   // the browser runs on a fresh profile removed at close.
@@ -177,6 +180,7 @@ export async function launchBrowser(options: BrowserOptions = {}): Promise<Brows
       headless: true,
       viewport: { width: options.width ?? 800, height: options.height ?? 600 },
       deviceScaleFactor: options.deviceScaleFactor ?? 1,
+      ...(options.touch ? { hasTouch: true, isMobile: true } : {}),
     });
   } catch (e) {
     removeProfile();

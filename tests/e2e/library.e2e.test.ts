@@ -137,11 +137,15 @@ describe("the starter library", { timeout: SUITE_MS }, () => {
       Object.keys(starterNames).map((id) => id === "note"),
     );
 
-    const widths: [number, number, number, number, number][] = [
+    // Where the canvas controls sit at the bottom right (up to 1150 px) the
+    // panel ends 12 px above them; where the dock reaches lower than the
+    // panel's top (its three rows at 600 px and less) it starts 12 px below
+    // the dock.
+    const widths: [number, number, number, number | "below the dock", number | "above the controls"][] = [
       // window width, panel width, right gap, top below the canvas area's top, bottom gap
       [1200, 368, 16, 90, 16],
-      [800, 345, 12, 90, 16],
-      [500, 476, 12, 114, 10],
+      [800, 345, 12, 90, "above the controls"],
+      [500, 476, 12, "below the dock", "above the controls"],
     ];
     for (const [width, w, right, top, bottom] of widths) {
       await page.setViewportSize({ width, height: 800 });
@@ -149,9 +153,23 @@ describe("the starter library", { timeout: SUITE_MS }, () => {
       const got = await page.evaluate(() => {
         const area = document.querySelector(".workspace-canvas")!.getBoundingClientRect();
         const box = document.querySelector(".library-panel")!.getBoundingClientRect();
-        return { w: box.width, right: area.right - box.right, top: box.top - area.top, bottom: area.bottom - box.bottom, headerBottom: area.top };
+        const dock = document.querySelector(".drawing-dock")!.getBoundingClientRect();
+        const controls = document.querySelector(".canvas-controls")!.getBoundingClientRect();
+        return {
+          w: box.width,
+          right: area.right - box.right,
+          top: box.top - area.top,
+          bottom: area.bottom - box.bottom,
+          belowDock: Math.ceil(dock.bottom) + 12 - area.top,
+          aboveControls: area.bottom - (controls.top - 12),
+        };
       });
-      assert.deepEqual({ w: got.w, right: got.right, top: got.top, bottom: got.bottom }, { w, right, top, bottom }, `at ${width} px`);
+      assert.deepEqual(
+        { w: got.w, right: got.right, top: got.top, bottom: got.bottom },
+        { w, right, top: top === "below the dock" ? got.belowDock : top, bottom: bottom === "above the controls" ? got.aboveControls : bottom },
+        `at ${width} px`,
+      );
+      if (top === "below the dock") assert.ok(got.belowDock > 114, `the dock reaches lower than the panel's own top at ${width} px`);
       if (width === 500) await screenshot(page, "library-narrow-dark.png");
     }
     await page.setViewportSize({ width: 1200, height: 800 });

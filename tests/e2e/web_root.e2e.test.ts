@@ -78,7 +78,7 @@ describe("the web root", () => {
         ["meta", { name: "theme-color", content: "#8B5CF6" }, null],
         ["meta", { name: "viewport", content: "width=device-width, initial-scale=1.0, maximum-scale=1.0, user-scalable=no" }, null],
         ["meta", { name: "author", content: "Hollowquay" }, null],
-        ["meta", { name: "description", content: "Quilora Sketch by Hollowquay. A little space for big ideas." }, null],
+        ["meta", { name: "description", content: "Quilora Sketch by Hollowquay. Room for big ideas." }, null],
         ["title", {}, "Quilora Sketch — Hollowquay"],
         ["script", { type: "module", crossorigin: "", src: script }, null],
         ["link", { rel: "stylesheet", crossorigin: "", href: sheet }, null],

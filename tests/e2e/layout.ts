@@ -1,0 +1,316 @@
+// Every control reachable at every width: the check of the controls on
+// screen, the regions of the workspace it is run with, and the tests that
+// run it at a list of window widths in both themes. With each region shown
+// (the scene panel, the properties panel of a tall selection and of a
+// picture with its crop panel, the library panel, the read-only view, the
+// tool strip of each tool), no two interactive controls overlap, none is cut
+// off by the window or by another region, and no button's label wraps.
+// QS_LAYOUT_SHOTS=1 also writes a screenshot of each state to
+// build/screenshots/layout-*.png.
+import assert from "node:assert/strict";
+import { mkdirSync } from "node:fs";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+
+import type { Page } from "playwright-core";
+
+import { ROOT, startHarness, type Harness } from "./harness";
+import { nextFrame, openWorkspace, setTheme, storePreferences, until } from "./workspace";
+
+export interface Width {
+  width: number;
+  height: number;
+  touch?: boolean;
+}
+
+const THEMES = ["dark", "light"] as const;
+
+// The tools whose strip is looked at: every tool of the tool table but
+// select (no strip) and the picture picker (no tool).
+const STRIP_TOOLS = ["rect", "circle", "diamond", "cloud", "blockarrow", "ribbon", "arrow", "callout", "line", "spline", "pencil", "text", "bucket", "eraser", "triangle", "polygon", "ngon", "frame"];
+
+const SHOTS = process.env.QS_LAYOUT_SHOTS === "1";
+
+// What the page's check finds wrong with the controls on screen now.
+function layoutFaults(page: Page): Promise<string[]> {
+  return page.evaluate(() => {
+    const faults: string[] = [];
+    const EPS = 0.5;
+    const vw = document.documentElement.clientWidth;
+    const vh = document.documentElement.clientHeight;
+    const controls = Array.from(document.querySelectorAll<HTMLElement>('button, input, select, textarea, a[href], [role="button"]')).filter((el) => {
+      if (el.getClientRects().length === 0) return false;
+      if ((el as HTMLInputElement).type === "hidden") return false;
+      const cs = getComputedStyle(el);
+      return cs.visibility !== "hidden" && !el.closest(".exiting");
+    });
+    const name = (el: Element) => {
+      const region = el.closest("[class]:not(button):not(input)")?.className.toString().split(" ")[0] ?? "page";
+      const label = el.getAttribute("aria-label") || el.getAttribute("title") || (el.textContent ?? "").trim().slice(0, 24) || (el as HTMLInputElement).type || "";
+      return `${region} ${el.tagName.toLowerCase()} "${label}"`;
+    };
+    type Box = { left: number; top: number; right: number; bottom: number };
+    const boxOf = (r: DOMRect | Box): Box => ({ left: r.left, top: r.top, right: r.right, bottom: r.bottom });
+    const meet = (a: Box, b: Box): Box => ({ left: Math.max(a.left, b.left), top: Math.max(a.top, b.top), right: Math.min(a.right, b.right), bottom: Math.min(a.bottom, b.bottom) });
+    const empty = (b: Box) => b.right - b.left <= EPS || b.bottom - b.top <= EPS;
+    const inside = (a: Box, b: Box) => a.left >= b.left - EPS && a.top >= b.top - EPS && a.right <= b.right + EPS && a.bottom <= b.bottom + EPS;
+    // The ancestors that clip their content, and the box each clips to.
+    const clippers = (el: Element): { el: HTMLElement; box: Box; scrolls: boolean }[] => {
+      const found: { el: HTMLElement; box: Box; scrolls: boolean }[] = [];
+      for (let a = el.parentElement; a && a !== document.documentElement; a = a.parentElement) {
+        const cs = getComputedStyle(a);
+        if (cs.overflowX === "visible" && cs.overflowY === "visible") continue;
+        const r = a.getBoundingClientRect();
+        const left = r.left + a.clientLeft;
+        const top = r.top + a.clientTop;
+        const scrolls = /auto|scroll/.test(cs.overflowX + cs.overflowY);
+        found.push({ el: a, box: { left, top, right: left + a.clientWidth, bottom: top + a.clientHeight }, scrolls });
+        if (cs.position === "fixed") break;
+      }
+      return found;
+    };
+    const visibleBox = (el: Element): Box => clippers(el).reduce((b, c) => meet(b, c.box), boxOf(el.getBoundingClientRect()));
+    // Scrolls the scrolling ancestors of `el` so that it shows, as a user
+    // would scroll a panel to reach it.
+    const reveal = (el: Element) => {
+      for (const c of clippers(el)) {
+        if (!c.scrolls) continue;
+        const r = el.getBoundingClientRect();
+        if (r.bottom > c.box.bottom) c.el.scrollTop += r.bottom - c.box.bottom;
+        if (r.top < c.box.top) c.el.scrollTop -= c.box.top - r.top;
+        if (r.right > c.box.right) c.el.scrollLeft += r.right - c.box.right;
+        if (r.left < c.box.left) c.el.scrollLeft -= c.box.left - r.left;
+      }
+    };
+    const scrolled = new Set<HTMLElement>();
+    for (const el of controls) {
+      for (const c of clippers(el)) if (c.scrolls) scrolled.add(c.el);
+    }
+    const resetScroll = () => {
+      for (const s of scrolled) {
+        s.scrollTop = 0;
+        s.scrollLeft = 0;
+      }
+    };
+    const banner = document.querySelector(".read-only-banner");
+
+    for (const el of controls) {
+      reveal(el);
+      const box = boxOf(el.getBoundingClientRect());
+      const what = name(el);
+      if (!inside(box, { left: 0, top: 0, right: vw, bottom: vh })) {
+        faults.push(`${what} is cut off by the window: ${JSON.stringify(box)}`);
+        continue;
+      }
+      const clip = clippers(el).find((c) => !inside(box, c.box));
+      if (clip) {
+        faults.push(`${what} is cut off by ${name(clip.el)}`);
+        continue;
+      }
+      if (banner && !empty(meet(box, boxOf(banner.getBoundingClientRect())))) faults.push(`${what} lies under the read-only banner`);
+      // What a pointer meets at the middle and just inside the middle of
+      // each edge (the corners of a round button are not part of it).
+      const inset = Math.min(3, (box.right - box.left) / 4, (box.bottom - box.top) / 4);
+      const midX = (box.left + box.right) / 2;
+      const midY = (box.top + box.bottom) / 2;
+      const points: [number, number][] = [
+        [midX, midY],
+        [midX, box.top + inset],
+        [midX, box.bottom - inset],
+        [box.left + inset, midY],
+        [box.right - inset, midY],
+      ];
+      for (const [x, y] of points) {
+        const hit = document.elementFromPoint(x, y);
+        if (hit && hit !== el && !el.contains(hit)) {
+          const owner = hit.closest('button, input, select, textarea, a[href], [role="button"]');
+          faults.push(`${what} is covered at (${Math.round(x)}, ${Math.round(y)}) by ${name(owner ?? hit)}`);
+          break;
+        }
+      }
+      // A button's label stays on one line, inside the button. (The
+      // paragraphs of a card, blocks of their own, may wrap.)
+      if (el.matches('button, a[href], [role="button"]')) {
+        const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+          if (!(node.textContent ?? "").trim()) continue;
+          const parent = node.parentElement!;
+          if (parent !== el && el.contains(parent) && getComputedStyle(parent).display === "block") continue;
+          const range = document.createRange();
+          range.selectNodeContents(node);
+          const rects = Array.from(range.getClientRects()).filter((r) => r.width > 0);
+          if (rects.length === 0) continue;
+          const tops = rects.map((r) => r.top);
+          if (Math.max(...tops) - Math.min(...tops) > 1) faults.push(`${what}: its label "${node.textContent!.trim()}" wraps`);
+          else if (!rects.every((r) => inside(boxOf(r), box))) faults.push(`${what}: its label "${node.textContent!.trim()}" runs out of the button`);
+        }
+      }
+    }
+    resetScroll();
+
+    const boxes = controls.map((el) => ({ el, box: visibleBox(el) })).filter((c) => !empty(c.box));
+    for (let i = 0; i < boxes.length; i++) {
+      for (let j = i + 1; j < boxes.length; j++) {
+        const a = boxes[i]!;
+        const b = boxes[j]!;
+        if (a.el.contains(b.el) || b.el.contains(a.el)) continue;
+        if (!empty(meet(a.box, b.box))) faults.push(`${name(a.el)} and ${name(b.el)} overlap`);
+      }
+    }
+    return faults;
+  });
+}
+
+// Resolves once two frames in a row lay the controls out alike: resizes,
+// placements and size observations have all been applied.
+async function settled(page: Page): Promise<void> {
+  const layout = () =>
+    page.evaluate(() =>
+      Array.from(document.querySelectorAll('button, input, select, .properties-panel-float, .tool-strip, .library-panel, .scene-panel'), (el) => {
+        const r = el.getBoundingClientRect();
+        return `${r.left},${r.top},${r.width},${r.height}`;
+      }).join(";"),
+    );
+  let last = await layout();
+  for (let same = 0; same < 2; ) {
+    await nextFrame(page);
+    const now = await layout();
+    same = now === last ? same + 1 : 0;
+    last = now;
+  }
+}
+
+async function shot(h: Harness, name: string): Promise<void> {
+  if (!SHOTS) return;
+  const folder = path.join(ROOT, "build/screenshots");
+  mkdirSync(folder, { recursive: true });
+  await h.page.screenshot({ path: path.join(folder, `layout-${name}.png`) });
+}
+
+// A region of the workspace shown at one width: how to show it from a
+// started workspace, and what must be on screen once it shows.
+interface Region {
+  name: string;
+  show(h: Harness, readOnlyLink: string): Promise<void>;
+}
+
+// The start-up splash takes no pointer input and is faded out by the time
+// the engine is ready; only a screenshot waits for it to go.
+async function splashGone(h: Harness): Promise<void> {
+  if (SHOTS) await until(() => h.page.evaluate(() => !document.querySelector('img[src="./splash.svg"]')), "the splash removed", 15_000);
+}
+
+async function startOn(h: Harness, scene?: string): Promise<void> {
+  await openWorkspace(h, scene);
+  await splashGone(h);
+}
+
+const REGIONS: Region[] = [
+  {
+    name: "scene panel",
+    async show(h) {
+      await startOn(h);
+      await h.page.evaluate(() => window.__qs.app!.openScenePanel());
+      await h.page.locator(".scene-panel").waitFor();
+      await h.page.locator(".canvas-welcome").waitFor({ state: "attached" });
+    },
+  },
+  {
+    name: "library panel",
+    async show(h) {
+      await startOn(h);
+      await h.page.locator(".library-trigger").click();
+      await h.page.locator(".library-panel").waitFor();
+    },
+  },
+  {
+    name: "tall selection",
+    async show(h) {
+      await startOn(h, "/fixtures/exports.json");
+      await h.page.evaluate(() => window.__qs.engine!.selectAll());
+      await h.page.locator(".properties-panel-float.visible").waitFor();
+    },
+  },
+  {
+    name: "picture with its crop panel",
+    async show(h) {
+      // The fixture's last element is its picture.
+      await startOn(h, "/fixtures/exports.json");
+      await h.page.evaluate(() => window.__qs.engine!.selectObjects([11]));
+      await h.page.locator(".properties-panel-float.visible").waitFor();
+      await h.page.getByRole("button", { name: "Crop", exact: true }).click();
+      await h.page.getByText("Reset crop").waitFor();
+    },
+  },
+  {
+    name: "read-only view",
+    async show(h, link) {
+      await h.page.goto(link);
+      await h.page.evaluate(() => window.__qs.ready);
+      await h.page.locator(".read-only-banner").waitFor();
+      await splashGone(h);
+    },
+  },
+];
+
+// A read-only share link of the fixture drawing, made by the workspace.
+async function readOnlyLink(h: Harness): Promise<string> {
+  await h.context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: h.origin });
+  await startOn(h, "/fixtures/exports.json");
+  await h.page.evaluate(() => navigator.clipboard.writeText("").then(() => window.__qs.app!.copyShareLink(true)));
+  await until(async () => (await h.page.evaluate(() => navigator.clipboard.readText())).includes("#sketch="), "the link copied");
+  return h.page.evaluate(() => navigator.clipboard.readText());
+}
+
+// The tests of the layout at each of `widths`.
+export function layoutTests(widths: readonly Width[]): void {
+  for (const size of widths) {
+    const label = `${size.width} × ${size.height}${size.touch ? " touch" : ""}`;
+    describe(`the workspace at ${label}`, () => {
+      let h: Harness;
+      let link = "";
+      before(async () => {
+        h = await startHarness({ width: size.width, height: size.height, touch: size.touch });
+        await h.page.emulateMedia({ reducedMotion: "reduce" });
+        await storePreferences(h, null);
+        link = await readOnlyLink(h);
+      });
+      after(async () => {
+        await h?.close();
+      });
+
+      for (const region of REGIONS) {
+        test(`${region.name}: every control shows whole, apart from the others, its label on one line`, async () => {
+          await region.show(h, link);
+          const found: string[] = [];
+          for (const theme of THEMES) {
+            await setTheme(h.page, theme);
+            await settled(h.page);
+            await shot(h, `${size.width}-${theme}-${region.name.replace(/ /g, "-")}`);
+            for (const fault of await layoutFaults(h.page)) found.push(`${theme}: ${fault}`);
+          }
+          assert.deepEqual(found, []);
+        });
+      }
+
+      test("the tool strip of each tool: every control shows whole, apart from the others, its label on one line", async () => {
+        await startOn(h);
+        const found: string[] = [];
+        for (const theme of THEMES) {
+          await setTheme(h.page, theme);
+          for (const tool of STRIP_TOOLS) {
+            await h.page.evaluate((t) => window.__qs.app!.chooseTool(t as never), tool);
+            // The n-gon tool asks for its number of sides first.
+            if (tool === "ngon") await h.page.getByRole("button", { name: /^Use \d+ sides$/ }).click();
+            await until(() => h.page.evaluate(() => !document.querySelector(".tool-strip.exiting") && !!document.querySelector(".tool-strip.visible")), `the ${tool} strip`);
+            await settled(h.page);
+            if (tool === "text" || tool === "bucket" || tool === "polygon" || tool === "callout") await shot(h, `${size.width}-${theme}-strip-${tool}`);
+            for (const fault of await layoutFaults(h.page)) found.push(`${theme} ${tool}: ${fault}`);
+          }
+          await h.page.evaluate(() => window.__qs.app!.chooseTool("select"));
+        }
+        assert.deepEqual(found, []);
+      });
+    });
+  }
+}
