@@ -160,7 +160,7 @@ describe("the header and its menus", () => {
     assert.equal(await line.locator("i").getAttribute("class"), "saved-dot");
     await refuseSceneWrites(h.page, true);
     await drawRect(h.page, [400, 300], [500, 380]);
-    await until(async () => (await line.textContent()) === "Not saved — save a sketch file", "the error", 15_000);
+    await until(async () => (await line.textContent()) === "Not saved — save a sketch file", "the error");
     assert.equal(await line.locator("i").getAttribute("class"), "saving-dot");
     await refuseSceneWrites(h.page, false);
   });
@@ -412,7 +412,7 @@ describe("the dialogs", () => {
     await h.page.locator(".file-menu .danger-action").click();
     await h.page.getByRole("button", { name: "Clear everything" }).click();
     await h.page.keyboard.press("Control+z");
-    await until(async () => (await h.page.evaluate(() => window.__qs.engine!.count())) === 1, "the element back", 3000);
+    await until(async () => (await h.page.evaluate(() => window.__qs.engine!.count())) === 1, "the element back");
   });
 
   test("the sides dialog takes 18 digit by digit, clamps 30 and 2, and sets the n-gon's sides", async () => {

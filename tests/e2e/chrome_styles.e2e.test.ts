@@ -209,11 +209,24 @@ describe("the two themes and reduced motion", () => {
 
   test("with reduced motion nothing transitions or animates, the inline styles included", async () => {
     await storePreferences(h, null);
-    const durations = () =>
-      h.page.evaluate(() => {
+    // The start-up splash is removed soon after the start, so its style is
+    // read the moment it is put into the page.
+    await h.page.addInitScript(() => {
+      const page = window as unknown as { splashDuration?: string };
+      new MutationObserver((_, observer) => {
+        const splash = document.querySelector(".startup-splash");
+        if (!splash) return;
+        page.splashDuration = getComputedStyle(splash).transitionDuration;
+        observer.disconnect();
+      }).observe(document, { childList: true, subtree: true });
+    });
+    const durations = async () => {
+      await h.page.waitForFunction(() => (window as unknown as { splashDuration?: string }).splashDuration !== undefined);
+      return h.page.evaluate(() => {
         const cs = (s: string) => getComputedStyle(document.querySelector(s)!);
-        return [cs(".header-actions .btn").transitionDuration, cs(".drawing-tool").transitionDuration, cs(".startup-splash").transitionDuration];
+        return [cs(".header-actions .btn").transitionDuration, cs(".drawing-tool").transitionDuration, (window as unknown as { splashDuration: string }).splashDuration];
       });
+    };
     await h.page.emulateMedia({ reducedMotion: "no-preference" });
     await openWorkspace(h);
     assert.deepEqual(await durations(), ["0.08s, 0.08s, 0.08s", "0.12s, 0.12s", "0.36s"]);

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
 import { startHarness, type Harness } from "./harness";
-import { drawRect, openWorkspace, records, until, type SceneRecord } from "./workspace";
+import { drawRect, nextFrame, openWorkspace, records, until, type SceneRecord } from "./workspace";
 
 const count = (h: Harness) => h.page.evaluate(() => window.__qs.engine!.count());
 const position = (h: Harness) => h.page.evaluate(() => window.__qs.engine!.wasm!.historyPosition());
@@ -53,7 +53,7 @@ describe("the editing commands in the page", () => {
     await h.page.keyboard.press("Control+c");
     assert.equal(await position(h), before, "copy records nothing");
     for (const key of ["Control+v", "Control+v", "Control+Shift+V"]) await h.page.keyboard.press(key);
-    await until(async () => (await count(h)) === 4, "three copies", 3000);
+    await until(async () => (await count(h)) === 4, "three copies");
     assert.equal(await pastes(h), 3, "each paste came as a paste event");
     const all = await records(h.page);
     const places = all.slice(1).map((r: SceneRecord) => [r.left - original.left, r.top - original.top]);
@@ -80,14 +80,14 @@ describe("the editing commands in the page", () => {
     assert.ok(!(await records(h.page)).some((r) => r.qsId === cutId));
     assert.equal(await position(h), before + 1);
     await h.page.keyboard.press("Control+v");
-    await until(async () => (await count(h)) === 3, "the cut element pasted", 3000);
+    await until(async () => (await count(h)) === 3, "the cut element pasted");
 
     await select(h, [0]);
     const first = (await records(h.page))[0]!;
     await h.page.keyboard.press("Control+d");
-    await until(async () => (await count(h)) === 4, "a duplicate", 3000);
+    await until(async () => (await count(h)) === 4, "a duplicate");
     await h.page.keyboard.press("Meta+d");
-    await until(async () => (await count(h)) === 5, "a duplicate of the duplicate", 3000);
+    await until(async () => (await count(h)) === 5, "a duplicate of the duplicate");
     const last = (await records(h.page))[4]!;
     assert.deepEqual([last.left - first.left, last.top - first.top], [32, 32]);
     assert.equal(await position(h), before + 4);
@@ -108,7 +108,9 @@ describe("the editing commands in the page", () => {
       data.setData("text/html", "<b>not ours</b>");
       window.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
     });
-    await h.page.waitForTimeout(200);
+    // The paste handler runs in the event's dispatch; a frame later the
+    // scene would show anything it changed.
+    await nextFrame(h.page);
     assert.ok((await pastes(h)) >= 2);
     assert.equal(await scene(h), before);
     assert.deepEqual(h.problems, []);
@@ -123,7 +125,7 @@ describe("the editing commands in the page", () => {
     const field = h.page.getByLabel("Scene name");
     await field.focus();
     await h.page.keyboard.press("Control+v");
-    await h.page.waitForTimeout(200);
+    await nextFrame(h.page);
     assert.equal(await count(h), 1);
   });
 
@@ -151,9 +153,9 @@ describe("the editing commands in the page", () => {
       assert.equal(await position(h), at + 1, name);
       assert.notEqual(await scene(h), before, name);
       await h.page.keyboard.press("Control+z");
-      await until(async () => (await scene(h)) === before, `${name} undone in one step`, 3000);
+      await until(async () => (await scene(h)) === before, `${name} undone in one step`);
       await h.page.keyboard.press("Control+y");
-      await until(async () => (await position(h)) === at + 1, `${name} redone`, 3000);
+      await until(async () => (await position(h)) === at + 1, `${name} redone`);
     }
   });
 
@@ -163,6 +165,6 @@ describe("the editing commands in the page", () => {
     await h.page.evaluate(() => window.__qs.engine!.clearScene());
     assert.equal(await count(h), 0);
     await h.page.keyboard.press("Control+z");
-    await until(async () => (await count(h)) === 3, "the elements back", 3000);
+    await until(async () => (await count(h)) === 3, "the elements back");
   });
 });

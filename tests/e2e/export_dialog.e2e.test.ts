@@ -130,7 +130,7 @@ async function usePaper(page: Page, on: boolean): Promise<void> {
 
 // The file the action downloads: its name and bytes.
 async function downloaded(page: Page, action: () => Promise<void>): Promise<{ name: string; bytes: Buffer }> {
-  const coming = page.waitForEvent("download", { timeout: 60_000 });
+  const coming = page.waitForEvent("download", { timeout: 300_000 });
   await action();
   const d = await coming;
   const file = await d.path();
@@ -389,7 +389,7 @@ describe("the export dialog", () => {
     assert.equal(await button.textContent(), "Open print dialog");
     await screenshot(h.page, "print-dialog-dark.png", 400);
     await button.click();
-    await until(() => h.page.evaluate(() => (window as unknown as { __printed: string[] }).__printed.length === 1), "the print window printed", 30_000);
+    await until(() => h.page.evaluate(() => (window as unknown as { __printed: string[] }).__printed.length === 1), "the print window printed");
     const printed = await h.page.evaluate(() => (window as unknown as { __printed: string[] }).__printed[0]!);
     assert.ok(printed.includes("<title>Quilora Sketch — print</title>"));
     assert.ok(printed.includes("@page{size:11in 8.5in;margin:0}"));

@@ -186,6 +186,9 @@ export async function launchBrowser(options: BrowserOptions = {}): Promise<Brows
     removeProfile();
     throw e;
   }
+  // Waits for a page's state are bounded only to fail a test that hangs;
+  // a busy machine must not fail one that would have passed.
+  context.setDefaultTimeout(120_000);
   const page = context.pages()[0] ?? (await context.newPage());
   const problems = watchProblems(page);
   return {

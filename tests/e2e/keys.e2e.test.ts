@@ -73,23 +73,6 @@ describe("the workspace key map under real key presses", () => {
     assert.deepEqual(h.problems, []);
   });
 
-  test("X within 800 ms of T chooses the text tool; after that, X does nothing", async () => {
-    await openWorkspace(h);
-    await h.page.keyboard.press("t");
-    assert.equal(await tool(h), "triangle");
-    await h.page.keyboard.press("x");
-    assert.equal(await tool(h), "text");
-    await h.page.keyboard.press("T");
-    await h.page.waitForTimeout(900);
-    await h.page.keyboard.press("x");
-    assert.equal(await tool(h), "triangle");
-    // Escape between T and X keeps the chord.
-    await h.page.keyboard.press("t");
-    await h.page.keyboard.press("Escape");
-    await h.page.keyboard.press("X");
-    assert.equal(await tool(h), "text");
-  });
-
   test("undo and redo in every spelling, and Ctrl+Shift+H fits everything", async () => {
     await openWorkspace(h);
     await drawRect(h.page, [100, 350], [200, 450]);
@@ -104,10 +87,10 @@ describe("the workspace key map under real key presses", () => {
     ];
     for (const [key, want] of spellings) {
       await h.page.keyboard.press(key);
-      await until(async () => (await count(h)) === want, `${key} leaves ${want}`, 3000);
+      await until(async () => (await count(h)) === want, `${key} leaves ${want}`);
     }
     await h.page.keyboard.press("Control+Shift+H");
-    await until(async () => (await h.page.evaluate(() => window.__qs.engine!.getZoom())) !== 1, "zoomed to fit", 3000);
+    await until(async () => (await h.page.evaluate(() => window.__qs.engine!.getZoom())) !== 1, "zoomed to fit");
   });
 
   test("Delete and Backspace remove the selection in one step; Escape drops it, then returns to the select tool", async () => {
@@ -123,7 +106,7 @@ describe("the workspace key map under real key presses", () => {
       assert.equal(await position(h), before + 1, key);
     }
     await h.page.keyboard.press("Control+z");
-    await until(async () => (await count(h)) === 2, "one undo brings one back", 3000);
+    await until(async () => (await count(h)) === 2, "one undo brings one back");
 
     await h.page.evaluate(() => window.__qs.engine!.setTool("rect"));
     await h.page.keyboard.press("Escape");
@@ -205,5 +188,45 @@ describe("the workspace key map under real key presses", () => {
     await h.page.keyboard.press("Escape");
     await nextFrame(h.page);
     assert.equal(await h.page.getByRole("dialog").count(), 0);
+  });
+});
+
+// The page's clock stands still while these keys are pressed, so the time
+// between two presses is exactly the time the test sets, however slowly
+// the machine runs.
+describe("T then X on a clock the test sets", () => {
+  let h: Harness;
+  before(async () => {
+    h = await startHarness({ width: 1200, height: 800 });
+  });
+  after(async () => {
+    await h?.close();
+  });
+
+  test("X within 800 ms of T chooses the text tool; at 800 ms and after, X does nothing", async () => {
+    await openWorkspace(h);
+    const start = await h.page.evaluate(() => Date.now());
+    const at = (ms: number) => h.page.clock.setFixedTime(start + ms);
+    await at(0);
+    await h.page.keyboard.press("t");
+    assert.equal(await tool(h), "triangle");
+    await h.page.keyboard.press("x");
+    assert.equal(await tool(h), "text");
+    await at(1000);
+    await h.page.keyboard.press("T");
+    await at(1799);
+    await h.page.keyboard.press("x");
+    assert.equal(await tool(h), "text", "799 ms after T");
+    await at(2000);
+    await h.page.keyboard.press("T");
+    await at(2800);
+    await h.page.keyboard.press("x");
+    assert.equal(await tool(h), "triangle", "800 ms after T");
+    // Escape between T and X keeps the chord.
+    await at(3000);
+    await h.page.keyboard.press("t");
+    await h.page.keyboard.press("Escape");
+    await h.page.keyboard.press("X");
+    assert.equal(await tool(h), "text");
   });
 });

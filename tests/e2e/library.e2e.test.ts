@@ -11,8 +11,8 @@ import type { Page } from "playwright-core";
 import { openPage, startHarness, type Harness } from "./harness";
 import { nextFrame, openWorkspace, records, screenshot, setTheme, toastTexts, until, untilToast } from "./workspace";
 
-const WAIT_MS = 10_000;
-const SUITE_MS = 180_000;
+const WAIT_MS = 120_000;
+const SUITE_MS = 900_000;
 const KEY = "quilorasketch:blocks";
 
 // Elements each starter adds.

@@ -55,8 +55,8 @@ interface Registrations {
 async function registrations(page: Page): Promise<Registrations> {
   await page.waitForLoadState("load");
   return page.evaluate(async () => {
-    // The registration runs on the load event; let it start.
-    await new Promise((resolve) => setTimeout(resolve, 100));
+    // The registration runs in the page's load handler, which has run once
+    // the load state is reached: this runs in a later task.
     const record = (window as unknown as { __sw: { calls: number; readyState: string; outcome: Promise<string> | null } }).__sw;
     return { calls: record.calls, readyState: record.readyState, outcome: record.outcome ? await record.outcome : null };
   });
@@ -96,7 +96,7 @@ function cacheContents(page: Page): Promise<Record<string, string[]>> {
 // Waits until the cache `name` holds every one of `urls` (stores finish
 // after their answers).
 async function cacheHolds(page: Page, name: string, urls: readonly string[]): Promise<string[]> {
-  const end = Date.now() + 10_000;
+  const end = Date.now() + 120_000;
   for (;;) {
     const held = (await cacheContents(page))[name] ?? [];
     if (urls.every((url) => held.includes(url)) || Date.now() > end) return held;
@@ -216,7 +216,8 @@ describe("the offline worker", () => {
           worker: await new Promise<string>((resolve) => {
             const worker = new Worker(at("./assets/pdf-worker-OLD.js"), { type: "module" });
             worker.addEventListener("error", () => resolve("failed"));
-            setTimeout(() => resolve("no failure"), 3000);
+            // Only a worker that never fails ends this way.
+            setTimeout(() => resolve("no failure"), 60_000);
           }),
           page: await fetch(at("./a-missing-page")).then((answer) => answer.headers.get("content-type")),
         };
@@ -249,7 +250,7 @@ describe("the offline worker", () => {
     await page.reload();
     await workspaceStarted(page);
     assert.equal(host.hits.get("/assets/qsengine.mjs"), before + 1);
-    const end = Date.now() + 5000;
+    const end = Date.now() + 120_000;
     let type: string | null = null;
     while (Date.now() < end) {
       type = await page.evaluate(async (cache) => (await (await caches.open(cache)).match("./assets/qsengine.mjs"))?.headers.get("content-type") ?? null, name);

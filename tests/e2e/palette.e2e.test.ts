@@ -13,8 +13,8 @@ import { drawRect, nextFrame, openWorkspace, screenshot, setTheme, until } from 
 
 // Every wait of the page fails after this long instead of hanging, and a
 // suite that stalls anyway is stopped.
-const WAIT_MS = 10_000;
-const SUITE_MS = 120_000;
+const WAIT_MS = 120_000;
+const SUITE_MS = 900_000;
 
 const menu = (page: Page) => page.locator(".command-menu");
 const input = (page: Page) => page.locator('input[aria-label="Search commands"]');

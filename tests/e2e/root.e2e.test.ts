@@ -6,7 +6,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import { FIXTURES, startHarness, type Harness } from "./harness";
-import { drag, openWorkspace, storedPreferences, storePreferences, viewport } from "./workspace";
+import { drag, openWorkspace, pauseClockSoon, storedPreferences, storePreferences, viewport } from "./workspace";
 
 const welcome = (h: Harness) => h.page.evaluate(() => document.querySelector(".workspace-canvas > .canvas-welcome") !== null);
 
@@ -160,6 +160,7 @@ describe("toasts", () => {
   let h: Harness;
   before(async () => {
     h = await startHarness();
+    await h.page.clock.install();
     await storePreferences(h, null);
   });
   after(async () => {
@@ -168,39 +169,34 @@ describe("toasts", () => {
 
   test("show in order, the same text twice as two toasts, each removed 2600 ms after its own start", async () => {
     await openWorkspace(h);
-    await h.page.evaluate(() => {
-      const seen: { what: string; id: string; msg: string; at: number }[] = [];
-      (window as unknown as { __toasts: typeof seen }).__toasts = seen;
-      new MutationObserver((records) => {
-        for (const r of records) {
-          for (const n of r.addedNodes) if (n instanceof HTMLElement) seen.push({ what: "shown", id: n.dataset.toastId!, msg: n.textContent!, at: performance.now() });
-          for (const n of r.removedNodes) if (n instanceof HTMLElement) seen.push({ what: "removed", id: n.dataset.toastId!, msg: n.textContent!, at: performance.now() });
-        }
-      }).observe(document.querySelector(".toast-wrap")!, { childList: true });
-    });
-    const calls: number[] = [];
-    calls.push(await h.page.evaluate(() => (window.__qs.app!.showToast("Saved"), performance.now())));
-    await new Promise((resolve) => setTimeout(resolve, 400));
-    calls.push(await h.page.evaluate(() => (window.__qs.app!.showToast("Saved"), performance.now())));
-    const shown = await h.page.evaluate(() => Array.from(document.querySelectorAll(".toast-wrap > .toast"), (t) => [t.textContent, (t as HTMLElement).dataset.toastId!.length]));
-    assert.deepEqual(shown, [
-      ["Saved", 6],
-      ["Saved", 6],
-    ]);
-    await h.page.waitForFunction(() => document.querySelectorAll(".toast").length === 0, undefined, { timeout: 6000 });
-    const seen = await h.page.evaluate(() => (window as unknown as { __toasts: { what: string; id: string; at: number }[] }).__toasts);
-    const shownEvents = seen.filter((e) => e.what === "shown");
-    assert.equal(shownEvents.length, 2);
-    assert.notEqual(shownEvents[0]!.id, shownEvents[1]!.id);
-    shownEvents.forEach((s, i) => {
-      const removed = seen.find((e) => e.what === "removed" && e.id === s.id)!;
-      const lived = removed.at - calls[i]!;
-      assert.ok(lived >= 2600 && lived < 3400, `toast ${i + 1} lived ${lived} ms`);
-    });
-    assert.deepEqual(
-      seen.map((e) => e.what),
-      ["shown", "shown", "removed", "removed"],
-    );
+    const shown = () =>
+      h.page.evaluate(() => Array.from(document.querySelectorAll(".toast-wrap > .toast"), (t) => [t.textContent!, (t as HTMLElement).dataset.toastId!] as const));
+    // The page's time runs only as the test advances it.
+    await pauseClockSoon(h.page, 50);
+    try {
+      await h.page.evaluate(() => window.__qs.app!.showToast("Saved"));
+      await h.page.clock.runFor(400);
+      await h.page.evaluate(() => window.__qs.app!.showToast("Saved"));
+      const both = await shown();
+      assert.deepEqual(
+        both.map(([text, id]) => [text, id.length]),
+        [
+          ["Saved", 6],
+          ["Saved", 6],
+        ],
+      );
+      assert.notEqual(both[0]![1], both[1]![1]);
+      await h.page.clock.runFor(2199);
+      assert.deepEqual(await shown(), both, "2599 ms after the first");
+      await h.page.clock.runFor(1);
+      assert.deepEqual(await shown(), [both[1]], "2600 ms after the first");
+      await h.page.clock.runFor(399);
+      assert.deepEqual(await shown(), [both[1]], "2599 ms after the second");
+      await h.page.clock.runFor(1);
+      assert.deepEqual(await shown(), [], "2600 ms after the second");
+    } finally {
+      await h.page.clock.resume();
+    }
   });
 
   test("the stack is present while empty and lets the pointer through", async () => {

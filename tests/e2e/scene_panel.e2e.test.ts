@@ -105,10 +105,17 @@ async function withClockStopped(page: Page, run: () => Promise<void>): Promise<v
   }
 }
 
-// The writes of the scene list once those asked for have landed.
+// The writes of the scene list once the page has stored what it was asked
+// to store.
 async function settledWrites(page: Page): Promise<number> {
-  await new Promise((resolve) => setTimeout(resolve, 300));
+  await untilSaved(page);
   return sceneWrites(page);
+}
+
+// Waits until the page has asked for `expected` writes of the scene list.
+async function untilWrites(page: Page, expected: number, what: string): Promise<void> {
+  await until(async () => (await sceneWrites(page)) >= expected, what);
+  assert.equal(await sceneWrites(page), expected, what);
 }
 
 describe("the scene panel", () => {
@@ -180,8 +187,9 @@ describe("the scene panel", () => {
         await field.fill(r.typed);
         await field.press(r.key);
         await row(h.page, r.target).locator(".scene-name").waitFor();
-        assert.equal(await settledWrites(h.page), writes + (r.key === "Enter" ? 1 : 0), "one write for a rename, none for Escape");
+        await untilWrites(h.page, writes + (r.key === "Enter" ? 1 : 0), "one write for a rename, none for Escape");
       });
+      assert.equal(await settledWrites(h.page), writes + (r.key === "Enter" ? 1 : 0), "no write more once stored");
       assert.equal(await row(h.page, r.target).locator(".scene-name").textContent(), r.name);
       // The double click opened nothing.
       assert.deepEqual(activeOf(await panelRows(h.page)), [r.target === "a" ? r.name : "Alpha"]);
@@ -453,8 +461,9 @@ describe("the home screen", () => {
         await field.fill("Garden");
         await field.press(r.key);
         await tile(h.page, "b").locator(".scene-tile-name").waitFor();
-        assert.equal(await settledWrites(h.page), writes + (r.key === "Enter" ? 1 : 0));
+        await untilWrites(h.page, writes + (r.key === "Enter" ? 1 : 0), "one write for a rename, none for Escape");
       });
+      assert.equal(await settledWrites(h.page), writes + (r.key === "Enter" ? 1 : 0), "no write more once stored");
       assert.equal(await tile(h.page, "b").locator(".scene-tile-name").textContent(), r.name);
       assert.equal(await h.page.locator(".home-overlay").count(), 1, "the home screen stays");
       assert.equal(await storedActiveId(h.page), "a");

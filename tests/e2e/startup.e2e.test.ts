@@ -2,12 +2,12 @@
 // for the ten handwriting fonts, the splash, and stored settings that the
 // workspace applies or falls back from.
 import assert from "node:assert/strict";
-import { after, before, describe, test } from "node:test";
+import { after, afterEach, before, describe, test } from "node:test";
 
 import type { Route } from "playwright-core";
 
 import { startHarness, type Harness } from "./harness";
-import { openWorkspace, storePreferences, until } from "./workspace";
+import { openWorkspace, pauseClockSoon, storePreferences, until } from "./workspace";
 
 interface StartupEvent {
   what: "html-class" | "root" | "engine" | "splash-removed";
@@ -99,41 +99,68 @@ describe("the stored theme at start", () => {
   }
 });
 
+// The page's time stands still from before the page loads and runs only in
+// the steps the test takes, so what the splash shows at each moment of the
+// page's time does not depend on how fast the machine is.
 describe("the start-up splash", () => {
   let h: Harness;
   before(async () => {
     h = await startHarness();
     await h.page.addInitScript(recordStartup);
+    await h.page.clock.install();
   });
   after(async () => {
     await h?.close();
   });
 
-  test("replaces the static splash opaque, fades once the engine is ready and is removed 1900 ms later", async () => {
+  const splashState = () =>
+    h.page.evaluate(() => {
+      const s = document.querySelector<HTMLElement>(".startup-splash");
+      return s && { opacity: s.style.opacity, top: document.elementFromPoint(400, 300) === s };
+    });
+
+  // Loads the workspace on the stopped clock, advancing it 5 ms at a time
+  // until the splash begins to fade (the engine is ready). Gives the page's
+  // time then: the engine became ready within the 5 ms before it.
+  async function loadUntilSplashFades(): Promise<number> {
     await storePreferences(h, null);
-    await openWorkspace(h);
-    await h.page.waitForSelector(".startup-splash", { state: "detached" });
+    await pauseClockSoon(h.page, 50);
+    await h.page.goto(`${h.origin}/`);
+    for (let step = 0; step < 10_000; step++) {
+      if ((await splashState())?.opacity === "0") return h.page.evaluate(() => performance.now());
+      await h.page.clock.runFor(5);
+    }
+    throw new Error("the splash never began to fade");
+  }
+
+  afterEach(async () => {
+    await h.page.clock.resume();
+    await h.page.evaluate(() => window.__qs.ready);
+  });
+
+  test("replaces the static splash opaque, fades once the engine is ready and is removed 1900 ms later", async () => {
+    await loadUntilSplashFades();
     const events = await startupEvents(h);
     const root = events.find((e) => e.what === "root")!;
     assert.equal(root.staticSplash, false, "the first render replaced the entry page's splash");
     assert.deepEqual(root.splash, { opacity: "1", transition: "opacity 360ms var(--ease)", pointerEvents: "none", image: "./splash.svg" });
-    const ready = events.find((e) => e.what === "engine")!;
-    const removed = events.find((e) => e.what === "splash-removed")!;
-    const after = removed.at - ready.at;
-    // The observer notes the engine's canvas only once the mount task that
-    // added it (and started the splash timer) has ended, so a busy machine
-    // shortens the interval seen by that task's length.
-    assert.ok(after >= 1850 && after < 2900, `removed ${after} ms after the engine was ready`);
+    // The engine became ready at most 5 ms ago: 1890 ms on, the splash is
+    // still there; 1905 ms on, it is gone.
+    await h.page.clock.runFor(1890);
+    assert.notEqual(await splashState(), null, "1890 ms after the fade began");
+    await h.page.clock.runFor(15);
+    assert.equal(await splashState(), null, "1905 ms after the fade began");
+    const noted = await startupEvents(h);
+    const ready = noted.find((e) => e.what === "engine")!;
+    const removed = noted.find((e) => e.what === "splash-removed")!;
+    assert.equal(removed.at - ready.at, 1900, "removed 1900 ms after the engine's canvas joined the page");
   });
 
   test("is transparent while it fades", async () => {
-    await storePreferences(h, null);
-    await openWorkspace(h);
-    const splash = await h.page.evaluate(() => {
-      const s = document.querySelector<HTMLElement>(".startup-splash");
-      return s && { opacity: s.style.opacity, top: document.elementFromPoint(400, 300) === s };
-    });
-    assert.deepEqual(splash, { opacity: "0", top: false });
+    await loadUntilSplashFades();
+    assert.deepEqual(await splashState(), { opacity: "0", top: false });
+    await h.page.clock.runFor(1000);
+    assert.deepEqual(await splashState(), { opacity: "0", top: false });
   });
 });
 

@@ -17,6 +17,7 @@ import type { Page } from "playwright-core";
 import { launchBrowser, openPage, serveWorkspace, startHarness, type Harness } from "./harness";
 import {
   fixtureDrawing,
+  nextFrame,
   openWorkspace,
   pauseClockSoon,
   records,
@@ -259,10 +260,10 @@ describe("the autosave and the flush", () => {
     await untilSaved(target.page);
   }
 
-  async function writesSettle(page: Page): Promise<number> {
-    // Writes that were asked for land within a few frames; none is asked
-    // for while the clock stands.
-    await new Promise((resolve) => setTimeout(resolve, 300));
+  // The writes asked for so far. While the clock stands, a write is asked
+  // for only in the page's reaction to the test's own step, which has run
+  // by the time the page answers.
+  function writesSettle(page: Page): Promise<number> {
     return sceneWrites(page);
   }
 
@@ -566,7 +567,7 @@ describe("two pages of one profile", () => {
   test("two pages closing in turn, each less than 800 ms after its last edit, both keep their drawings", async () => {
     const rounds = 4;
     const closeSoon = async (page: Page) => {
-      await new Promise((resolve) => setTimeout(resolve, 200));
+      await nextFrame(page);
       await page.close({ runBeforeUnload: false });
     };
     const byId = async (id: string) => (await storedScenes(h.page)).find((r) => r.id === id);
@@ -632,7 +633,7 @@ describe("two pages of one profile", () => {
       await untilSaved(one.page);
       const y = (await storedScenes(h.page)).find((r) => r.id !== x)!.id;
       await drawRect(two.page, [200, 400], [260, 460]);
-      await new Promise((resolve) => setTimeout(resolve, 200));
+      await nextFrame(two.page);
       await two.page.close({ runBeforeUnload: false });
       await until(async () => rectBoxes((await storedScenes(h.page)).find((r) => r.id === y)?.scene ?? null).length === 1, "the closing page's drawing stored");
       await until(async () => rectBoxes((await storedScenes(h.page)).find((r) => r.id === x)?.scene ?? null).length === 1, "the open page's drawing stored again");

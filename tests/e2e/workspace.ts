@@ -449,8 +449,10 @@ export function storedPreferences(page: Page): Promise<Record<string, unknown> |
   });
 }
 
-// Waits until `check` holds, asking every 20 ms, at most `ms` long.
-export async function until(check: () => boolean | Promise<boolean>, what: string, ms = 10_000): Promise<void> {
+// Waits until `check` holds, asking every 20 ms. `ms` only bounds how long
+// a check that never holds is asked before the test fails; it is long, so
+// that a busy machine never fails a check that would have held.
+export async function until(check: () => boolean | Promise<boolean>, what: string, ms = 120_000): Promise<void> {
   const end = Date.now() + ms;
   while (!(await check())) {
     if (Date.now() > end) assert.fail(`timed out waiting for ${what}`);
