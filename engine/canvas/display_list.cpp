@@ -1,5 +1,7 @@
 #include "canvas/display_list.h"
 
+#include "common/hasher.h"
+
 namespace qs {
 
 void DisplayList::clear() {
@@ -12,6 +14,15 @@ size_t DisplayList::bytes() const {
   size_t n = ops_.capacity() * sizeof(double) + strings_.capacity() * sizeof(std::string);
   for (const auto& s : strings_) n += s.capacity() + 1;
   return n + index_.bucket_count() * sizeof(void*) + index_.size() * (2 * sizeof(void*) + sizeof(std::string) + sizeof(int));
+}
+
+double DisplayList::digest() const {
+  Hasher h;
+  h.addWord(ops_.size());
+  for (double v : ops_) h.addNumber(v);
+  h.addWord(strings_.size());
+  for (const auto& s : strings_) h.addText(s);
+  return static_cast<double>(h.digest().lo >> 11);
 }
 
 int DisplayList::intern(std::string_view s) {

@@ -104,6 +104,10 @@ class DisplayList {
   // The bytes the list holds, its storage kept for reuse included.
   size_t bytes() const;
 
+  // A hash of the ops and strings, as a whole number below 2^53 (exact in
+  // a double): two lists with equal hashes draw the same.
+  double digest() const;
+
   // The index of a string in the table, adding it the first time.
   int intern(std::string_view s);
 

@@ -249,6 +249,36 @@ TEST(Drawing, CullingLeavesOutWhatTheRegionMisses) {
   EXPECT_GT(f.canvas.sceneVersion(), version);
 }
 
+TEST(Drawing, ListsThatDrawTheSameHashTheSameAndAChangeChangesTheHash) {
+  CanvasFixture f;
+  auto a = f.rect(0, 0, 10, 10);
+  f.rect(50, 0, 10, 10);
+  const auto digestOf = [&](const Box& region) {
+    DisplayList list;
+    f.canvas.renderScene(list, Matrix::identity(), region);
+    const double d = list.digest();
+    EXPECT_EQ(d, std::floor(d));
+    EXPECT_LT(d, 9007199254740992.0);
+    return d;
+  };
+  const double left = digestOf({0, 0, 20, 20}), right = digestOf({45, 0, 20, 20});
+  EXPECT_EQ(digestOf({0, 0, 20, 20}), left);
+  EXPECT_NE(left, right);
+  // What a region holds changes its hash; the other region keeps its own.
+  a->left = 2;
+  f.canvas.requestRender();
+  EXPECT_NE(digestOf({0, 0, 20, 20}), left);
+  EXPECT_EQ(digestOf({45, 0, 20, 20}), right);
+  a->stroke = Paint::colour("#ff0000");
+  const double moved = digestOf({0, 0, 20, 20});
+  a->stroke = Paint::colour("#00ff00");
+  EXPECT_NE(digestOf({0, 0, 20, 20}), moved);
+  // An empty list and a list of one op differ.
+  DisplayList empty, one;
+  one.save();
+  EXPECT_NE(empty.digest(), one.digest());
+}
+
 TEST(Index, ElementsOfAnySizeAndPlaceAreFoundWhereTheirBoxesLie) {
   CanvasFixture f;
   struct Case {

@@ -18,10 +18,11 @@ struct Hash128 {
 class Hasher {
  public:
   void addWord(uint64_t v) {
-    // Two lanes of one multiply each; the digest mixes them thoroughly.
-    a_ = rotl((a_ ^ v) * 0x9E3779B97F4A7C15ull, 29);
-    b_ = (b_ + v) * 0xC2B2AE3D27D4EB4Full;
-    b_ ^= b_ >> 31;
+    // Four lanes taken in turn, one multiply each: a word waits only for
+    // the word four before it, so long streams hash at the multiplier's
+    // rate rather than its latency. The digest mixes the lanes thoroughly.
+    uint64_t& lane = lanes_[count_ & 3];
+    lane = rotl((lane ^ v) * 0x9E3779B97F4A7C15ull, 29);
     ++count_;
   }
   void addNumber(double d) {
@@ -46,7 +47,11 @@ class Hasher {
       addWord(w);
     }
   }
-  Hash128 digest() const { return {mix(a_ ^ count_, 0xFF51AFD7ED558CCDull), mix(b_ ^ a_, 0xC4CEB9FE1A85EC53ull)}; }
+  Hash128 digest() const {
+    const uint64_t a = mix(lanes_[0] ^ count_, 0xFF51AFD7ED558CCDull) ^ rotl(mix(lanes_[1], 0xC4CEB9FE1A85EC53ull), 23);
+    const uint64_t b = mix(lanes_[2] ^ ~count_, 0xC4CEB9FE1A85EC53ull) ^ rotl(mix(lanes_[3], 0xFF51AFD7ED558CCDull), 41);
+    return {mix(a ^ rotl(b, 13), 0xD6E8FEB86659FD93ull), mix(b ^ rotl(a, 31), 0x9E3779B97F4A7C15ull)};
+  }
 
  private:
   static uint64_t rotl(uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
@@ -57,8 +62,7 @@ class Hasher {
     x ^= x >> 29;
     return x;
   }
-  uint64_t a_ = 0x243F6A8885A308D3ull;
-  uint64_t b_ = 0x13198A2E03707344ull;
+  uint64_t lanes_[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull, 0x082EFA98EC4E6C89ull};
   uint64_t count_ = 0;
 };
 

@@ -528,7 +528,7 @@ void appendJsonString(std::string& out, std::string_view s) {
 
 // Markers fed to the hash for the structure of what is written.
 enum : uint64_t { kHashBeginObject = 1, kHashEndObject, kHashBeginArray, kHashEndArray, kHashKey, kHashNull,
-                  kHashTrue, kHashFalse, kHashNumber, kHashString };
+                  kHashTrue, kHashFalse, kHashNumber, kHashString, kHashShortString };
 
 void JsonWriter::separate() {
   if (afterKey_) {
@@ -566,8 +566,16 @@ void JsonWriter::endArray() {
 
 void JsonWriter::key(std::string_view name) {
   if (hasher_) {
-    hasher_->addWord(uint64_t{kHashKey} ^ static_cast<uint64_t>(reinterpret_cast<uintptr_t>(name.data())));
-    hasher_->addWord(name.size());
+    const auto at = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(name.data()));
+    // A name's place and length in one word: places lie below 2^47 and
+    // the format's names are short, so the word is the name's alone and
+    // above every tag.
+    if (at < (uint64_t{1} << 47) && name.size() < (size_t{1} << 16)) {
+      hasher_->addWord(at | (static_cast<uint64_t>(name.size()) << 47));
+    } else {
+      hasher_->addWord(uint64_t{kHashKey} ^ at);
+      hasher_->addWord(name.size());
+    }
     return;
   }
   keyText(name);
@@ -634,6 +642,14 @@ void JsonWriter::number(double n) {
 
 void JsonWriter::string(std::string_view s) {
   if (hasher_) {
+    if (s.size() < 8) {
+      // A short text and its length in one word.
+      uint64_t w = 0;
+      std::memcpy(&w, s.data(), s.size());
+      hasher_->addWord(uint64_t{kHashShortString});
+      hasher_->addWord(w | (static_cast<uint64_t>(s.size()) << 56));
+      return;
+    }
     hasher_->addWord(uint64_t{kHashString});
     hasher_->addText(s);
     return;

@@ -49,7 +49,9 @@ void DrawingEngine::bindCanvas() {
     if (replacingObject) return;
     clearSnapGuides();
     if (target) bakeArrowTransform(target);
-    updateConnectors();
+    // The commit brings every connector up to date in its own pass; the
+    // pass is made here only when no commit follows.
+    if (suppressHistory || committing) updateConnectors();
     commit();
   };
   canvas.onSelectionCreated = [this] { emit(); };

@@ -467,6 +467,8 @@ class Engine {
   }
   val sceneOps() const { return opsView(scene_); }
   val sceneStrings() const { return stringsArray(scene_); }
+  // A hash of the last renderScene's list: equal hashes draw the same.
+  double sceneHash() const { return scene_.digest(); }
   val overlayOps() const { return opsView(overlay_); }
   val overlayStrings() const { return stringsArray(overlay_); }
 
@@ -606,6 +608,7 @@ EMSCRIPTEN_BINDINGS(qsengine) {
       .function("renderOverlay", &qs::Engine::renderOverlay)
       .function("sceneOps", &qs::Engine::sceneOps)
       .function("sceneStrings", &qs::Engine::sceneStrings)
+      .function("sceneHash", &qs::Engine::sceneHash)
       .function("overlayOps", &qs::Engine::overlayOps)
       .function("overlayStrings", &qs::Engine::overlayStrings)
       .function("edit", &qs::Engine::edit)

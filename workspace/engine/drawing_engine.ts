@@ -764,6 +764,7 @@ export class DrawingEngine {
     this.cssWidth = w;
     this.cssHeight = h;
     this.dpr = dpr;
+    this.platform.refreshHostRect();
     // Repaints the grid through the platform.
     engine.resize();
     this.renderNow();
@@ -846,6 +847,9 @@ export class DrawingEngine {
     if (!engine) return;
     const start = performance.now();
     try {
+      // Where the drawing area lies, read while the page's layout is due
+      // anyway.
+      this.platform.refreshHostRect();
       const ctx = this.canvas.getContext("2d");
       if (!ctx) return;
       const dpr = this.dpr;
@@ -973,6 +977,16 @@ export class DrawingEngine {
       { signal },
     );
     win.addEventListener("resize", () => this.resize(), { signal });
+    win.addEventListener("scroll", () => this.platform.refreshHostRect(), { signal, capture: true, passive: true });
+    // Tiles drawn before a font face arrived show the face they had.
+    doc.fonts?.addEventListener?.(
+      "loadingdone",
+      () => {
+        this.layer.invalidate();
+        this.scheduleFrame();
+      },
+      { signal },
+    );
 
     // A middle-button press pans; it must not start the browser's
     // auto-scroll.

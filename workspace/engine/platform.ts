@@ -137,6 +137,7 @@ export class PagePlatform implements InteractivePlatform {
   private readonly surfaces: PageSurfaces = {};
   // While set, rasterizePng keeps what it is given here instead of drawing.
   private captured: { job: RasterJob | null } | null = null;
+  private hostPlace: HostRect | null = null;
 
   constructor(getModule: () => EngineModule | undefined, surfaces: PageSurfaces = {}) {
     this.getModule = getModule;
@@ -234,7 +235,21 @@ export class PagePlatform implements InteractivePlatform {
     if (canvas) canvas.style.cursor = name;
   }
 
+  // The host's place is read once and kept: read just after the page
+  // changed (a panel shown for a new selection), it would lay the page out
+  // on the spot, and once more when the frame is drawn. The drawing area
+  // reads it again at each frame and after every resize or scroll.
   hostRect(): HostRect {
+    if (!this.hostPlace) this.hostPlace = this.readHostRect();
+    return { ...this.hostPlace };
+  }
+
+  // Reads the host's place again now.
+  refreshHostRect(): void {
+    this.hostPlace = this.surfaces.host ? this.readHostRect() : null;
+  }
+
+  private readHostRect(): HostRect {
     const host = this.surfaces.host;
     if (!host) return { left: 0, top: 0, width: 0, height: 0 };
     const rect = host.getBoundingClientRect();

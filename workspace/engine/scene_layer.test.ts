@@ -136,6 +136,12 @@ class FakeSource implements SceneSource {
     this.calls.push("renderScene");
     this.renders.push(args);
   }
+  // The hash of the list of a region (the arguments of renderScene).
+  listOf: (region: number[]) => number = () => 1;
+  sceneHash(): number {
+    this.calls.push("sceneHash");
+    return this.listOf(this.renders[this.renders.length - 1] ?? []);
+  }
   sceneStrings(): string[] {
     this.calls.push("sceneStrings");
     return ["red"];
@@ -215,7 +221,7 @@ describe("the scene layer", () => {
     assert.deepEqual(s.draws(), [[Math.round(8 + 10.4), Math.round(8 + 20.6)]]);
     // The ops come last, after every other engine call of the render.
     const calls = s.source.calls;
-    assert.deepEqual(calls.slice(calls.indexOf("renderScene")), ["renderScene", "sceneStrings", "sceneOps"]);
+    assert.deepEqual(calls.slice(calls.indexOf("renderScene")), ["renderScene", "sceneHash", "sceneStrings", "sceneOps"]);
     // The tile was cleared in device pixels before the replay drew on it.
     const ctxLog = s.canvases[0]!.ctx.log.map((e) => e[0]);
     assert.deepEqual(ctxLog, ["setTransform", "clearRect", "fillRect"]);
@@ -289,9 +295,51 @@ describe("the scene layer", () => {
     assert.ok(s.layer.renders > inView);
   });
 
+  test("a change of the scene draws again only the tiles whose list changed", () => {
+    const s = setup([1, 0, 0, 1, 0, 0], [0, 0, 20000, 20000]);
+    s.paint();
+    const tiles = s.layer.renders;
+    const canvases = s.canvases.length;
+    // What lies left of x = 300 changed: the first two columns of tiles.
+    s.source.listOf = (r) => (r[0]! < 300 ? 2 : 1);
+    s.source.version = 2;
+    const from = s.target.log.length;
+    const asked = s.source.renders.length;
+    s.paint();
+    // Each tile in view (and ahead) was listed again; those left of x = 300
+    // were drawn again on their own canvases, the others kept, and every
+    // tile in view was shown.
+    const listed = s.source.renders.slice(asked);
+    const changed = listed.filter((r) => r[0]! < 300).length;
+    assert.ok(changed >= Math.ceil(300 / TILE_SIDE) * Math.ceil(800 / TILE_SIDE));
+    assert.equal(s.layer.renders - tiles, changed);
+    assert.equal(s.layer.checks, listed.length - changed);
+    assert.equal(listed.length, tiles, "every tile listed once");
+    assert.equal(s.canvases.length, canvases, "no canvas made");
+    assert.equal(s.drawsOf(from).length, Math.ceil(1000 / TILE_SIDE) * Math.ceil(800 / TILE_SIDE));
+    // The same version again: nothing checked or drawn.
+    const checks = s.layer.checks;
+    const renders = s.layer.renders;
+    s.paint();
+    assert.equal(s.layer.checks, checks);
+    assert.equal(s.layer.renders, renders);
+  });
+
+  test("a tile whose share of the content changes is drawn again at its new size", () => {
+    const s = setup([1, 0, 0, 1, 0, 0], [10, 10, 100, 100]);
+    s.paint();
+    assert.deepEqual([s.canvases[0]!.width, s.canvases[0]!.height], [104, 104]);
+    // The same list, but the content reaches further into the tile.
+    s.source.content = [10, 10, 150, 100];
+    s.source.version = 2;
+    s.paint();
+    assert.equal(s.layer.renders, 2);
+    assert.deepEqual([s.canvases[0]!.width, s.canvases[0]!.height], [154, 104]);
+    assert.equal(s.canvases.length, 1);
+  });
+
   // Each change alone makes the tiles again.
   const changes: { name: string; viewport?: number[]; version?: number; dpr?: number }[] = [
-    { name: "the scene version", version: 2 },
     { name: "the zoom", viewport: [0.999, 0, 0, 0.999, 0, 0] },
     { name: "the device pixel ratio", dpr: 1.25 },
   ];
@@ -305,8 +353,9 @@ describe("the scene layer", () => {
       if (c.viewport) s.source.viewportValue = c.viewport;
       if (c.version) s.source.version = c.version;
       s.paint(undefined, c.dpr);
-      assert.ok(s.layer.renders > tiles);
-      assert.ok(s.canvases.length < s.layer.renders, "tile canvases are reused");
+      const again = s.layer.renders - tiles;
+      assert.ok(again >= tiles * 0.9, `${again} of ${tiles} tiles drawn again`);
+      assert.equal(s.canvases.length, Math.max(tiles, again), "tile canvases are reused");
     });
   }
 

@@ -8,7 +8,11 @@
 // that the view [-e, -f, w, h] moves over them as the viewport pans. Tiles
 // are squares of TILE_SIDE device pixels on a fixed grid of pan-free device
 // pixels; each holds what of the content lies in it. All tiles are made
-// again when the scene, the zoom or the device pixel ratio changes.
+// again when the zoom or the device pixel ratio changes. When the scene
+// changes, each tile is checked before it is shown again: the engine lists
+// what lies in it afresh, and only a tile whose list hashes otherwise than
+// the one it was drawn from is drawn again, so an edit redraws the few
+// tiles it touched.
 import { replayDisplayList, type PictureLookup } from "./renderer";
 
 export interface Rect {
@@ -90,6 +94,8 @@ export interface SceneSource {
   contentBounds(): [number, number, number, number] | null;
   sceneVersion(): number;
   renderScene(left: number, top: number, width: number, height: number, dpr: number): void;
+  // A hash of the list renderScene made: lists of equal hashes draw the same.
+  sceneHash(): number;
   sceneStrings(): string[];
   sceneOps(): Float64Array;
 }
@@ -108,13 +114,22 @@ export const AHEAD_MARGIN = 256;
 // Milliseconds a frame may spend on tiles ahead of the view.
 export const AHEAD_BUDGET_MS = 4;
 
-// Canvases of tiles let go that are kept for reuse.
+// Canvases of tiles let go that are kept for reuse after a paint (during
+// one, every canvas let go is kept for the tiles drawn in its place).
 const MAX_SPARE = 8;
 
 interface Tile {
   canvas: LayerCanvas;
   // The tile's device pixels that hold the content, from its corner.
   box: PixelBox;
+  // The hash of the list it was drawn from, and the scene version it was
+  // drawn or last checked for.
+  hash: number;
+  version: number;
+}
+
+function sameBox(a: PixelBox, b: PixelBox): boolean {
+  return a.x0 === b.x0 && a.y0 === b.y0 && a.x1 === b.x1 && a.y1 === b.y1;
 }
 
 // The tiles [tx0, tx1] × [ty0, ty1] that meet a box of device pixels.
@@ -131,9 +146,14 @@ export class SceneLayer {
   private readonly tiles = new Map<string, Tile>();
   // Canvases of tiles let go, for the next tiles.
   private readonly spare: LayerCanvas[] = [];
-  private valid: { version: number; zoom: number; dpr: number } | null = null;
-  // How many tiles were drawn anew.
+  private valid: { zoom: number; dpr: number } | null = null;
+  // The scene version tiles are shown for; a tile of an older one is
+  // checked first.
+  private version = 0;
+  // How many tiles were drawn anew, and how many were checked and found
+  // to hold what they show.
   renders = 0;
+  checks = 0;
 
   constructor(
     private readonly makeCanvas: () => LayerCanvas,
@@ -152,12 +172,20 @@ export class SceneLayer {
     const f = viewport[5] ?? 0;
     const g = viewGeometry(viewport, source.contentBounds(), width, height);
     const needed = neededRect(g);
-    const version = source.sceneVersion();
+    this.version = source.sceneVersion();
     const v = this.valid;
-    if (!v || v.version !== version || v.zoom !== zoom || v.dpr !== dpr) {
+    if (!v || v.zoom !== zoom || v.dpr !== dpr) {
       this.dropAll();
-      this.valid = { version, zoom, dpr };
+      this.valid = { zoom, dpr };
     }
+    try {
+      return this.paintTiles(target, source, g, needed, e, f, dpr, pictures);
+    } finally {
+      this.trimSpare();
+    }
+  }
+
+  private paintTiles(target: CanvasRenderingContext2D, source: SceneSource, g: ViewGeometry, needed: Rect | null, e: number, f: number, dpr: number, pictures: PictureLookup): boolean {
     if (!needed || !g.content) return false;
     const content = outwardBox(g.content, dpr);
     const inView = tilesOf(outwardBox(needed, dpr));
@@ -183,7 +211,7 @@ export class SceneLayer {
     let more = false;
     for (let ty = around.ty0; ty <= around.ty1 && !more; ty++) {
       for (let tx = around.tx0; tx <= around.tx1; tx++) {
-        if (this.tiles.has(`${tx},${ty}`) || !this.meetsContent(tx, ty, content)) continue;
+        if (this.tiles.get(`${tx},${ty}`)?.version === this.version || !this.meetsContent(tx, ty, content)) continue;
         if (this.clock() >= until) {
           more = true;
           break;
@@ -219,11 +247,14 @@ export class SceneLayer {
 
   private letGo(key: string, tile: Tile): void {
     this.tiles.delete(key);
-    if (this.spare.length < MAX_SPARE) {
-      this.spare.push(tile.canvas);
-    } else {
-      tile.canvas.width = 0;
-      tile.canvas.height = 0;
+    this.spare.push(tile.canvas);
+  }
+
+  private trimSpare(): void {
+    while (this.spare.length > MAX_SPARE) {
+      const canvas = this.spare.pop()!;
+      canvas.width = 0;
+      canvas.height = 0;
     }
   }
 
@@ -231,21 +262,35 @@ export class SceneLayer {
     for (const [key, tile] of this.tiles) this.letGo(key, tile);
   }
 
-  // The tile (tx, ty), drawn when it is missing; null where it holds no
-  // content.
+  // The tile (tx, ty), drawn when it is missing or holds another list than
+  // the scene gives it now; null where it holds no content.
   private tile(source: SceneSource, tx: number, ty: number, content: PixelBox, e: number, f: number, dpr: number, pictures: PictureLookup): Tile | null {
     const key = `${tx},${ty}`;
     const known = this.tiles.get(key);
-    if (known) return known;
+    if (known && known.version === this.version) return known;
     // The part of the tile the content covers, in pan-free device pixels.
     const x0 = Math.max(tx * TILE_SIDE, content.x0);
     const y0 = Math.max(ty * TILE_SIDE, content.y0);
     const x1 = Math.min((tx + 1) * TILE_SIDE, content.x1);
     const y1 = Math.min((ty + 1) * TILE_SIDE, content.y1);
-    if (!(x1 > x0 && y1 > y0)) return null;
+    if (!(x1 > x0 && y1 > y0)) {
+      if (known) this.letGo(key, known);
+      return null;
+    }
     const w = x1 - x0;
     const h = y1 - y0;
-    const canvas = this.spare.pop() ?? this.makeCanvas();
+    const box = { x0: x0 - tx * TILE_SIDE, y0: y0 - ty * TILE_SIDE, x1: x1 - tx * TILE_SIDE, y1: y1 - ty * TILE_SIDE };
+    // The part's top-left, in CSS pixels of the visible canvas, lands on
+    // the tile's device pixel (0, 0).
+    source.renderScene(x0 / dpr + e, y0 / dpr + f, w / dpr, h / dpr, dpr);
+    const hash = source.sceneHash();
+    if (known && known.hash === hash && sameBox(known.box, box)) {
+      known.version = this.version;
+      this.checks++;
+      return known;
+    }
+    if (known) this.tiles.delete(key);
+    const canvas = known?.canvas ?? this.spare.pop() ?? this.makeCanvas();
     // A new size clears the canvas by itself.
     if (canvas.width !== w || canvas.height !== h) {
       canvas.width = w;
@@ -258,13 +303,10 @@ export class SceneLayer {
     }
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.clearRect(0, 0, w, h);
-    // The part's top-left, in CSS pixels of the visible canvas, lands on
-    // the tile's device pixel (0, 0).
-    source.renderScene(x0 / dpr + e, y0 / dpr + f, w / dpr, h / dpr, dpr);
     const strings = source.sceneStrings();
     const ops = source.sceneOps();
     replayDisplayList(ctx, ops, strings, pictures);
-    const tile: Tile = { canvas, box: { x0: x0 - tx * TILE_SIDE, y0: y0 - ty * TILE_SIDE, x1: x1 - tx * TILE_SIDE, y1: y1 - ty * TILE_SIDE } };
+    const tile: Tile = { canvas, box, hash, version: this.version };
     this.tiles.set(key, tile);
     this.renders++;
     return tile;

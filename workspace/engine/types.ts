@@ -357,6 +357,9 @@ export interface Engine {
   // Views into wasm memory: valid only until the next engine call.
   sceneOps(): Float64Array;
   sceneStrings(): string[];
+  // A hash of the last renderScene's list, a whole number below 2^53:
+  // lists of equal hashes draw the same.
+  sceneHash(): number;
   overlayOps(): Float64Array;
   overlayStrings(): string[];
 
