@@ -311,12 +311,9 @@ export function AppRoot({ module }: AppRootProps) {
   // The dialog opens in the mode given, else in its last one.
   const openExport = (mode?: ExportMode): void => {
     const engine = engineRef.current;
-    let frames = 0;
-    if (engine) {
-      const objects = engine.toSceneJSON().objects;
-      frames = objects.filter((o) => o.qsKind === "frame").length;
-    }
-    setFrameCount(frames);
+    // The engine counts the frames: reading the whole scene for it would
+    // hold the page up on a large drawing.
+    setFrameCount(engine ? engine.framesInOrder().length : 0);
     store.update(mode ? { exportMode: mode, exportOpen: true } : { exportOpen: true });
   };
   const closeExport = (): void => {

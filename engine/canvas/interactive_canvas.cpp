@@ -839,6 +839,10 @@ void InteractiveCanvas::renderControls(DisplayList& out, const Matrix& base) con
 std::optional<Box> InteractiveCanvas::contentBounds() const {
   if (objects_.empty()) return std::nullopt;
   ensureIndex();
+  // Every frame asks: the bounds are made once per scene version.
+  if (bounds_.version == index_.version) return bounds_.box;
+  bounds_.version = index_.version;
+  bounds_.box = std::nullopt;
   BoundsBuilder b;
   for (size_t i = 0; i < index_.boxes.size(); ++i) {
     const Box& box = index_.boxes[i];
@@ -848,7 +852,8 @@ std::optional<Box> InteractiveCanvas::contentBounds() const {
     b.add({box.right(), box.bottom()});
   }
   if (b.empty()) return std::nullopt;
-  return b.box();
+  bounds_.box = b.box();
+  return bounds_.box;
 }
 
 }  // namespace qs

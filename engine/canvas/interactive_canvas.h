@@ -269,6 +269,12 @@ class InteractiveCanvas {
   // The indices of the objects whose box touches `box`, in stacking order.
   std::vector<int> indicesTouching(const Box& box) const;
   mutable Index index_;
+  // contentBounds as of an index version.
+  struct Bounds {
+    uint64_t version = 0;
+    std::optional<Box> box;
+  };
+  mutable Bounds bounds_;
 };
 
 // Decomposes an affine matrix into a placement: angle = atan2(b, a),

@@ -118,17 +118,30 @@ void Content::fitLabel(CanvasObject& label, const LabelBox& box) {
 void Content::layoutLabels(const std::string& paper) {
   DrawingEngine& engine = ctx_.engine();
   const std::vector<CanvasObject*> all = flattenGroups(ctx_.canvas().objects());
+  // Every step of a move lays the labels out: the elements are looked up
+  // by id only for the ids the labels name.
+  std::vector<CanvasObject*> labels;
   std::unordered_map<std::string_view, CanvasObject*> byId;
-  for (CanvasObject* o : all) {
-    if (const Json* id = o->props.get(SceneProp::qsId); id && id->isString()) byId[id->asString()] = o;
-  }
-  std::vector<CanvasObject*> gone;
   for (CanvasObject* o : all) {
     const Json* record = o->props.get(SceneProp::qsLabel);
     if (!record || !isWrappingText(*o)) continue;
+    labels.push_back(o);
+    const Json* targetId = record->find("targetId");
+    if (targetId && targetId->isString()) byId.emplace(targetId->asString(), nullptr);
+  }
+  if (!byId.empty()) {
+    for (CanvasObject* o : all) {
+      const Json* id = o->props.get(SceneProp::qsId);
+      if (!id || !id->isString()) continue;
+      if (auto it = byId.find(id->asString()); it != byId.end()) it->second = o;
+    }
+  }
+  std::vector<CanvasObject*> gone;
+  for (CanvasObject* o : labels) {
+    const Json* record = o->props.get(SceneProp::qsLabel);
     const Json* targetId = record->find("targetId");
     auto it = targetId && targetId->isString() ? byId.find(targetId->asString()) : byId.end();
-    if (it == byId.end() || it->second == o) {
+    if (it == byId.end() || !it->second || it->second == o) {
       gone.push_back(o);
       continue;
     }
