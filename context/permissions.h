@@ -14,7 +14,7 @@ namespace qs::context {
 // window "main" and the program's own pages only.
 inline constexpr std::string_view kGrantedCommands[] = {
     "plugin:dialog|open", "plugin:dialog|save",           "plugin:event|listen",     "plugin:event|unlisten",
-    "plugin:fs|read_file", "plugin:fs|read_text_file", "plugin:fs|write_text_file",
+    "plugin:fs|read_file", "plugin:fs|read_text_file", "plugin:fs|write_text_file", "plugin:fs|write_file",
 };
 
 inline constexpr std::string_view kMainWindowLabel = "main";

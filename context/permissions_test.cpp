@@ -10,9 +10,9 @@ namespace fs = std::filesystem;
 using qs::context::check_command;
 using qs::context::FileScope;
 
-TEST(Permissions, OnlyTheSevenCommandsThePageCallsAreGranted) {
+TEST(Permissions, OnlyTheEightCommandsThePageCallsAreGranted) {
   for (const char* name : {"plugin:dialog|open", "plugin:dialog|save", "plugin:event|listen", "plugin:event|unlisten",
-                           "plugin:fs|read_file", "plugin:fs|read_text_file", "plugin:fs|write_text_file"}) {
+                           "plugin:fs|read_file", "plugin:fs|read_text_file", "plugin:fs|write_text_file", "plugin:fs|write_file"}) {
     EXPECT_EQ(check_command(name, "main", "quilora://app"), std::nullopt) << name;
   }
   for (const char* name : {"plugin:window|set_title", "plugin:dialog|message", "plugin:event|emit", "plugin:app|version",

@@ -2,8 +2,9 @@
 // paper, the frames as an archive, a PDF or a presentation, the print
 // window and the picture on the clipboard. Each reads its own copy of the
 // drawing (DrawingCopy), asks the engine's writers for the file and hands
-// it to the user as a download. Every failure is an error whose message is
-// the sentence shown to the user; nothing is downloaded then.
+// it back as a file with its name (`ExportFile`), which the caller hands to
+// the user. Every failure is an error whose message is the sentence shown
+// to the user; no file is made then.
 import type { DrawingEngine } from "../workspace/engine/drawing_engine";
 import { bytesToBase64 } from "./bytes";
 import { DrawingCopy, type FrameInfo, type PdfPageInput, type SceneRect } from "./drawing_copy";
@@ -35,6 +36,32 @@ export function dataUrlToBlob(url: string): Blob {
   return new Blob([decodeURIComponent(payload)], { type });
 }
 
+// A file an export made, with the name it is offered under and the filter
+// of a save dialog for it.
+export interface ExportFile {
+  data: Blob;
+  name: string;
+  filter: FileKind;
+}
+
+export interface FileKind {
+  name: string;
+  extensions: readonly string[];
+}
+
+export const FILE_KINDS = {
+  png: { name: "PNG image", extensions: ["png"] },
+  svg: { name: "SVG vector", extensions: ["svg"] },
+  pdf: { name: "PDF document", extensions: ["pdf"] },
+  dxf: { name: "DXF drawing", extensions: ["dxf"] },
+  zip: { name: "ZIP archive", extensions: ["zip"] },
+  pptx: { name: "PowerPoint presentation", extensions: ["pptx"] },
+} as const satisfies Record<string, FileKind>;
+
+function exportFile(data: Blob, name: string, kind: keyof typeof FILE_KINDS): ExportFile {
+  return { data, name, filter: FILE_KINDS[kind] };
+}
+
 // Clicks a download link of the data; an object URL made for it is
 // released a second later.
 export function downloadFile(data: Blob | string, name: string): void {
@@ -45,6 +72,13 @@ export function downloadFile(data: Blob | string, name: string): void {
   link.download = name;
   link.click();
   if (typeof blob !== "string") setTimeout(() => URL.revokeObjectURL(url), 1000);
+}
+
+// How a browser page hands an export to the user: as a download, which it
+// cannot see being refused.
+export function downloadExport(file: ExportFile): Promise<boolean> {
+  downloadFile(file.data, file.name);
+  return Promise.resolve(true);
 }
 
 function bytesBlob(bytes: Uint8Array, type: string): Blob {
@@ -100,34 +134,33 @@ export function fixedRect(rect: SceneRect): RectOf {
 
 // --- single files ---
 
-export async function exportPng(engine: DrawingEngine, rectOf: RectOf, multiplier: number, name: string, paper: string): Promise<void> {
+export async function exportPng(engine: DrawingEngine, rectOf: RectOf, multiplier: number, name: string, paper: string): Promise<ExportFile> {
   const png = await withCopy(engine, async (copy) => rasterPng(await regionSource(copy, rectOf(copy), multiplier, paper)));
-  downloadFile(bytesBlob(png, "image/png"), `${name}.png`);
+  return exportFile(bytesBlob(png, "image/png"), `${name}.png`, "png");
 }
 
-export async function exportSvg(engine: DrawingEngine, rectOf: RectOf, name: string, paper: string, fetchFont: FontFetch = pageFontFetch()): Promise<void> {
+export async function exportSvg(engine: DrawingEngine, rectOf: RectOf, name: string, paper: string, fetchFont: FontFetch = pageFontFetch()): Promise<ExportFile> {
   const text = await withCopy(engine, (copy) => {
     const svg = copy.svg(rectOf(copy), paper);
     if (svg.error) throw new Error(svg.error);
     return embedSvgFonts(svg, fetchFont);
   });
-  downloadFile(new Blob([text], { type: "image/svg+xml" }), `${name}.svg`);
+  return exportFile(new Blob([text], { type: "image/svg+xml" }), `${name}.svg`, "svg");
 }
 
-export async function exportPdf(engine: DrawingEngine, rectOf: RectOf, name: string, paper: string): Promise<void> {
+export async function exportPdf(engine: DrawingEngine, rectOf: RectOf, name: string, paper: string): Promise<ExportFile> {
   const bytes = await withCopy(engine, async (copy) => {
     const rect = rectOf(copy);
     const image = await rasterPdfImage(await regionSource(copy, rect, 2, paper));
     return pdfBytes(copy, [{ width: rect.width, height: rect.height, image }]);
   });
-  downloadFile(bytesBlob(bytes, "application/pdf"), `${name}.pdf`);
+  return exportFile(bytesBlob(bytes, "application/pdf"), `${name}.pdf`, "pdf");
 }
 
-export async function exportDxf(engine: DrawingEngine, name: string): Promise<{ exported: number; skipped: number }> {
+export async function exportDxf(engine: DrawingEngine, name: string): Promise<{ file: ExportFile; exported: number; skipped: number }> {
   const r = await withCopy(engine, (copy) => copy.dxf());
   if (r.error) throw new Error(r.error);
-  downloadFile(new Blob([r.text], { type: "application/dxf" }), `${name}.dxf`);
-  return { exported: r.exported, skipped: r.skipped };
+  return { file: exportFile(new Blob([r.text], { type: "application/dxf" }), `${name}.dxf`, "dxf"), exported: r.exported, skipped: r.skipped };
 }
 
 // --- paper ---
@@ -196,7 +229,7 @@ export async function exportPage(
   name: string,
   format: "png" | "pdf",
   paper: string,
-): Promise<void> {
+): Promise<ExportFile> {
   const bytes = await withCopy(engine, async (copy) => {
     const sheet = await pageSheet(copy, rectOf(copy), settings, paper);
     if (format === "png") return sheetPng(copy, sheet);
@@ -204,7 +237,7 @@ export async function exportPage(
     const image = await rasterPdfImage(sheet.source, NO_PAGE);
     return pdfBytes(copy, [{ width: geometry.width * 72, height: geometry.height * 72, image }]);
   });
-  downloadFile(bytesBlob(bytes, format === "png" ? "image/png" : "application/pdf"), `${name}.${format}`);
+  return exportFile(bytesBlob(bytes, format === "png" ? "image/png" : "application/pdf"), `${name}.${format}`, format);
 }
 
 // --- printing ---
@@ -287,8 +320,13 @@ function frameRect(f: FrameInfo): SceneRect {
   return { left: f.left, top: f.top, width: f.width, height: f.height };
 }
 
-// The number of frames written, 0 (and nothing downloaded) without frames.
-export async function exportFramesPng(engine: DrawingEngine, name: string, multiplier: number, paper: string): Promise<number> {
+// The file and the number of frames in it; nothing without frames.
+export interface FramesFile {
+  file: ExportFile;
+  count: number;
+}
+
+export async function exportFramesPng(engine: DrawingEngine, name: string, multiplier: number, paper: string): Promise<FramesFile | null> {
   const archive = await withCopy(engine, async (copy) => {
     const frames = copy.frames(name);
     if (frames.length === 0) return null;
@@ -296,12 +334,11 @@ export async function exportFramesPng(engine: DrawingEngine, name: string, multi
     for (const f of frames) entries.push({ entryName: f.entryName, png: await rasterPng(await regionSource(copy, frameRect(f), multiplier, paper, true)) });
     return { bytes: framesArchive(entries, new Date()), count: frames.length };
   });
-  if (!archive) return 0;
-  downloadFile(bytesBlob(archive.bytes, "application/zip"), `${name}-frames.zip`);
-  return archive.count;
+  if (!archive) return null;
+  return { file: exportFile(bytesBlob(archive.bytes, "application/zip"), `${name}-frames.zip`, "zip"), count: archive.count };
 }
 
-export async function exportFramesPdf(engine: DrawingEngine, name: string, paper: string): Promise<number> {
+export async function exportFramesPdf(engine: DrawingEngine, name: string, paper: string): Promise<FramesFile | null> {
   const pdf = await withCopy(engine, async (copy) => {
     const frames = copy.frames(name);
     if (frames.length === 0) return null;
@@ -309,12 +346,11 @@ export async function exportFramesPdf(engine: DrawingEngine, name: string, paper
     for (const f of frames) pages.push({ width: f.width, height: f.height, image: await rasterPdfImage(await regionSource(copy, frameRect(f), 2, paper, true)) });
     return { bytes: pdfBytes(copy, pages), count: frames.length };
   });
-  if (!pdf) return 0;
-  downloadFile(bytesBlob(pdf.bytes, "application/pdf"), `${name}-slides.pdf`);
-  return pdf.count;
+  if (!pdf) return null;
+  return { file: exportFile(bytesBlob(pdf.bytes, "application/pdf"), `${name}-slides.pdf`, "pdf"), count: pdf.count };
 }
 
-export async function exportFramesPptx(engine: DrawingEngine, name: string, paper: string): Promise<number> {
+export async function exportFramesPptx(engine: DrawingEngine, name: string, paper: string): Promise<FramesFile | null> {
   const deck = await withCopy(engine, async (copy) => {
     const frames = copy.frames(name);
     if (frames.length === 0) return null;
@@ -328,7 +364,9 @@ export async function exportFramesPptx(engine: DrawingEngine, name: string, pape
     );
     return { bytes: presentationPackage(parts, media, (i) => copy.module.exportPptxMediaPath(i), new Date(now)), count: frames.length };
   });
-  if (!deck) return 0;
-  downloadFile(bytesBlob(deck.bytes, "application/zip"), `${name}-slides.pptx`);
-  return deck.count;
+  if (!deck) return null;
+  return {
+    file: exportFile(bytesBlob(deck.bytes, "application/vnd.openxmlformats-officedocument.presentationml.presentation"), `${name}-slides.pptx`, "pptx"),
+    count: deck.count,
+  };
 }

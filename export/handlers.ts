@@ -1,7 +1,9 @@
 // The export dialog's three actions as the workspace root runs them: a
 // file of the drawing, the print window and the frames. Each closes the
-// dialog and shows a toast only when its file really was handed over;
-// failures reach the dialog as errors with the sentence to show.
+// dialog and shows a toast only when its file really was handed over (in
+// the desktop program: written where the user chose); a save the user
+// cancelled leaves the dialog open and says so; failures reach the dialog
+// as errors with the sentence to show.
 import type { DrawingEngine } from "../workspace/engine/drawing_engine";
 import {
   FALLBACK_BASE_NAME,
@@ -17,6 +19,8 @@ import {
   printDrawing,
   selectionOrDrawing,
   wholeDrawing,
+  type ExportFile,
+  type FramesFile,
   type RectOf,
 } from "./exports";
 import type { ExportArea, PaperWindow, PrintSettings } from "./print_settings";
@@ -25,6 +29,7 @@ export type ExportFormat = "pdf" | "png" | "svg" | "dxf";
 export type FramesKind = "png" | "pdf" | "pptx";
 
 export const NO_WINDOW = "Choose a window on the canvas first.";
+export const EXPORT_SAVE_CANCELLED = "Save cancelled";
 
 export interface ExportHost {
   engine(): DrawingEngine | null;
@@ -39,6 +44,16 @@ export interface ExportHost {
   area(): ExportArea;
   closeDialog(): void;
   showToast(message: string): void;
+  // Hands the file to the user: true once it is saved, false when the user
+  // cancelled; fails with the sentence to show when it could not be written.
+  saveFile(file: ExportFile): Promise<boolean>;
+}
+
+// Hands the file over; a cancelled save says so and ends the action.
+async function handOver(host: ExportHost, file: ExportFile): Promise<boolean> {
+  if (await host.saveFile(file)) return true;
+  host.showToast(EXPORT_SAVE_CANCELLED);
+  return false;
 }
 
 export function baseNameOf(sceneName: string): string {
@@ -62,20 +77,24 @@ export async function runExport(host: ExportHost, format: ExportFormat, area: Ex
   const name = baseNameOf(host.sceneName());
   const paper = host.paperColour();
   const rectOf = areaRect(host, format === "dxf" ? "full" : area);
+  let file: ExportFile;
   if (settings && (format === "png" || format === "pdf")) {
-    await exportPage(engine, rectOf, settings, name, format, paper);
+    file = await exportPage(engine, rectOf, settings, name, format, paper);
   } else if (format === "png") {
-    await exportPng(engine, rectOf, multiplier, name, paper);
+    file = await exportPng(engine, rectOf, multiplier, name, paper);
   } else if (format === "svg") {
-    await exportSvg(engine, rectOf, name, paper);
+    file = await exportSvg(engine, rectOf, name, paper);
   } else if (format === "pdf") {
-    await exportPdf(engine, rectOf, name, paper);
+    file = await exportPdf(engine, rectOf, name, paper);
   } else {
-    const { exported, skipped } = await exportDxf(engine, name);
+    const dxf = await exportDxf(engine, name);
+    if (!(await handOver(host, dxf.file))) return;
+    const { exported, skipped } = dxf;
     host.closeDialog();
     host.showToast(`Exported ${exported} shapes to DXF${skipped > 0 ? ` · ${skipped} skipped` : ""}`);
     return;
   }
+  if (!(await handOver(host, file))) return;
   host.closeDialog();
   host.showToast(`Exported ${name}.${format}`);
 }
@@ -101,9 +120,9 @@ export async function runFramesExport(host: ExportHost, kind: FramesKind, multip
   if (!engine) return;
   const name = baseNameOf(host.sceneName());
   const paper = host.paperColour();
-  const count =
+  const made: FramesFile | null =
     kind === "png" ? await exportFramesPng(engine, name, multiplier, paper) : kind === "pdf" ? await exportFramesPdf(engine, name, paper) : await exportFramesPptx(engine, name, paper);
-  if (count === 0) return;
+  if (!made || !(await handOver(host, made.file))) return;
   host.closeDialog();
-  host.showToast(`Exported ${count} ${FRAME_WORDS[kind]}`);
+  host.showToast(`Exported ${made.count} ${FRAME_WORDS[kind]}`);
 }

@@ -25,6 +25,7 @@ function host(over: Partial<ExportHost> = {}): ExportHost & { toasts: string[]; 
       h.closed++;
     },
     showToast: (m: string) => h.toasts.push(m),
+    saveFile: () => Promise.resolve(true),
     ...over,
   };
   return h;

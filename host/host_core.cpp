@@ -8,13 +8,35 @@
 
 namespace qs::host {
 
-std::optional<std::string> take_launch_file(PendingOpen& state) {
+HandedFile read_handed_file(const std::string& path, std::string_view name) {
+  auto read = read_sketch_file(path);
+  if (read.content) return std::move(*read.content);
+  return RefusedFile{std::string(name), read.problem};
+}
+
+HandedFile take_launch_file(PendingOpen& state) {
   std::lock_guard lock(state.mutex);
   std::optional<std::string> path = std::move(state.path);
   state.path.reset();
-  if (!path) return std::nullopt;
-  return read_sketch_text(*path);
+  if (!path) return std::monostate{};
+  return read_handed_file(*path, file_name_of(*path));
 }
+
+std::string refusal_json(const RefusedFile& refused) {
+  return "{\"name\":" + json_string(refused.name) + ",\"problem\":" + json_string(problem_word(refused.problem)) + "}";
+}
+
+namespace {
+
+// The event's payload of a handed file: its text as a JSON string, or the
+// refusal.
+std::optional<std::string> payload_of(const HandedFile& handed) {
+  if (const auto* text = std::get_if<std::string>(&handed)) return json_string(*text);
+  if (const auto* refused = std::get_if<RefusedFile>(&handed)) return refusal_json(*refused);
+  return std::nullopt;
+}
+
+}  // namespace
 
 std::string json_string(std::string_view text) {
   std::string out;
@@ -58,8 +80,10 @@ void HostCore::handle(const CommandRequest& request, ReplyFn done) {
   }
   // The program's own commands; the page's arguments play no part.
   if (request.name == "take_launch_file") {
-    auto text = take_launch_file(pending_);
-    done({text ? ReplyValue(std::move(*text)) : ReplyValue(), std::nullopt});
+    HandedFile handed = take_launch_file(pending_);
+    if (auto* text = std::get_if<std::string>(&handed)) return done({std::move(*text), std::nullopt});
+    if (const auto* refused = std::get_if<RefusedFile>(&handed)) return done({JsonText{refusal_json(*refused)}, std::nullopt});
+    done({});
     return;
   }
   done({{}, "command " + request.name + " not found"});
@@ -98,9 +122,9 @@ void HostCore::handle_service(const CommandRequest& request, ReplyFn done) {
     // Sketch files that came before anyone listened go out now, in order.
     if (*args.event == kOpenSketchFileEvent) {
       while (!waiting_.empty() && has_listener(kOpenSketchFileEvent)) {
-        std::string text = std::move(waiting_.front());
+        std::string payload = std::move(waiting_.front());
         waiting_.pop_front();
-        services_.emit(kOpenSketchFileEvent, json_string(text));
+        services_.emit(kOpenSketchFileEvent, payload);
       }
     }
     return;
@@ -108,22 +132,30 @@ void HostCore::handle_service(const CommandRequest& request, ReplyFn done) {
   // The file service.
   if (!args.path) return done({{}, "invalid args for " + name});
   const std::string& path = *args.path;
-  if (name == "plugin:fs|write_text_file") {
+  if (name == "plugin:fs|write_text_file" || name == "plugin:fs|write_file") {
     if (!scope_.allows(path, context::FileScope::Access::kWrite)) return done({{}, "forbidden path: " + path});
     if (!args.contents) return done({{}, "invalid args for " + name});
-    GError* error = nullptr;
-    if (!g_file_set_contents(path.c_str(), args.contents->data(), static_cast<gssize>(args.contents->size()), &error)) {
-      std::string message = error->message;
-      g_error_free(error);
-      return done({{}, "failed to write " + path + ": " + message});
+    std::optional<std::string> problem;
+    if (name == "plugin:fs|write_text_file") {
+      problem = write_whole_file(path, *args.contents);
+    } else {
+      // Bytes come in parts, each as base64 text.
+      const double part = args.part.value_or(0);
+      if (part < 0 || part > 1e9 || part != static_cast<int>(part)) return done({{}, "invalid args for " + name});
+      std::string bytes = *args.contents;
+      gsize length = 0;
+      if (!bytes.empty()) g_base64_decode_inplace(bytes.data(), &length);
+      bytes.resize(length);
+      problem = writes_.write_part(path, static_cast<int>(part), args.last, bytes);
     }
+    if (problem) return done({{}, "failed to write " + path + ": " + *problem});
     return done({});
   }
   // read_file and read_text_file give the bytes; the page decodes text.
   if (!scope_.allows(path, context::FileScope::Access::kRead)) return done({{}, "forbidden path: " + path});
-  auto bytes = read_regular_file(path);
-  if (!bytes) return done({{}, "failed to read " + path});
-  done({std::move(*bytes), std::nullopt});
+  auto read = read_file_checked(path);
+  if (!read.content) return done({{}, "failed to read " + path + ": " + std::string(problem_word(read.problem))});
+  done({std::move(*read.content), std::nullopt});
 }
 
 bool HostCore::has_listener(std::string_view event) const {
@@ -135,16 +167,19 @@ void HostCore::second_start(const std::vector<std::string>& args, std::string_vi
   auto launch = find_launch_file(args);
   if (!launch) return;
   const std::string path = resolve_against(*launch, working_directory);
-  auto text = read_sketch_text(path);
-  if (!text) return;
-  scope_.grant_read(path);
+  const HandedFile handed = read_handed_file(path, file_name_of(*launch));
+  if (std::holds_alternative<std::string>(handed)) scope_.grant_read(path);
+  std::string payload = *payload_of(handed);
   if (has_listener(kOpenSketchFileEvent)) {
-    services_.emit(kOpenSketchFileEvent, json_string(*text));
+    services_.emit(kOpenSketchFileEvent, payload);
   } else {
-    waiting_.push_back(std::move(*text));
+    waiting_.push_back(std::move(payload));
   }
 }
 
-void HostCore::page_reset() { listeners_.clear(); }
+void HostCore::page_reset() {
+  listeners_.clear();
+  writes_.abandon_all();
+}
 
 }  // namespace qs::host

@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include "file_writes.h"
+#include "launch_file.h"
 #include "permissions.h"
 
 namespace qs::host {
@@ -25,9 +27,27 @@ struct PendingOpen {
   std::optional<std::string> path;
 };
 
-// The launch file's text, once: the path is taken out first, so a second
-// call gives nothing whether or not the read succeeded.
-std::optional<std::string> take_launch_file(PendingOpen& state);
+// A sketch file handed to the program that could not be read as one: its
+// name and why.
+struct RefusedFile {
+  std::string name;
+  ReadProblem problem = ReadProblem::kUnreadable;
+  friend bool operator==(const RefusedFile&, const RefusedFile&) = default;
+};
+
+// What a start handed over: nothing, the file's text, or the refusal.
+using HandedFile = std::variant<std::monostate, std::string, RefusedFile>;
+
+// The launch file's text, or why it could not be read, once: the path is
+// taken out first, so a second call gives nothing whether or not the read
+// succeeded.
+HandedFile take_launch_file(PendingOpen& state);
+
+// The sketch file at `path` as a start hands it over.
+HandedFile read_handed_file(const std::string& path, std::string_view name);
+
+// The JSON the page gets for a refused file: {"name": …, "problem": …}.
+std::string refusal_json(const RefusedFile& refused);
 
 // The event that carries a forwarded sketch file's text to the page.
 inline constexpr std::string_view kOpenSketchFileEvent = "open-sketch-file";
@@ -40,7 +60,9 @@ struct DialogFilter {
 // The arguments of a page's command, as far as the granted commands use them.
 struct CommandArgs {
   std::optional<std::string> path;          // file commands
-  std::optional<std::string> contents;      // write_text_file
+  std::optional<std::string> contents;      // write_text_file; write_file: one part's bytes in base64
+  std::optional<double> part;               // write_file: the part's number, from 0
+  bool last = false;                        // write_file: the file's last part
   std::optional<std::string> event;         // listen, unlisten
   std::optional<double> handler;            // listen, unlisten: the page's id of its handler
   std::optional<std::string> default_path;  // save dialog
@@ -56,8 +78,14 @@ struct CommandRequest {
   CommandArgs args;
 };
 
-// A command's answer: null, a text, a list of texts, bytes or a number.
-using ReplyValue = std::variant<std::monostate, std::string, std::vector<std::string>, std::vector<std::uint8_t>, double>;
+// A JSON value given as its text.
+struct JsonText {
+  std::string json;
+};
+
+// A command's answer: null, a text, a list of texts, bytes, a number or a
+// JSON value.
+using ReplyValue = std::variant<std::monostate, std::string, std::vector<std::string>, std::vector<std::uint8_t>, double, JsonText>;
 
 struct Reply {
   ReplyValue value;
@@ -88,18 +116,20 @@ class HostCore {
   // Answers one command of the page; `done` may be called later (dialogs).
   void handle(const CommandRequest& request, ReplyFn done);
 
-  // A later start's arguments and working directory: its sketch file, if it
-  // names one that can be read, goes to the page, now when the page listens
-  // for it and otherwise as soon as it does.
+  // A later start's arguments and working directory: the sketch file it
+  // names goes to the page, its text or, when it cannot be read as one, its
+  // name and why; now when the page listens for it and otherwise as soon
+  // as it does.
   void second_start(const std::vector<std::string>& args, std::string_view working_directory);
 
   // A file dropped onto the window: the page may read it from now on.
   void grant_dropped(const std::string& path) { scope_.grant_read(path); }
 
-  // The page was reloaded or left: its handlers are gone.
+  // The page was reloaded or left: its handlers are gone, and so are the
+  // files it had not finished writing.
   void page_reset();
 
-  // How many sketch files wait for the page to listen.
+  // How many sketch files (texts or refusals) wait for the page to listen.
   std::size_t waiting_files() const { return waiting_.size(); }
 
   context::FileScope& scope() { return scope_; }
@@ -114,6 +144,7 @@ class HostCore {
   context::FileScope scope_;
   std::map<std::string, std::set<double>, std::less<>> listeners_;
   std::deque<std::string> waiting_;
+  FileWrites writes_;
 };
 
 }  // namespace qs::host

@@ -2,8 +2,10 @@
 // the page may call, the files those reach, and forwarded sketch files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -86,12 +88,40 @@ TEST_F(HostCoreTest, TheLaunchFileIsGivenOnce) {
   EXPECT_TRUE(std::holds_alternative<std::monostate>(second.value));
 }
 
-TEST_F(HostCoreTest, TheLaunchFileThatCannotBeReadIsGoneAsWell) {
+TEST_F(HostCoreTest, TheLaunchFileThatCannotBeReadIsRefusedByNameAndGoneAsWell) {
   const std::string path = write("bad.quilorasketch", "caf\xE9");
   HostCore core(path, services_);
-  EXPECT_TRUE(std::holds_alternative<std::monostate>(call(core, "take_launch_file").value));
+  Reply first = call(core, "take_launch_file");
+  EXPECT_EQ(first.error, std::nullopt);
+  ASSERT_TRUE(std::holds_alternative<JsonText>(first.value));
+  EXPECT_EQ(std::get<JsonText>(first.value).json, "{\"name\":\"bad.quilorasketch\",\"problem\":\"not-text\"}");
   write("bad.quilorasketch", "{}");
   EXPECT_TRUE(std::holds_alternative<std::monostate>(call(core, "take_launch_file").value));
+}
+
+TEST_F(HostCoreTest, EveryLaunchFileThatCannotBeReadSaysWhy) {
+  fs::create_directories(dir_ / "folder.quilorasketch");
+  const std::string fifo = (dir_ / "pipe.quilorasketch").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string huge = write("huge.quilorasketch", "");
+  fs::resize_file(huge, kMaxFileBytes + 1);
+  const struct {
+    std::string path;
+    std::string json;
+  } cases[] = {
+      {(dir_ / "folder.quilorasketch").string(), R"({"name":"folder.quilorasketch","problem":"not-a-file"})"},
+      {fifo, R"({"name":"pipe.quilorasketch","problem":"not-a-file"})"},
+      {"/dev/zero", R"({"name":"zero","problem":"not-a-file"})"},
+      {huge, R"({"name":"huge.quilorasketch","problem":"too-large"})"},
+      {(dir_ / "missing.quilorasketch").string(), R"({"name":"missing.quilorasketch","problem":"unreadable"})"},
+      {write("latin1.quilorasketch", "caf\xE9"), R"({"name":"latin1.quilorasketch","problem":"not-text"})"},
+  };
+  for (const auto& c : cases) {
+    HostCore core(c.path, services_);
+    Reply r = call(core, "take_launch_file");
+    ASSERT_TRUE(std::holds_alternative<JsonText>(r.value)) << c.path;
+    EXPECT_EQ(std::get<JsonText>(r.value).json, c.json) << c.path;
+  }
 }
 
 TEST_F(HostCoreTest, AnEmptyLaunchFileGivesTheEmptyText) {
@@ -189,6 +219,65 @@ TEST_F(HostCoreTest, TheSaveDialogsPathIsTheOneWritten) {
   EXPECT_TRUE(call(core, "plugin:fs|write_text_file", nowhere).error.has_value());
 }
 
+TEST_F(HostCoreTest, BytesGoWhereTheSaveDialogChoseInPartsAndAFailedWriteSaysWhy) {
+  HostCore core(std::nullopt, services_);
+  const std::string target = (dir_ / "drawing.png").string();
+  auto part = [&](const std::string& path, int n, bool last, const char* base64) {
+    CommandArgs a = path_args(path);
+    a.contents = base64;
+    a.part = n;
+    a.last = last;
+    return call(core, "plugin:fs|write_file", a);
+  };
+  auto content = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(part(target, 0, true, "iVBORw==").error, "forbidden path: " + target);
+  EXPECT_FALSE(fs::exists(target));
+  services_.save_answer = target;
+  call(core, "plugin:dialog|save");
+  EXPECT_EQ(call(core, "plugin:fs|write_file", path_args(target)).error, "invalid args for plugin:fs|write_file");
+  // "\x89PNG" then "\0\xff": the file appears whole with the last part.
+  EXPECT_EQ(part(target, 0, false, "iVBORw==").error, std::nullopt);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(part(target, 1, true, "AP8=").error, std::nullopt);
+  EXPECT_EQ(content(target), std::string("\x89PNG\0\xff", 6));
+  // Written again, the file holds only the new bytes; a part out of order
+  // abandons the write and leaves the file as it was.
+  EXPECT_EQ(part(target, 0, true, "b2s=").error, std::nullopt);
+  EXPECT_EQ(content(target), "ok");
+  EXPECT_EQ(part(target, 0, false, "eHg=").error, std::nullopt);
+  EXPECT_EQ(part(target, 2, true, "eHg=").error, "failed to write " + target + ": the parts of the file came out of order");
+  EXPECT_EQ(content(target), "ok");
+  // A reload of the page drops a write it had not finished, and nothing is
+  // left beside the file.
+  EXPECT_EQ(part(target, 0, false, "eHg=").error, std::nullopt);
+  core.page_reset();
+  EXPECT_EQ(part(target, 1, true, "eHg=").error, "failed to write " + target + ": the parts of the file came out of order");
+  EXPECT_EQ(content(target), "ok");
+  std::vector<std::string> beside;
+  for (const auto& e : fs::directory_iterator(dir_)) beside.push_back(e.path().filename().string());
+  std::sort(beside.begin(), beside.end());
+  EXPECT_EQ(beside, (std::vector<std::string>{"drawing.png", "elsewhere"}));
+
+  fs::create_directories(dir_ / "folder.png");
+  const struct {
+    std::string path;
+    std::string reason;
+  } failures[] = {
+      {(dir_ / "no-such-folder/x.png").string(), "the folder does not exist"},
+      {(dir_ / "drawing.png/x.png").string(), "the folder does not exist"},
+      {(dir_ / "folder.png").string(), "a folder has that name"},
+      {"/sys/x.png", "permission denied"},
+  };
+  for (const auto& f : failures) {
+    services_.save_answer = f.path;
+    call(core, "plugin:dialog|save");
+    EXPECT_EQ(part(f.path, 0, true, "AQ==").error, "failed to write " + f.path + ": " + f.reason) << f.path;
+  }
+}
+
 TEST_F(HostCoreTest, ForwardedFilesWaitUntilThePageListens) {
   HostCore core(std::nullopt, services_);
   write("elsewhere/one.quilorasketch", "\xEF\xBB\xBF\"one\"");
@@ -225,16 +314,34 @@ TEST_F(HostCoreTest, ForwardedFilesWaitUntilThePageListens) {
   EXPECT_EQ(services_.emitted.size(), 4u);
 }
 
-TEST_F(HostCoreTest, LaterStartsWithoutAReadableSketchFileSendNothing) {
+TEST_F(HostCoreTest, LaterStartsWithoutASketchFileSendNothing) {
   HostCore core(std::nullopt, services_);
   call(core, "plugin:event|listen", listen_args("open-sketch-file", 1));
-  write("latin1.quilorasketch", "caf\xE9");
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"prog"}, {"prog", "notes.txt"}, {"prog", "missing.quilorasketch"}, {"prog", "latin1.quilorasketch"}, {"prog", "."}}) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"prog"}, {"prog", "notes.txt"}, {"prog", "."}}) {
     core.second_start(args, dir_.string());
   }
   EXPECT_TRUE(services_.emitted.empty());
   EXPECT_EQ(core.waiting_files(), 0u);
+}
+
+TEST_F(HostCoreTest, ALaterStartsFileThatCannotBeReadIsRefusedByName) {
+  HostCore core(std::nullopt, services_);
+  write("latin1.quilorasketch", "caf\xE9");
+  fs::create_directories(dir_ / "sub/dir.quilorasketch");
+  core.second_start({"prog", "missing.quilorasketch"}, dir_.string());
+  EXPECT_EQ(core.waiting_files(), 1u) << "a refusal waits for the page as a text does";
+  call(core, "plugin:event|listen", listen_args("open-sketch-file", 1));
+  core.second_start({"prog", "latin1.quilorasketch"}, dir_.string());
+  core.second_start({"prog", "sub/dir.quilorasketch"}, dir_.string());
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"open-sketch-file", R"({"name":"missing.quilorasketch","problem":"unreadable"})"},
+      {"open-sketch-file", R"({"name":"latin1.quilorasketch","problem":"not-text"})"},
+      {"open-sketch-file", R"({"name":"dir.quilorasketch","problem":"not-a-file"})"},
+  };
+  EXPECT_EQ(services_.emitted, expected);
+  // A refused file is not the page's to read.
+  EXPECT_EQ(call(core, "plugin:fs|read_text_file", path_args((dir_ / "latin1.quilorasketch").string())).error,
+            "forbidden path: " + (dir_ / "latin1.quilorasketch").string());
 }
 
 TEST_F(HostCoreTest, TheLaunchFileIsNotTouchedByLaterStarts) {

@@ -50,45 +50,90 @@ std::string resolve_against(std::string_view path, std::string_view working_dire
   return out;
 }
 
-std::optional<std::vector<std::uint8_t>> read_regular_file(const std::string& path, std::size_t max_bytes) {
+bool is_utf8(std::string_view text) {
+  // GLib counts a NUL byte as invalid; UTF-8 does not.
+  while (!text.empty()) {
+    const auto nul = text.find('\0');
+    const std::string_view part = text.substr(0, nul);
+    if (!g_utf8_validate_len(part.data(), part.size(), nullptr)) return false;
+    if (nul == std::string_view::npos) break;
+    text.remove_prefix(nul + 1);
+  }
+  return true;
+}
+
+std::string_view problem_word(ReadProblem problem) {
+  switch (problem) {
+    case ReadProblem::kNotAFile: return "not-a-file";
+    case ReadProblem::kTooLarge: return "too-large";
+    case ReadProblem::kUnreadable: return "unreadable";
+    case ReadProblem::kNotText: return "not-text";
+    case ReadProblem::kNone: break;
+  }
+  return "";
+}
+
+FileRead<std::vector<std::uint8_t>> read_file_checked(const std::string& path, std::size_t max_bytes) {
   // Opened without blocking, so that a pipe or a device named like a
   // sketch file cannot hold the program up; then only a regular file is read.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) {
+    // A socket cannot be opened at all.
+    struct stat st {};
+    const bool other = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    return {std::nullopt, other ? ReadProblem::kNotAFile : ReadProblem::kUnreadable};
+  }
+  FileRead<std::vector<std::uint8_t>> result;
   struct stat st {};
-  std::optional<std::vector<std::uint8_t>> result;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= max_bytes) {
+  if (::fstat(fd, &st) != 0) {
+    result.problem = ReadProblem::kUnreadable;
+  } else if (!S_ISREG(st.st_mode)) {
+    result.problem = ReadProblem::kNotAFile;
+  } else if (static_cast<std::uint64_t>(st.st_size) > max_bytes) {
+    result.problem = ReadProblem::kTooLarge;
+  } else {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(static_cast<std::size_t>(st.st_size));
     std::uint8_t chunk[65536];
-    bool failed = false;
     for (;;) {
       const ssize_t n = ::read(fd, chunk, sizeof chunk);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
-        failed = true;
+        result.problem = ReadProblem::kUnreadable;
         break;
       }
       if (n == 0) break;
       if (bytes.size() + static_cast<std::size_t>(n) > max_bytes) {
-        failed = true;  // the file grew past the limit while it was read
+        result.problem = ReadProblem::kTooLarge;  // the file grew past the limit while it was read
         break;
       }
       bytes.insert(bytes.end(), chunk, chunk + n);
     }
-    if (!failed) result = std::move(bytes);
+    if (result.problem == ReadProblem::kNone) result.content = std::move(bytes);
   }
   ::close(fd);
   return result;
 }
 
-std::optional<std::string> read_sketch_text(const std::string& path) {
-  auto bytes = read_regular_file(path);
-  if (!bytes) return std::nullopt;
-  std::string text(bytes->begin(), bytes->end());
-  if (!g_utf8_validate_len(text.data(), text.size(), nullptr)) return std::nullopt;
+std::optional<std::vector<std::uint8_t>> read_regular_file(const std::string& path, std::size_t max_bytes) {
+  return read_file_checked(path, max_bytes).content;
+}
+
+FileRead<std::string> read_sketch_file(const std::string& path) {
+  auto bytes = read_file_checked(path);
+  if (!bytes.content) return {std::nullopt, bytes.problem};
+  std::string text(bytes.content->begin(), bytes.content->end());
+  if (!is_utf8(text)) return {std::nullopt, ReadProblem::kNotText};
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-  return text;
+  return {std::move(text), ReadProblem::kNone};
+}
+
+std::optional<std::string> read_sketch_text(const std::string& path) { return read_sketch_file(path).content; }
+
+std::string file_name_of(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  const auto slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 }  // namespace qs::host

@@ -71,6 +71,16 @@ TEST_F(SketchReadTest, TextAsStoredWithoutALeadingByteOrderMark) {
   EXPECT_EQ(read_sketch_text(write("bom-only", "\xEF\xBB\xBF")), "");
 }
 
+TEST(Utf8, ValidAsABrowserDecodesIt) {
+  for (std::string_view ok : {std::string_view(""), std::string_view("caf\xC3\xA9"), std::string_view("a\0b", 3),
+                              std::string_view("\xF4\x8F\xBF\xBF"), std::string_view("\xEF\xBF\xBE")}) {
+    EXPECT_TRUE(is_utf8(ok)) << ok;
+  }
+  for (std::string_view bad : {"caf\xE9", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\x80", "\xFF"}) {
+    EXPECT_FALSE(is_utf8(bad)) << bad;
+  }
+}
+
 TEST_F(SketchReadTest, NothingForWhatIsNotAReadableUtf8File) {
   EXPECT_EQ(read_sketch_text(write("latin1", "caf\xE9")), std::nullopt);
   EXPECT_EQ(read_sketch_text(write("cut", "\xE2\x82")), std::nullopt);

@@ -46,6 +46,8 @@ bool is_own_page(const char* uri) {
   return std::strncmp(uri, prefix.c_str(), prefix.size()) == 0 || std::string_view(uri) == context::kPageOrigin;
 }
 
+bool is_empty_page(const char* uri) { return uri == nullptr || *uri == '\0' || std::strcmp(uri, "about:blank") == 0; }
+
 bool is_outside_page(const char* uri) {
   if (uri == nullptr) return false;
   g_autofree char* scheme = g_uri_parse_scheme(uri);
@@ -71,6 +73,10 @@ class Shell final : public ShellServices {
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
   static gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer self);
+  static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+  static gboolean on_print_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer self);
+  static void on_print_ready(WebKitWebView* view, gpointer self);
+  static gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean on_drag_motion(GtkWidget*, GdkDragContext* drag, gint x, gint y, guint time, gpointer self);
   static void on_drag_leave(GtkWidget*, GdkDragContext* drag, guint time, gpointer self);
@@ -159,6 +165,7 @@ void Shell::create_window(GtkApplication* app) {
   webkit_web_view_set_background_color(view_, &black);
 
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&Shell::on_decide_policy), this);
+  g_signal_connect(view_, "create", G_CALLBACK(&Shell::on_create), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&Shell::on_load_changed), this);
   if (config.drag_drop_enabled) {
     g_signal_connect(view_, "drag-motion", G_CALLBACK(&Shell::on_drag_motion), this);
@@ -220,9 +227,83 @@ gboolean Shell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     webkit_policy_decision_use(decision);
     return TRUE;
   }
+  // The empty print window (see on_create).
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && is_empty_page(uri)) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
   if (is_outside_page(uri) && webkit_navigation_action_is_user_gesture(action)) shell->open_outside(uri);
   webkit_policy_decision_ignore(decision);
+  if (shell->hooks_.refused) shell->hooks_.refused(shell->view_, uri);
   return TRUE;
+}
+
+// ---- the print window ----------------------------------------------------
+//
+// The page prints through a window of its own: it opens an empty one while
+// the user's click is handled, writes the print page into it and asks it to
+// print. That is the one second view the program allows: empty when it
+// opens, opened by the program's own page, never navigated anywhere and
+// never opening another, so it only ever shows what that page wrote.
+
+GtkWidget* Shell::on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self) {
+  auto* shell = static_cast<Shell*>(self);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (view != shell->view_ || !is_own_page(webkit_web_view_get_uri(view)) || !is_empty_page(uri)) return nullptr;
+  // The same web process, settings and scripts as the page (WebKit gives a
+  // related view no others): the page writes into the window directly.
+  auto* print = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(view));
+  g_signal_connect(print, "decide-policy", G_CALLBACK(&Shell::on_print_policy), shell);
+  g_signal_connect(print, "ready-to-show", G_CALLBACK(&Shell::on_print_ready), shell);
+  g_signal_connect(print, "print", G_CALLBACK(&Shell::on_print), shell);
+  g_signal_connect(print, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }), nullptr);
+  g_signal_connect(print, "close", G_CALLBACK(+[](WebKitWebView* v, gpointer) {
+                     GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(v));
+                     if (GTK_IS_WINDOW(top)) gtk_widget_destroy(top);
+                   }),
+                   nullptr);
+  return GTK_WIDGET(print);
+}
+
+// The print window stays on the page its opener wrote into it.
+gboolean Shell::on_print_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer self) {
+  auto* shell = static_cast<Shell*>(self);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_empty_page(uri)) {
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
+    if (shell->hooks_.refused) shell->hooks_.refused(view, uri);
+  }
+  return TRUE;
+}
+
+void Shell::on_print_ready(WebKitWebView* view, gpointer self) {
+  auto* shell = static_cast<Shell*>(self);
+  GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_transient_for(window, shell->window_);
+  gtk_window_set_destroy_with_parent(window, TRUE);
+  gtk_window_set_title(window, "Quilora Sketch");
+  gtk_window_set_default_size(window, 960, 720);
+  gtk_window_set_position(window, GTK_WIN_POS_CENTER_ON_PARENT);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  // The window is named after the page it shows.
+  g_signal_connect(view, "notify::title", G_CALLBACK(+[](WebKitWebView* v, GParamSpec*, gpointer w) {
+                     const char* title = webkit_web_view_get_title(v);
+                     if (title != nullptr && *title != '\0') gtk_window_set_title(GTK_WINDOW(w), title);
+                   }),
+                   window);
+  gtk_widget_show_all(GTK_WIDGET(window));
+}
+
+gboolean Shell::on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer self) {
+  auto* shell = static_cast<Shell*>(self);
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  GtkWindow* window = GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : shell->window_;
+  if (shell->hooks_.print_requested && shell->hooks_.print_requested(window, view, operation)) return TRUE;
+  return FALSE;  // the system's print dialog, over the print window
 }
 
 void Shell::open_outside(const char* uri) {
@@ -298,6 +379,7 @@ JSCValue* to_js(JSCContext* js, const ReplyValue& value) {
     return array;
   }
   if (const auto* number = std::get_if<double>(&value)) return jsc_value_new_number(js, *number);
+  if (const auto* json = std::get_if<JsonText>(&value)) return jsc_value_new_from_json(js, json->json.c_str());
   return jsc_value_new_null(js);
 }
 
@@ -320,6 +402,8 @@ void Shell::handle_message(JSCValue* message, WebKitScriptMessageReply* reply) {
     CommandArgs& a = request.args;
     a.path = string_property(args, "path");
     a.contents = string_property(args, "contents");
+    a.part = number_property(args, "part");
+    a.last = bool_property(args, "last");
     a.event = string_property(args, "event");
     a.handler = number_property(args, "handler");
     a.default_path = string_property(args, "defaultPath");

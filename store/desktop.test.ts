@@ -11,10 +11,12 @@ import {
   desktopOpenSketchFile,
   desktopPickMediaFiles,
   desktopReadFiles,
+  desktopSaveFile,
   desktopSaveSketchFile,
   desktopTakeLaunchFile,
   isDesktopShell,
   mediaTypeOf,
+  WRITE_PART_BYTES,
   type ShellEvent,
 } from "./desktop";
 
@@ -74,10 +76,14 @@ describe("desktop bridge in a browser", () => {
 });
 
 describe("desktop bridge inside the program", () => {
-  test("the launch file: the host's text, null for anything else or a failed call", async () => {
-    const cases: Array<[Answer, string | null]> = [
+  test("the launch file: the host's text or refusal, null for anything else or a failed call", async () => {
+    const refused = { name: "plan.quilorasketch", problem: "too-large" };
+    const cases: Array<[Answer, unknown]> = [
       ["{\"scene\":null}", "{\"scene\":null}"],
       ["", ""],
+      [refused, refused],
+      [{ name: "x", problem: "odd" }, null],
+      [{ problem: "unreadable" }, null],
       [null, null],
       [undefined, null],
       [42, null],
@@ -85,21 +91,23 @@ describe("desktop bridge inside the program", () => {
     ];
     for (const [answer, expected] of cases) {
       const host = inShell(new FakeHost({ take_launch_file: answer }));
-      assert.equal(await desktopTakeLaunchFile(), expected);
+      assert.deepEqual(await desktopTakeLaunchFile(), expected);
       assert.deepEqual(host.calls, [{ command: "take_launch_file", args: {} }]);
     }
   });
 
   test("forwarded sketch files reach the handler until the subscription ends", async () => {
     const host = inShell(new FakeHost());
-    const got: string[] = [];
+    const got: unknown[] = [];
     const stop = await desktopOnOpenSketchFile((t) => got.push(t));
     host.send("open-sketch-file", "first");
     host.send("open-sketch-file", "");
+    host.send("open-sketch-file", { name: "dir.quilorasketch", problem: "not-a-file" });
+    host.send("open-sketch-file", 7);
     host.send("something-else", "no");
     stop();
     host.send("open-sketch-file", "after");
-    assert.deepEqual(got, ["first", ""]);
+    assert.deepEqual(got, ["first", "", { name: "dir.quilorasketch", problem: "not-a-file" }]);
   });
 
   test("a failed subscription gives a function that does nothing", async () => {
@@ -122,16 +130,51 @@ describe("desktop bridge inside the program", () => {
     }
   });
 
-  test("opening: the chosen file decoded leniently, byte-order mark dropped; null when cancelled or failed", async () => {
-    const withBom = new Uint8Array([0xef, 0xbb, 0xbf, ...bytes("{\"a\":1}"), 0xff]);
-    const host = inShell(new FakeHost({ "plugin:dialog|open": "/s.quilorasketch", "plugin:fs|read_text_file": withBom }));
-    assert.equal(await desktopOpenSketchFile(), "{\"a\":1}\uFFFD");
+  test("opening: the chosen file as UTF-8 text, byte-order mark dropped; bytes that are not UTF-8 and failed reads refused by name", async () => {
+    const withBom = new Uint8Array([0xef, 0xbb, 0xbf, ...bytes("{\"a\":\"\u00e9\"}")]);
+    const host = inShell(new FakeHost({ "plugin:dialog|open": "/d/s.quilorasketch", "plugin:fs|read_text_file": withBom }));
+    assert.equal(await desktopOpenSketchFile(), "{\"a\":\"\u00e9\"}");
     assert.deepEqual(host.calls[0], { command: "plugin:dialog|open", args: { multiple: false, directory: false, filters: [{ name: "Quilora Sketch", extensions: ["quilorasketch"] }] } });
-    assert.deepEqual(host.calls[1], { command: "plugin:fs|read_text_file", args: { path: "/s.quilorasketch" } });
+    assert.deepEqual(host.calls[1], { command: "plugin:fs|read_text_file", args: { path: "/d/s.quilorasketch" } });
     inShell(new FakeHost({ "plugin:dialog|open": null }));
     assert.equal(await desktopOpenSketchFile(), null);
-    inShell(new FakeHost({ "plugin:dialog|open": "/s", "plugin:fs|read_text_file": new Error("failed to read /s") }));
+    inShell(new FakeHost({ "plugin:dialog|open": new Error("no dialog") }));
     assert.equal(await desktopOpenSketchFile(), null);
+    const cases: Array<[Answer, string]> = [
+      [new Uint8Array([...bytes("{\"a\":1}"), 0xff]), "not-text"],
+      [new Error("failed to read /d/s.quilorasketch: too-large"), "too-large"],
+      [new Error("failed to read /d/s.quilorasketch: not-a-file"), "not-a-file"],
+      [new Error("failed to read /d/s.quilorasketch: unreadable"), "unreadable"],
+      [new Error("forbidden path: /d/s.quilorasketch"), "unreadable"],
+    ];
+    for (const [answer, problem] of cases) {
+      inShell(new FakeHost({ "plugin:dialog|open": "/d/s.quilorasketch", "plugin:fs|read_text_file": answer }));
+      assert.deepEqual(await desktopOpenSketchFile(), { name: "s.quilorasketch", problem });
+    }
+  });
+
+  test("saving an export: its name and filter in the save dialog, its bytes to the chosen path; cancel and failure", async () => {
+    const filter = { name: "PDF document", extensions: ["pdf"] };
+    const host = inShell(new FakeHost({ "plugin:dialog|save": "/out/Plan.pdf", "plugin:fs|write_file": null }));
+    assert.equal(await desktopSaveFile(new Blob([new Uint8Array([37, 80, 68, 70])]), "Plan.pdf", filter), true);
+    assert.deepEqual(host.calls[0], { command: "plugin:dialog|save", args: { defaultPath: "Plan.pdf", filters: [filter] } });
+    assert.deepEqual(host.calls[1], { command: "plugin:fs|write_file", args: { path: "/out/Plan.pdf", contents: "JVBERg==", part: 0, last: true } });
+    // A large file goes in parts, in order, each as base64 text.
+    const large = new Uint8Array(WRITE_PART_BYTES * 2 + 3).map((_, i) => i % 251);
+    const parts = inShell(new FakeHost({ "plugin:dialog|save": "/out/Big.png", "plugin:fs|write_file": null }));
+    assert.equal(await desktopSaveFile(large, "Big.png", filter), true);
+    const written = parts.calls.slice(1).map((c) => c.args);
+    assert.deepEqual(written.map((a) => [a.part, a.last]), [[0, false], [1, false], [2, true]]);
+    assert.deepEqual(Buffer.concat(written.map((a) => Buffer.from(a.contents as string, "base64"))), Buffer.from(large));
+    for (const cancelled of [null, ""]) {
+      const h = inShell(new FakeHost({ "plugin:dialog|save": cancelled }));
+      assert.equal(await desktopSaveFile(new Uint8Array([1]), "Plan.pdf", filter), false);
+      assert.deepEqual(h.commands(), ["plugin:dialog|save"], "nothing written");
+    }
+    inShell(new FakeHost({ "plugin:dialog|save": "/ro/Plan.pdf", "plugin:fs|write_file": new Error("failed to write /ro/Plan.pdf: permission denied") }));
+    await assert.rejects(desktopSaveFile(new Uint8Array([1]), "Plan.pdf", filter), { message: "Could not write Plan.pdf: permission denied." });
+    inShell(new FakeHost({ "plugin:dialog|save": "/ro/Plan.pdf", "plugin:fs|write_file": new Error("forbidden path: /ro/Plan.pdf") }));
+    await assert.rejects(desktopSaveFile(new Uint8Array([1]), "Plan.pdf", filter), { message: "Could not write Plan.pdf: the file could not be written." });
   });
 
   test("media: names, types and order of the read files; a cancelled pick is empty; a failed read fails all", async () => {

@@ -1,6 +1,6 @@
 // The desktop bridge: what the workspace asks of the desktop program's
 // host. Inside a browser every function here is inert.
-import { SKETCH_FILE_FILTER, SKETCH_FILE_NAME } from "./sketch_file";
+import { SKETCH_FILE_FILTER, SKETCH_FILE_NAME, isRefusedFile, sketchTextOf, type FileProblem, type RefusedFile } from "./sketch_file";
 
 export { SKETCH_FILE_NAME };
 
@@ -53,28 +53,38 @@ export function isDesktopShell(): boolean {
   return bridge() !== null;
 }
 
-// The text of the file the desktop program was started with, once; null
-// afterwards, outside the program and on any failure.
-export async function desktopTakeLaunchFile(): Promise<string | null> {
+// A sketch file the program was handed: its text, or its name and why it
+// could not be read as one.
+export type HandedSketch = string | RefusedFile;
+
+function handedSketch(value: unknown): HandedSketch | null {
+  return typeof value === "string" || isRefusedFile(value) ? value : null;
+}
+
+// The file the desktop program was started with, once: its text, or its
+// name and why it could not be read; null afterwards, without one, outside
+// the program and on any failure of the call.
+export async function desktopTakeLaunchFile(): Promise<HandedSketch | null> {
   const shell = bridge();
   if (!shell) return null;
   try {
-    const answer = await shell.invoke("take_launch_file", {});
-    return typeof answer === "string" ? answer : null;
+    return handedSketch(await shell.invoke("take_launch_file", {}));
   } catch {
     return null;
   }
 }
 
-// Calls `handler` with the text of every sketch file a later start of the
-// program hands over; gives the function that ends the subscription (one
-// that does nothing outside the program or when listening failed).
-export async function desktopOnOpenSketchFile(handler: (text: string) => void): Promise<() => void> {
+// Calls `handler` with every sketch file a later start of the program hands
+// over (its text, or its name and why it could not be read); gives the
+// function that ends the subscription (one that does nothing outside the
+// program or when listening failed).
+export async function desktopOnOpenSketchFile(handler: (handed: HandedSketch) => void): Promise<() => void> {
   const shell = bridge();
   if (!shell) return () => {};
   try {
     const stop = await shell.listen("open-sketch-file", (e) => {
-      if (typeof e.payload === "string") handler(e.payload);
+      const handed = handedSketch(e.payload);
+      if (handed !== null) handler(handed);
     });
     return () => void stop();
   } catch {
@@ -97,20 +107,80 @@ export async function desktopSaveSketchFile(text: string, name: string = SKETCH_
   }
 }
 
-// The text of a sketch file the user chooses in the native open dialog,
-// read leniently (invalid bytes become U+FFFD, a byte-order mark is
-// dropped); null when cancelled, failed or outside the program.
-export async function desktopOpenSketchFile(): Promise<string | null> {
+// The sketch file the user chooses in the native open dialog: its text,
+// read as every sketch file is (sketchTextOf), or its name and why it could
+// not be read as one; null when cancelled, failed or outside the program.
+export async function desktopOpenSketchFile(): Promise<HandedSketch | null> {
   const shell = bridge();
   if (!shell) return null;
+  let path: unknown;
   try {
-    const path = await shell.invoke("plugin:dialog|open", { multiple: false, directory: false, filters: [SKETCH_FILTER] });
-    if (typeof path !== "string") return null;
-    const bytes = await shell.invoke("plugin:fs|read_text_file", { path });
-    return new TextDecoder("utf-8").decode(asBytes(bytes));
+    path = await shell.invoke("plugin:dialog|open", { multiple: false, directory: false, filters: [SKETCH_FILTER] });
   } catch {
     return null;
   }
+  if (typeof path !== "string") return null;
+  const name = fileNameOf(path);
+  let bytes: Uint8Array;
+  try {
+    bytes = asBytes(await shell.invoke("plugin:fs|read_text_file", { path }));
+  } catch (e) {
+    return { name, problem: readProblemOf(e, path) };
+  }
+  return sketchTextOf(bytes) ?? { name, problem: "not-text" };
+}
+
+// The host says "failed to read <path>: <problem>".
+function readProblemOf(e: unknown, path: string): FileProblem {
+  const text = e instanceof Error ? e.message : String(e);
+  const problem = text.startsWith(`failed to read ${path}: `) ? text.slice(`failed to read ${path}: `.length) : "";
+  return problem === "not-a-file" || problem === "too-large" ? problem : "unreadable";
+}
+
+// A filter of the native dialogs: its name and extensions without the dot.
+export interface DialogFilter {
+  name: string;
+  extensions: readonly string[];
+}
+
+// The sentence shown when the host could not write a file the user chose.
+export function fileWriteFailed(name: string, reason: string): string {
+  return `Could not write ${name}: ${reason}.`;
+}
+
+// The bytes of one part of a file written through the host.
+export const WRITE_PART_BYTES = 4 * 1024 * 1024;
+
+function base64Of(bytes: Uint8Array): string {
+  let text = "";
+  for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  return btoa(text);
+}
+
+// Offers `name` in the native save dialog, with `filter`, and writes the
+// bytes where the user chose, replacing what is there: true once written,
+// false when the user cancelled. A failed write fails with the sentence to
+// show, naming the file and why. Only called inside the program.
+export async function desktopSaveFile(data: Blob | Uint8Array, name: string, filter: DialogFilter): Promise<boolean> {
+  const shell = bridge()!;
+  const path = await shell.invoke("plugin:dialog|save", { defaultPath: name, filters: [filter] });
+  if (typeof path !== "string" || path === "") return false;
+  const bytes = data instanceof Uint8Array ? data : new Uint8Array(await data.arrayBuffer());
+  try {
+    // In parts, each as base64 text: the host's messages carry texts, and
+    // no part makes a text of more than a few megabytes.
+    const parts = Math.max(1, Math.ceil(bytes.length / WRITE_PART_BYTES));
+    for (let part = 0; part < parts; part++) {
+      const slice = bytes.subarray(part * WRITE_PART_BYTES, (part + 1) * WRITE_PART_BYTES);
+      await shell.invoke("plugin:fs|write_file", { path, contents: base64Of(slice), part, last: part === parts - 1 });
+    }
+  } catch (e) {
+    // The host says "failed to write <path>: <reason>".
+    const text = e instanceof Error ? e.message : String(e);
+    const prefix = `failed to write ${path}: `;
+    throw new Error(fileWriteFailed(fileNameOf(path), text.startsWith(prefix) ? text.slice(prefix.length) : "the file could not be written"));
+  }
+  return true;
 }
 
 // Pictures and PDFs the user chooses in the native open dialog; empty when

@@ -5,8 +5,8 @@ import { afterEach, describe, test } from "node:test";
 
 import type { SceneRecord } from "./scene_storage";
 import { flushActiveScene, openSharedSketch } from "./session";
-import { IMPORTED_SKETCH, IMPORT_FAILED, SKETCH_FILE_NAME, SKETCH_SAVED, SKETCH_SAVE_CANCELLED } from "./sketch_file";
-import { openSketchFileObject, openSketchText, saveSketchFile, takeChosenSketchFile } from "./sketch_actions";
+import { IMPORTED_SKETCH, IMPORT_FAILED, MAX_SKETCH_FILE_BYTES, SKETCH_FILE_NAME, SKETCH_SAVED, SKETCH_SAVE_CANCELLED } from "./sketch_file";
+import { openHandedSketch, openSketchFileObject, openSketchText, saveSketchFile, takeChosenSketchFile } from "./sketch_actions";
 import { SHELL_BRIDGE } from "./desktop";
 import { endRigs, sessionRig, settle, startRig, storedScene, testAddress, type SessionRig } from "./test_session";
 
@@ -231,6 +231,43 @@ describe("opening a sketch file", () => {
       ["File", "A"],
     );
     assert.deepEqual(r.stored()[1], storedScene("a", "A", 5));
+  });
+
+  test("files that cannot be read as text are refused by name, the same from the picker and from the desktop program", async () => {
+    const before = [storedScene("a", "A", 5)];
+    const latin1 = new Uint8Array([0x7b, 0x22, 0x6e, 0x22, 0x3a, 0x22, 0xe9, 0x22, 0x7d]);
+    const cases: Array<{ open: (r: ReturnType<typeof sessionRig>) => Promise<void>; toast: string }> = [
+      { open: (r) => openSketchFileObject(r.host, Object.assign(new Blob([latin1]), { name: "café.quilorasketch" })), toast: "café.quilorasketch is not a Quilora Sketch file" },
+      { open: (r) => openHandedSketch(r.host, { name: "café.quilorasketch", problem: "not-text" }), toast: "café.quilorasketch is not a Quilora Sketch file" },
+      { open: (r) => openHandedSketch(r.host, { name: "dir.quilorasketch", problem: "not-a-file" }), toast: "dir.quilorasketch is not a file" },
+      { open: (r) => openHandedSketch(r.host, { name: "big.quilorasketch", problem: "too-large" }), toast: "big.quilorasketch is too large to open" },
+      { open: (r) => openHandedSketch(r.host, { name: "gone.quilorasketch", problem: "unreadable" }), toast: "gone.quilorasketch could not be read" },
+      {
+        open: (r) => openSketchFileObject(r.host, Object.defineProperties(new Blob(["x"]), { name: { value: "big.quilorasketch" }, size: { value: MAX_SKETCH_FILE_BYTES + 1 } }) as Blob & { name: string }),
+        toast: "big.quilorasketch is too large to open",
+      },
+      {
+        open: (r) => openSketchFileObject(r.host, Object.assign(new Blob(["x"]), { name: "gone.quilorasketch", arrayBuffer: () => Promise.reject(new Error("gone")) })),
+        toast: "gone.quilorasketch could not be read",
+      },
+    ];
+    for (const c of cases) {
+      const r = sessionRig(before);
+      await startRig(r);
+      await settle();
+      const writes = r.storage.writes;
+      await c.open(r);
+      await settle();
+      assert.deepEqual(r.toasts, [c.toast]);
+      assert.equal(r.storage.writes, writes, "nothing stored");
+      assert.deepEqual(r.stored(), before);
+    }
+    // A handed text opens as a picked one does.
+    const r = sessionRig(before);
+    await startRig(r);
+    await openHandedSketch(r.host, "\uFEFF" + JSON.stringify({ name: "Handed", scene: null }));
+    await settle();
+    assert.deepEqual(r.stored().map((s) => s.name), ["Handed", "A"]);
   });
 
   test("the picker is cleared at once, so the same file opens again", async () => {

@@ -9,11 +9,23 @@
 // a file handed over early joins the stored scenes instead of replacing
 // them.
 import { randomId, showToast } from "../workspace/ui";
-import { desktopOpenSketchFile, desktopSaveSketchFile, isDesktopShell } from "./desktop";
+import { desktopOpenSketchFile, desktopSaveSketchFile, isDesktopShell, type HandedSketch } from "./desktop";
 import { sceneThumbnail, type SceneRecord } from "./scene_storage";
 import { commitSceneList, currentSceneRecord, flushActiveScene, loadSceneRecord, type StoreHost } from "./session";
 import { sharedSketchRecord } from "./share_link";
-import { IMPORTED_SKETCH, IMPORT_FAILED, SKETCH_FILE_NAME, SKETCH_FILE_TYPE, SKETCH_SAVED, SKETCH_SAVE_CANCELLED, readSketchText, sketchFileText } from "./sketch_file";
+import {
+  IMPORTED_SKETCH,
+  IMPORT_FAILED,
+  MAX_SKETCH_FILE_BYTES,
+  SKETCH_FILE_NAME,
+  SKETCH_FILE_TYPE,
+  SKETCH_SAVED,
+  SKETCH_SAVE_CANCELLED,
+  readSketchText,
+  refusedFileText,
+  sketchFileText,
+  sketchTextOf,
+} from "./sketch_file";
 
 // How a browser page starts a download of a text; the desktop program's
 // dialogs are used instead inside it.
@@ -65,8 +77,17 @@ export async function openSketchFile(host: StoreHost, picker: HTMLInputElement |
     picker?.click();
     return;
   }
-  const text = await desktopOpenSketchFile();
-  if (text !== null) await openSketchText(host, text);
+  const handed = await desktopOpenSketchFile();
+  if (handed !== null) await openHandedSketch(host, handed);
+}
+
+// A sketch file the desktop program handed over: its text opens; a file
+// it could not read shows the toast that names it and why, and changes
+// nothing.
+export function openHandedSketch(host: StoreHost, handed: HandedSketch): Promise<void> {
+  if (typeof handed === "string") return openSketchText(host, handed);
+  showToast(host.state, refusedFileText(handed));
+  return Promise.resolve();
 }
 
 // The picker's choice: its first file is opened, and the picker is
@@ -77,13 +98,25 @@ export function takeChosenSketchFile(host: StoreHost, picker: HTMLInputElement):
   return file ? openSketchFileObject(host, file) : Promise.resolve();
 }
 
-// Reads a picked file as UTF-8 text and opens it under its name.
+// Reads a picked file as every sketch file is read (sketchTextOf) and
+// opens it under its name; a file that cannot be read, or whose bytes are
+// not UTF-8, shows the toast that names it.
 export async function openSketchFileObject(host: StoreHost, file: Blob & { name?: string }): Promise<void> {
-  let text: string;
+  const name = file.name || SKETCH_FILE_NAME;
+  if (file.size > MAX_SKETCH_FILE_BYTES) {
+    showToast(host.state, refusedFileText({ name, problem: "too-large" }));
+    return;
+  }
+  let bytes: ArrayBuffer;
   try {
-    text = await file.text();
+    bytes = await file.arrayBuffer();
   } catch {
-    showToast(host.state, IMPORT_FAILED);
+    showToast(host.state, refusedFileText({ name, problem: "unreadable" }));
+    return;
+  }
+  const text = sketchTextOf(bytes);
+  if (text === null) {
+    showToast(host.state, refusedFileText({ name, problem: "not-text" }));
     return;
   }
   await openSketchText(host, text, file.name);

@@ -34,6 +34,47 @@ export const IMPORTED_SKETCH = "Imported sketch";
 export const SKETCH_SAVED = "Saved .quilorasketch";
 export const SKETCH_SAVE_CANCELLED = "Save cancelled";
 
+// The largest sketch file the workspace reads, in the browser as in the
+// desktop program.
+export const MAX_SKETCH_FILE_BYTES = 256 * 1024 * 1024;
+
+// Why a sketch file handed to the workspace could not be read as one: no
+// regular file (a folder, a device, a pipe), over the size limit, not
+// readable at all (missing, not allowed), or bytes that are not UTF-8 text.
+export type FileProblem = "not-a-file" | "too-large" | "unreadable" | "not-text";
+
+export interface RefusedFile {
+  name: string;
+  problem: FileProblem;
+}
+
+const REFUSALS: Record<FileProblem, string> = {
+  "not-a-file": "is not a file",
+  "too-large": "is too large to open",
+  unreadable: "could not be read",
+  "not-text": "is not a Quilora Sketch file",
+};
+
+// The toast of a refused file, naming it.
+export function refusedFileText(refused: RefusedFile): string {
+  return `${refused.name} ${REFUSALS[refused.problem] ?? REFUSALS.unreadable}`;
+}
+
+export function isRefusedFile(value: unknown): value is RefusedFile {
+  return isRecordObject(value) && typeof value.name === "string" && typeof value.problem === "string" && Object.hasOwn(REFUSALS, value.problem);
+}
+
+// A sketch file's bytes as its text: UTF-8, one leading byte-order mark
+// dropped; null for bytes that are not UTF-8, which no sketch file holds.
+// The browser and the desktop program read every sketch file this way.
+export function sketchTextOf(bytes: Uint8Array | ArrayBuffer): string | null {
+  try {
+    return new TextDecoder("utf-8", { fatal: true }).decode(bytes);
+  } catch {
+    return null;
+  }
+}
+
 // The keys of a sketch file, in the order they are written; any other keys
 // of the record follow in their own order.
 const FILE_KEYS = ["id", "name", "created", "modified", "scene", "gridMode", "gridSize", "background", "scale", "thumb"] as const;

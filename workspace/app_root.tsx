@@ -27,6 +27,7 @@ import {
   ExportDialog,
   PaperWindowChooser,
   copyPng,
+  downloadExport,
   exportModule,
   runExport,
   runFramesExport,
@@ -46,6 +47,7 @@ import {
   copyShareLink,
   deleteScene,
   desktopOnOpenSketchFile,
+  desktopSaveFile,
   desktopTakeLaunchFile,
   duplicateAndOpenScene,
   duplicateScene,
@@ -61,8 +63,8 @@ import {
   newScene,
   newSceneFromHome,
   openSceneFromHome,
+  openHandedSketch,
   openSketchFile,
-  openSketchText,
   printSettingsOf,
   renameScene,
   savePreferences,
@@ -336,6 +338,9 @@ export function AppRoot({ module }: AppRootProps) {
     area: () => store.read().exportArea,
     closeDialog: () => store.update({ exportOpen: false }),
     showToast,
+    // Inside the desktop program through its save dialog; a browser page
+    // downloads the file.
+    saveFile: (file) => (isDesktopShell() ? desktopSaveFile(file.data, file.name, file.filter) : downloadExport(file)),
   };
   // Between client pixels and scene units through the view as it is now.
   const mapWindow = (rect: SceneRect, toScreen: boolean): SceneRect | null => {
@@ -493,23 +498,23 @@ export function AppRoot({ module }: AppRootProps) {
     let cancelled = false;
     let stopLaunchFiles: () => void = () => {};
     const startupLoad = async () => {
-      let loaded = false;
       try {
         await startSession(session, stored, () => cancelled);
-        loaded = true;
       } catch (e) {
         refs.loadingScene = false;
         reportError(e);
         // A page opened on a scene file says what went wrong with the file.
         if (!cancelled) showToast(e instanceof SceneFileError ? e.toast : STARTUP_LOAD_FAILED);
       }
-      // Files handed to the desktop program join the scene list only when
-      // that list could be read.
-      if (loaded && !cancelled && isDesktopShell()) {
-        const launchText = await desktopTakeLaunchFile();
-        if (launchText && !cancelled) await openSketchText(session, launchText);
+      // Files handed to the desktop program open whatever became of the
+      // start: after a failed one they are shown (and stored only if the
+      // stored list can be written), so that no file opened with the
+      // program is silently lost. An empty launch file opens nothing.
+      if (!cancelled && isDesktopShell()) {
+        const launch = await desktopTakeLaunchFile();
+        if (launch !== null && launch !== "" && !cancelled) await openHandedSketch(session, launch);
         if (!cancelled) {
-          const stop = await desktopOnOpenSketchFile((text) => void openSketchText(session, text));
+          const stop = await desktopOnOpenSketchFile((handed) => void openHandedSketch(session, handed));
           if (cancelled) stop();
           else stopLaunchFiles = stop;
         }

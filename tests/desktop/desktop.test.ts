@@ -2,11 +2,13 @@
 // compiled-in files, scenes kept across restarts, the launch file, and
 // later starts handing their sketch files to the running program.
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, truncateSync, writeFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, symlinkSync, truncateSync } from "node:fs";
 import path from "node:path";
 import { afterEach, describe, test } from "node:test";
 
-import { Profile, sleep, start, startAndWait, until, type Program } from "./shell";
+import { Profile, start, startAndWait, until, type Program } from "./shell";
+import { STORED_SCENES, opened, refused, showsToast, sketch, writeSketch } from "./workspace";
 
 let running: Program[] = [];
 let profiles: Profile[] = [];
@@ -31,47 +33,7 @@ afterEach(async () => {
   profiles = [];
 });
 
-// A sketch file's text: one scene record.
-function sketch(name: string): string {
-  return JSON.stringify({ id: "abcdefghij", name, created: 1, modified: 2, scene: null, gridMode: "off", gridSize: 20, background: "quilora", scale: null });
-}
-
-function writeSketch(p: Profile, relative: string, bytes: string | Buffer): string {
-  const file = path.join(p.dir, relative);
-  mkdirSync(path.dirname(file), { recursive: true });
-  writeFileSync(file, bytes);
-  return file;
-}
-
-// The names of the scenes the page opened from the sketch files it was
-// handed, oldest first (the stored list keeps the newest first).
-async function opened(program: Program): Promise<string[]> {
-  const list = await program.eval<Array<{ name: string }> | null>(STORED_SCENES);
-  return (list ?? []).map((s) => s.name).reverse();
-}
-
 const IMPORT_FAILED = "Could not import — not a valid Quilora Sketch file";
-
-// Whether the page shows the toast `text` now.
-function showsToast(program: Program, text: string): Promise<boolean> {
-  return program.eval<boolean>(`return [...document.querySelectorAll(".toast")].some((t) => t.textContent === ${JSON.stringify(text)})`);
-}
-
-// The stored scene list of the page's origin, or null when none is stored.
-const STORED_SCENES = `
-  const known = await indexedDB.databases();
-  if (!known.some((d) => d.name === "quilora-sketch")) return null;
-  return await new Promise((resolve, reject) => {
-    const open = indexedDB.open("quilora-sketch");
-    open.onerror = () => reject(open.error);
-    open.onsuccess = () => {
-      const db = open.result;
-      if (!db.objectStoreNames.contains("workspace")) { db.close(); resolve(null); return; }
-      const get = db.transaction("workspace", "readonly").objectStore("workspace").get("scenes");
-      get.onsuccess = () => { db.close(); resolve(get.result ?? null); };
-      get.onerror = () => reject(get.error);
-    };
-  });`;
 
 // A rectangle dragged with the rectangle tool through the page's own input.
 const DRAW_RECT = `
@@ -146,15 +108,15 @@ describe("the desktop program", () => {
     // Outside pages never open inside the window that carries the bridge.
     assert.equal(await program.eval("return window.open('https://example.com/') === null"), true);
     await program.eval(`location.href = "https://example.com/elsewhere"; return true`);
-    await sleep(500);
+    await until(async () => (await refused(program)).some((r) => r.view === "main" && r.uri === "https://example.com/elsewhere"), "the navigation refused");
     assert.equal(await program.eval("return location.href"), "quilora://app/index.html");
   });
 
   test("an empty launch file opens nothing", async () => {
     const p = profile();
     const program = launch(p, [writeSketch(p, "empty.quilorasketch", "")]);
+    // Ready once the launch file has been taken and handled.
     await program.ready();
-    await sleep(300);
     assert.deepEqual(await opened(program), []);
     assert.equal(await showsToast(program, IMPORT_FAILED), false, "no toast for an empty launch file");
     assert.equal(await program.eval("return await window.__quiloraShell.invoke('take_launch_file')"), null);
@@ -171,8 +133,8 @@ describe("the desktop program", () => {
     await until(async () => (await opened(program)).length === 1, "the forwarded file");
     assert.deepEqual(await opened(program), ["two"]);
 
-    // Nothing is sent for starts without a readable sketch file; each still ends with code 0.
-    for (const args of [[], ["notes.txt"], ["missing.quilorasketch"], [writeSketch(p, "latin1.quilorasketch", Buffer.from([0x63, 0x61, 0x66, 0xe9]))]]) {
+    // Nothing is sent for starts without a sketch file; each still ends with code 0.
+    for (const args of [[], ["notes.txt"]]) {
       assert.equal((await startAndWait(p, args, p.dir)).code, 0);
     }
     // A byte-order mark is dropped; an empty file arrives as the empty
@@ -184,19 +146,111 @@ describe("the desktop program", () => {
     assert.deepEqual(await opened(program), ["two", "bom"]);
   });
 
-  test("a huge file: over the limit nothing is sent, a large one arrives whole", async () => {
+  test("a large file arrives whole", async () => {
     const p = profile();
     const program = launch(p);
     await program.ready();
-    const tooBig = writeSketch(p, "huge.quilorasketch", "");
-    truncateSync(tooBig, 256 * 1024 * 1024 + 1);
-    assert.equal((await startAndWait(p, [tooBig])).code, 0);
     const pad = "x".repeat(24 * 1024 * 1024) + "é\u2028\"\\";
     const big = JSON.stringify({ name: "Big", scene: null, pad });
     assert.equal((await startAndWait(p, [writeSketch(p, "big.quilorasketch", big)])).code, 0);
     await until(async () => (await opened(program)).length === 1, "the large file", 60_000);
     const got = await program.eval<{ length: number; tail: string }>(`const list = await (async () => {${STORED_SCENES}})(); const t = list[0].pad; return { length: t.length, tail: t.slice(-8) }`);
     assert.deepEqual(got, { length: pad.length, tail: pad.slice(-8) });
+  });
+
+  // Files no start can open, as the user names them, and the toast each
+  // gets in the running window.
+  function badFiles(p: Profile): Array<{ what: string; file: string; toast: string }> {
+    const folder = path.join(p.dir, "bad/folder.quilorasketch");
+    mkdirSync(folder, { recursive: true });
+    const fifo = path.join(p.dir, "bad/pipe.quilorasketch");
+    if (!existsSync(fifo)) execFileSync("mkfifo", [fifo]);
+    const zero = path.join(p.dir, "bad/zero.quilorasketch");
+    if (!existsSync(zero)) symlinkSync("/dev/zero", zero);
+    const huge = writeSketch(p, "bad/huge.quilorasketch", "");
+    truncateSync(huge, 256 * 1024 * 1024 + 1);
+    return [
+      { what: "a folder", file: folder, toast: "folder.quilorasketch is not a file" },
+      { what: "a FIFO", file: fifo, toast: "pipe.quilorasketch is not a file" },
+      { what: "/dev/zero", file: zero, toast: "zero.quilorasketch is not a file" },
+      { what: "a file over the size limit", file: huge, toast: "huge.quilorasketch is too large to open" },
+      { what: "a missing file", file: path.join(p.dir, "bad/missing.quilorasketch"), toast: "missing.quilorasketch could not be read" },
+      { what: "bytes that are not UTF-8", file: writeSketch(p, "bad/latin1.quilorasketch", Buffer.from('{"scene":null,"name":"caf\xe9"}', "latin1")), toast: "latin1.quilorasketch is not a Quilora Sketch file" },
+      { what: "text that is not JSON", file: writeSketch(p, "bad/notes.quilorasketch", "just notes"), toast: IMPORT_FAILED },
+    ];
+  }
+
+  // What the user has: the stored scenes and what the window shows.
+  async function workspaceState(program: Program): Promise<unknown> {
+    return program.eval(`
+      const list = await (async () => {${STORED_SCENES}})();
+      return { stored: list, shown: window.__qs.engine.toSceneJSON(), active: document.querySelector('input[aria-label="Scene name"]')?.value ?? null,
+               home: !!document.querySelector(".home-overlay") };`);
+  }
+
+  async function toastsNow(program: Program): Promise<string[]> {
+    return program.eval<string[]>(`return [...document.querySelectorAll(".toast")].map((t) => t.textContent)`);
+  }
+
+  test("a first start with a file it cannot open: one toast naming the file and why, nothing stored", async () => {
+    const p = profile();
+    const setup = launch(p, [writeSketch(p, "kept.quilorasketch", sketch("Kept"))]);
+    await setup.ready();
+    await until(async () => (await opened(setup)).length === 1 && (await setup.eval<string>("return window.__qs.app.saveState()")) === "saved", "the kept scene stored");
+    const kept = await workspaceState(setup);
+    await setup.close();
+    for (const c of badFiles(p)) {
+      const program = launch(p, [c.file]);
+      // Ready once the launch file has been taken and answered.
+      await program.ready();
+      assert.deepEqual(await toastsNow(program), [c.toast], c.what);
+      assert.deepEqual(await workspaceState(program), kept, `${c.what}: the workspace as it was`);
+      assert.equal((await program.close()).code, 0);
+    }
+  });
+
+  test("a later start with a file it cannot open: one toast in the running window, which stays as it was", async () => {
+    const p = profile();
+    const program = launch(p, [writeSketch(p, "kept.quilorasketch", sketch("Kept"))]);
+    await program.ready();
+    await until(async () => (await opened(program)).length === 1 && (await program.eval<string>("return window.__qs.app.saveState()")) === "saved", "the kept scene stored");
+    const kept = await workspaceState(program);
+    for (const c of badFiles(p)) {
+      await until(async () => (await toastsNow(program)).length === 0, "the earlier toasts gone");
+      assert.equal((await startAndWait(p, [c.file])).code, 0, c.what);
+      // The later start ended once the running one had taken its file; the
+      // answer is on its way to the page.
+      await until(async () => (await toastsNow(program)).length > 0, `${c.what}: the toast`);
+      assert.deepEqual(await toastsNow(program), [c.toast], c.what);
+      assert.deepEqual(await workspaceState(program), kept, `${c.what}: the window and the stored scenes as they were`);
+    }
+  });
+
+  test("the launch file opens after a session start that failed; the stored list is kept as it was", async () => {
+    const p = profile();
+    const setup = launch(p);
+    await setup.ready();
+    // A stored list the workspace cannot read.
+    await setup.eval(`
+      await new Promise((resolve, reject) => {
+        const open = indexedDB.open("quilora-sketch");
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const tx = open.result.transaction("workspace", "readwrite");
+          tx.objectStore("workspace").put({ broken: true }, "scenes");
+          tx.oncomplete = () => { open.result.close(); resolve(true); };
+          tx.onerror = () => reject(tx.error);
+        };
+      });
+      return true;`);
+    await setup.close();
+    const program = launch(p, [writeSketch(p, "rescued.quilorasketch", sketch("Rescued", { version: "7.4.0", objects: [{ type: "Rect", qsKind: "rect", qsId: "rescued1", left: 10, top: 10, width: 50, height: 40 }], background: "transparent" }))]);
+    await program.ready();
+    const toasts = await toastsNow(program);
+    assert.ok(toasts.includes("Could not open stored scenes. Your stored workspace has been kept."), toasts.join(" | "));
+    await until(() => program.eval<boolean>(`return window.__qs.engine.count() === 1 && document.querySelector('input[aria-label="Scene name"]')?.value === "Rescued"`), "the launch file shown");
+    assert.equal(await program.eval("return !!document.querySelector('.home-overlay')"), false);
+    assert.deepEqual(await program.eval(STORED_SCENES), { broken: true }, "the stored list untouched");
   });
 
   test("a file handed over while the program starts waits until the page listens", async () => {
@@ -231,7 +285,9 @@ describe("the desktop program", () => {
     const primary = programs.find((pr) => pr.child.exitCode === null)!;
     await primary.ready();
     await until(async () => (await opened(primary)).length >= 50, "all fifty files", 30_000);
-    await new Promise((r) => setTimeout(r, 300));
+    // Every later start has ended, so everything it handed over has been
+    // sent; once the workspace has stored all it opened, no file came twice.
+    await until(() => primary.eval<boolean>(`return window.__qs.app.saveState() === "saved"`), "the opened files stored");
     const names = Array.from({ length: 50 }, (_, i) => `file ${i}`);
     assert.deepEqual([...(await opened(primary))].sort(), names.sort());
   });
