@@ -1,7 +1,10 @@
 #include "shell.h"
 
 #include <pthread.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
@@ -17,6 +21,7 @@
 #include "app_context.h"
 #include "bridge_script.h"
 #include "host_core.h"
+#include "instance_guard.h"
 #include "launch_file.h"
 #include "serve_asset.h"
 
@@ -598,24 +603,64 @@ void* build_context_thread(void* job) {
   return nullptr;
 }
 
-struct Running {
-  Shell* shell;
-};
-
-int on_command_line(GApplication* app, GApplicationCommandLine* line, gpointer data) {
-  Shell* shell = static_cast<Running*>(data)->shell;
-  if (!g_application_command_line_get_is_remote(line)) {
-    shell->create_window(GTK_APPLICATION(app));
-    return 0;
+// Later starts, as the instance guard's socket brings them: each one's
+// hand-over is read without blocking and passed to the shell, and the later
+// start is told once it was taken.
+class LaterStarts {
+ public:
+  LaterStarts(Shell& shell, int listener) : shell_(shell) {
+    g_unix_fd_add(listener, G_IO_IN, &LaterStarts::on_incoming, this);
   }
-  gint argc = 0;
-  char** argv = g_application_command_line_get_arguments(line, &argc);
-  std::vector<std::string> args(argv, argv + argc);
-  g_strfreev(argv);
-  const char* cwd = g_application_command_line_get_cwd(line);
-  shell->second_start(args, cwd ? cwd : "");
-  return 0;
-}
+
+ private:
+  struct Reading {
+    LaterStarts* owner;
+    int fd;
+    std::string bytes;
+  };
+
+  static gboolean on_incoming(gint listener, GIOCondition, gpointer self) {
+    for (;;) {
+      const int fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd < 0) break;
+      if (!peer_is_same_user(fd)) {
+        ::close(fd);
+        continue;
+      }
+      g_unix_fd_add(fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), &LaterStarts::on_data,
+                    new Reading{static_cast<LaterStarts*>(self), fd, {}});
+    }
+    return G_SOURCE_CONTINUE;
+  }
+
+  static gboolean on_data(gint fd, GIOCondition, gpointer data) {
+    auto* r = static_cast<Reading*>(data);
+    char chunk[16384];
+    for (;;) {
+      const ssize_t n = ::read(fd, chunk, sizeof chunk);
+      if (n > 0) {
+        r->bytes.append(chunk, static_cast<std::size_t>(n));
+        if (r->bytes.size() > kMaxHandoverBytes) break;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return G_SOURCE_CONTINUE;
+      // The end of the hand-over.
+      if (n == 0) {
+        if (auto handover = decode_handover(r->bytes)) {
+          r->owner->shell_.second_start(handover->args, handover->working_directory);
+          acknowledge_handover(fd);
+        }
+      }
+      break;
+    }
+    ::close(fd);
+    delete r;
+    return G_SOURCE_REMOVE;
+  }
+
+  Shell& shell_;
+};
 
 }  // namespace
 
@@ -645,8 +690,23 @@ int run(int argc, char** argv, const ShellHooks& hooks) {
     return 101;
   }
 
-  // 9. The shell: the single instance on the user's session bus, then the
-  // window. A later start hands its arguments over and ends with code 0.
+  // 9. The shell: one running program per user, then the window. A later
+  // start hands its working directory and arguments to the running one and
+  // ends with code 0 before it opens anything; it needs no display and no
+  // session bus.
+  g_autofree char* cwd = g_get_current_dir();
+  const std::string id(job.context->identity.identifier);
+  InstanceGuard guard = InstanceGuard::acquire(instance_folder(id), Handover{cwd, args});
+  switch (guard.role()) {
+    case InstanceGuard::Role::kHandedOver: return 0;
+    case InstanceGuard::Role::kFailed:
+      std::fprintf(stderr, "error while running the shell application: %s\n", guard.error().c_str());
+      return 101;
+    case InstanceGuard::Role::kAlone:
+      std::fprintf(stderr, "running without a single instance: %s\n", guard.error().c_str());
+      break;
+    case InstanceGuard::Role::kRunning: break;
+  }
   // The display is opened here, so that a start without one ends with a
   // message instead of inside the toolkit.
   if (!gtk_init_check(nullptr, nullptr)) {
@@ -654,10 +714,13 @@ int run(int argc, char** argv, const ShellHooks& hooks) {
     return 101;
   }
   Shell shell(*job.context, std::move(launch_file), hooks);
-  Running running{&shell};
-  const std::string id(job.context->identity.identifier);
-  GtkApplication* app = gtk_application_new(id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
-  g_signal_connect(app, "command-line", G_CALLBACK(&on_command_line), &running);
+  std::optional<LaterStarts> later;
+  if (guard.listen_fd() >= 0) later.emplace(shell, guard.listen_fd());
+  // The toolkit's own application, without a uniqueness of its own: the
+  // guard above keeps the one instance.
+  GtkApplication* app = gtk_application_new(id.c_str(), G_APPLICATION_NON_UNIQUE);
+  g_signal_connect(app, "activate", G_CALLBACK(+[](GApplication* a, gpointer s) { static_cast<Shell*>(s)->create_window(GTK_APPLICATION(a)); }),
+                   &shell);
   GError* error = nullptr;
   if (!g_application_register(G_APPLICATION(app), nullptr, &error)) {
     std::fprintf(stderr, "error while running the shell application: %s\n", error ? error->message : "unknown error");
@@ -665,7 +728,8 @@ int run(int argc, char** argv, const ShellHooks& hooks) {
     g_object_unref(app);
     return 101;
   }
-  const int status = g_application_run(G_APPLICATION(app), argc, argv);
+  // The arguments are the program's own: the toolkit sees none of them.
+  const int status = g_application_run(G_APPLICATION(app), 1, argv);
   g_object_unref(app);
   return status;
 }

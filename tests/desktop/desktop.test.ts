@@ -264,6 +264,31 @@ describe("the desktop program", () => {
     assert.deepEqual(await opened(program), ["early"]);
   });
 
+  // Without a session bus (none reachable, as on a bare X or Wayland
+  // login), with the lock in the runtime folder or, without one, in the
+  // user's data folder.
+  for (const where of ["the runtime folder", "the data folder"]) {
+    test(`without a session bus, two starts give one window and the second file opens in it (lock in ${where})`, async () => {
+      const p = profile();
+      const env = { DBUS_SESSION_BUS_ADDRESS: "unix:path=/nonexistent/bus", ...(where === "the data folder" ? { XDG_RUNTIME_DIR: "" } : {}) };
+      const first = launch(p, [writeSketch(p, "one.quilorasketch", sketch("one"))], undefined, env);
+      await first.ready();
+      await until(async () => (await opened(first)).length === 1, "the first file");
+      const second = await startAndWait(p, [writeSketch(p, "two.quilorasketch", sketch("two"))], p.dir, 20_000, env);
+      assert.equal(second.code, 0, second.stderr);
+      assert.doesNotMatch(second.stderr, /running without a single instance/);
+      await until(async () => (await opened(first)).length === 2, "the second file in the first window");
+      assert.deepEqual(await opened(first), ["one", "two"]);
+      const lock = where === "the data folder" ? path.join(p.dir, "data/com.hollowquay.quilorasketch") : path.join(p.runtime, "com.hollowquay.quilorasketch");
+      assert.ok(existsSync(path.join(lock, "instance.lock")), `the lock in ${lock}`);
+      // Closed, it leaves nothing that keeps the next start out.
+      assert.equal((await first.close()).code, 0);
+      const third = launch(p, [], undefined, env);
+      await third.ready();
+      assert.equal(third.child.exitCode, null, "the next start runs");
+    });
+  }
+
   test("a start that cannot run its shell ends with a message and code 101", async () => {
     const p = profile();
     const exit = await launch(p, [], undefined, { DISPLAY: "", WAYLAND_DISPLAY: "" }).exited;

@@ -3,7 +3,7 @@
 // own, and speaks to the probe over its local socket. The display and the
 // session bus come from the caller (xvfb-run, dbus-run-session).
 import { spawn, type ChildProcess } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { connect, type Socket } from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -30,15 +30,21 @@ export async function until<T>(probe: () => Promise<T | null | undefined | false
   }
 }
 
-// One user's profile: the program's data and cache folders and the probe's socket.
+// One user's profile: the program's data, cache and runtime folders (the
+// last holds the single instance's lock) and the probe's socket.
 export class Profile {
   readonly dir = mkdtempSync(path.join(tmpdir(), "qs-desktop-"));
   readonly socket = path.join(this.dir, "probe.sock");
+  readonly runtime = path.join(this.dir, "run");
+  constructor() {
+    mkdirSync(this.runtime, { mode: 0o700 });
+  }
   env(): NodeJS.ProcessEnv {
     return {
       ...process.env,
       XDG_DATA_HOME: path.join(this.dir, "data"),
       XDG_CACHE_HOME: path.join(this.dir, "cache"),
+      XDG_RUNTIME_DIR: this.runtime,
       QS_PROBE_SOCKET: this.socket,
       NO_AT_BRIDGE: "1",
     };
@@ -131,8 +137,8 @@ export function start(profile: Profile, args: string[] = [], cwd = ROOT, env: No
 }
 
 // A start that is expected to hand over and end.
-export async function startAndWait(profile: Profile, args: string[] = [], cwd = ROOT, timeoutMs = 20_000): Promise<Exit> {
-  const p = start(profile, args, cwd);
+export async function startAndWait(profile: Profile, args: string[] = [], cwd = ROOT, timeoutMs = 20_000, env: NodeJS.ProcessEnv = {}): Promise<Exit> {
+  const p = start(profile, args, cwd, env);
   const timer = setTimeout(() => p.kill(), timeoutMs);
   const exit = await p.exited;
   clearTimeout(timer);
