@@ -9,7 +9,8 @@
 //   {"id":5,"op":"close"}                               → closes the window, as its user would
 //   {"id":6,"op":"dialogs"}                             → the other windows shown: file dialogs with
 //                                                         their action, name, folder and filters
-//   {"id":7,"op":"answer-file","path":"/tmp/x.pdf"}     → accepts the file dialog with that path
+//   {"id":7,"op":"answer-file","path":"/tmp/x.pdf"}     → accepts the file dialog with that path;
+//                                                         answered once the dialog has closed
 //   {"id":8,"op":"answer-file","cancel":true}           → cancels it, as its user would
 //   {"id":9,"op":"screen","path":"/tmp/screen.png"}     → the whole screen as PNG
 //   {"id":10,"op":"print-to","path":"/tmp/print.pdf"}   → the next print goes to that PDF file
@@ -279,14 +280,41 @@ void handle(Connection* c, const char* line) {
     g_autofree char* path = jsc_value_to_string(path_value);
     g_autofree char* folder = g_path_get_dirname(path);
     g_autofree char* base = g_path_get_basename(path);
-    if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE) {
+    const bool saving = gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE;
+    if (saving) {
       gtk_file_chooser_set_current_folder(chooser, folder);
       gtk_file_chooser_set_current_name(chooser, base);
     } else {
       gtk_file_chooser_select_filename(chooser, path);
     }
-    send(c, ok(id, "true"));
-    gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+    // The dialog changes folder in steps of its own: it is accepted once it
+    // names the path, and the answer goes out once it has closed.
+    struct Pending {
+      Connection* c;
+      double id;
+      GtkFileChooser* chooser;
+      std::string path;
+      int polls = 0;
+      bool accepted = false;
+    };
+    g_object_ref(chooser);
+    g_timeout_add(20, +[](gpointer data) -> gboolean {
+      auto* p = static_cast<Pending*>(data);
+      if (!gtk_widget_get_visible(GTK_WIDGET(p->chooser))) {
+        send(p->c, ok(p->id, "true"));
+        g_object_unref(p->chooser);
+        delete p;
+        return G_SOURCE_REMOVE;
+      }
+      g_autofree char* named = gtk_file_chooser_get_filename(p->chooser);
+      // Asked again now and then: the dialog may have been checking the
+      // file when it was first asked.
+      if (named != nullptr && p->path == named && (!p->accepted || ++p->polls % 25 == 0)) {
+        p->accepted = true;
+        gtk_dialog_response(GTK_DIALOG(p->chooser), GTK_RESPONSE_ACCEPT);
+      }
+      return G_SOURCE_CONTINUE;
+    }, new Pending{c, id, chooser, path ? path : ""});
   } else if (o == "print-to") {
     g_autoptr(JSCValue) path_value = property("path");
     g_autofree char* path = jsc_value_to_string(path_value);

@@ -181,10 +181,20 @@ export class Probe {
     });
   }
 
-  request<T = unknown>(message: Record<string, unknown>): Promise<T> {
+  // Every request is answered, at the latest when what it waits for has
+  // happened; one that is not answered in `timeoutMs` fails, naming it.
+  request<T = unknown>(message: Record<string, unknown>, timeoutMs = 120_000): Promise<T> {
     const id = this.next++;
     return new Promise<T>((resolve, reject) => {
-      this.waiting.set(id, { resolve: resolve as (v: unknown) => void, reject });
+      const timer = setTimeout(() => {
+        this.waiting.delete(id);
+        reject(new Error(`the probe did not answer ${JSON.stringify(message).slice(0, 200)}`));
+      }, timeoutMs);
+      const settle = <V>(f: (v: V) => void) => (v: V) => {
+        clearTimeout(timer);
+        f(v);
+      };
+      this.waiting.set(id, { resolve: settle(resolve as (v: unknown) => void), reject: settle(reject) });
       this.socket.write(JSON.stringify({ id, ...message }) + "\n");
     });
   }
