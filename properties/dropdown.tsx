@@ -1,6 +1,6 @@
 // The collapsible property row and the "varies" mark.
 import type { ComponentChildren, VNode } from "preact";
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 
 export function VariesBadge({ on }: { on: boolean }) {
   if (!on) return null;
@@ -55,6 +55,38 @@ export function PropertyDropdown({ label, varies = false, preview = null, childr
       doc.removeEventListener("keydown", key, true);
     };
   }, [open]);
+  // A tool strip that scrolls sideways (in narrow windows) would cut the
+  // popup off at its lower edge: there the popup is placed on the window,
+  // under its row, and follows the strip's scrolling.
+  const popupRef = useRef<HTMLDivElement>(null);
+  const [onWindow, setOnWindow] = useState<{ top: number; left: number; minWidth: number } | null>(null);
+  useLayoutEffect(() => {
+    const row = rowRef.current;
+    const strip = row?.closest<HTMLElement>(".tool-strip");
+    if (!open || !row || !strip) {
+      setOnWindow(null);
+      return;
+    }
+    const place = () => {
+      const cs = getComputedStyle(strip);
+      if (cs.overflowX === "visible" && cs.overflowY === "visible") {
+        setOnWindow(null);
+        return;
+      }
+      const box = row.getBoundingClientRect();
+      const width = Math.max(box.width, popupRef.current?.getBoundingClientRect().width ?? 0);
+      const room = (row.ownerDocument.documentElement.clientWidth || window.innerWidth) - 8;
+      const left = Math.max(8, Math.min(box.left, room - width));
+      setOnWindow((was) => (was && was.top === box.bottom + 4 && was.left === left && was.minWidth === box.width ? was : { top: box.bottom + 4, left, minWidth: box.width }));
+    };
+    place();
+    strip.addEventListener("scroll", place);
+    window.addEventListener("resize", place);
+    return () => {
+      strip.removeEventListener("scroll", place);
+      window.removeEventListener("resize", place);
+    };
+  }, [open, onWindow === null]);
   const close = () => setOpen(false);
   return (
     <div class="prop-row prop-dropdown" ref={rowRef} style={{ position: "relative" }}>
@@ -100,13 +132,17 @@ export function PropertyDropdown({ label, varies = false, preview = null, childr
       </button>
       {open && (
         <div
+          ref={popupRef}
           class="prop-popup"
           onClick={(e) => e.stopPropagation()}
           style={{
-            position: "absolute",
-            top: "calc(100% + 4px)",
-            left: 0,
-            right: 0,
+            ...(onWindow
+              ? { position: "fixed", top: `${onWindow.top}px`, left: `${onWindow.left}px` }
+              : { position: "absolute", top: "calc(100% + 4px)", left: 0, right: 0 }),
+            // At least as wide as what it holds (the colour picker is wider
+            // than a row of the tool strip).
+            width: onWindow ? "max-content" : undefined,
+            minWidth: onWindow ? `${onWindow.minWidth}px` : "max-content",
             zIndex: 200,
             background: "#18181e",
             border: "1px solid #ffffff22",

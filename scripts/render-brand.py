@@ -41,14 +41,16 @@ WORDMARK_BOX = (418.942, 78.010)
 WORDMARK_PEN = 52
 WORDMARK_TRACKING = -18
 CAPTION_PEN = 40
-CAPTION_TRACKING = 40
 CAPTION_TEXT = "by Hollowquay"
 
 # Where the logo (400 x 220) places its parts, and the splash its logo.
 LOGO_MARK = (155, 8, 1.875)
 LOGO_WORDMARK = (49, 119, 0.72086)
+# The caption's line: its baseline, the height of its letters and the width
+# it is spaced out to, centred under the wordmark.
 LOGO_CAPTION_BASELINE = 199
 LOGO_CAPTION_HEIGHT = 13.5
+LOGO_CAPTION_WIDTH = 135.74
 SPLASH_LOGO = (300, 235, 1.5)
 
 
@@ -158,7 +160,7 @@ def main() -> None:
         sys.exit(f"render-brand: {builder} missing: cmake --build build/native --target build_fonts")
     with tempfile.TemporaryDirectory() as tmp:
         heavy = Lettering(build_field(builder, WORDMARK_PEN, Path(tmp) / "heavy"), WORDMARK_TRACKING)
-        light = Lettering(build_field(builder, CAPTION_PEN, Path(tmp) / "light"), CAPTION_TRACKING)
+        light = Lettering(build_field(builder, CAPTION_PEN, Path(tmp) / "light"), 0)
         first, second = wordmark_paths(heavy)
 
         view = f"0 0 {WORDMARK_BOX[0]:.3f} {WORDMARK_BOX[1]:.3f}"
@@ -166,10 +168,14 @@ def main() -> None:
             body = f'  <path fill="{colour}" d="{first}"/>\n  <path fill="{LILAC}" d="{second}"/>\n'
             (WEB / name).write_text(svg("1257", "234", view, "Quilora Sketch outlined wordmark", body), encoding="utf-8")
 
-        # The caption under the wordmark, centred on the logo.
+        # The caption under the wordmark, spaced out to its width and
+        # centred on the logo.
         box = light.bounds(CAPTION_TEXT)
         assert box is not None
         scale = LOGO_CAPTION_HEIGHT / (box[3] - box[1])
+        light.tracking = round((LOGO_CAPTION_WIDTH / scale - (box[2] - box[0])) / (len(CAPTION_TEXT) - 1))
+        box = light.bounds(CAPTION_TEXT)
+        assert box is not None
         caption_left = (400 - (box[2] - box[0]) * scale) / 2
         caption = light.path(CAPTION_TEXT, scale, -box[0] * scale, 0)
         mx, my, ms = LOGO_MARK

@@ -57,14 +57,18 @@ function layoutFaults(page: Page): Promise<string[]> {
     // The ancestors that clip their content, and the box each clips to.
     const clippers = (el: Element): { el: HTMLElement; box: Box; scrolls: boolean }[] => {
       const found: { el: HTMLElement; box: Box; scrolls: boolean }[] = [];
+      // A fixed box is clipped by no ancestor (none of them is moved by a
+      // transform while the check runs).
+      if (getComputedStyle(el).position === "fixed") return found;
       for (let a = el.parentElement; a && a !== document.documentElement; a = a.parentElement) {
         const cs = getComputedStyle(a);
-        if (cs.overflowX === "visible" && cs.overflowY === "visible") continue;
-        const r = a.getBoundingClientRect();
-        const left = r.left + a.clientLeft;
-        const top = r.top + a.clientTop;
-        const scrolls = /auto|scroll/.test(cs.overflowX + cs.overflowY);
-        found.push({ el: a, box: { left, top, right: left + a.clientWidth, bottom: top + a.clientHeight }, scrolls });
+        if (cs.overflowX !== "visible" || cs.overflowY !== "visible") {
+          const r = a.getBoundingClientRect();
+          const left = r.left + a.clientLeft;
+          const top = r.top + a.clientTop;
+          const scrolls = /auto|scroll/.test(cs.overflowX + cs.overflowY);
+          found.push({ el: a, box: { left, top, right: left + a.clientWidth, bottom: top + a.clientHeight }, scrolls });
+        }
         if (cs.position === "fixed") break;
       }
       return found;
@@ -93,6 +97,9 @@ function layoutFaults(page: Page): Promise<string[]> {
       }
     };
     const banner = document.querySelector(".read-only-banner");
+    // An open popup of a property row lies over the rows under it while it
+    // is open, as a menu does; its own controls must show whole.
+    const inPopup = (e: Element) => e.closest(".prop-popup") !== null;
 
     for (const el of controls) {
       reveal(el);
@@ -122,7 +129,7 @@ function layoutFaults(page: Page): Promise<string[]> {
       ];
       for (const [x, y] of points) {
         const hit = document.elementFromPoint(x, y);
-        if (hit && hit !== el && !el.contains(hit)) {
+        if (hit && hit !== el && !el.contains(hit) && !(inPopup(hit) && !inPopup(el))) {
           const owner = hit.closest('button, input, select, textarea, a[href], [role="button"]');
           faults.push(`${what} is covered at (${Math.round(x)}, ${Math.round(y)}) by ${name(owner ?? hit)}`);
           break;
@@ -154,6 +161,7 @@ function layoutFaults(page: Page): Promise<string[]> {
         const a = boxes[i]!;
         const b = boxes[j]!;
         if (a.el.contains(b.el) || b.el.contains(a.el)) continue;
+        if (inPopup(a.el) !== inPopup(b.el)) continue;
         if (!empty(meet(a.box, b.box))) faults.push(`${name(a.el)} and ${name(b.el)} overlap`);
       }
     }
@@ -213,6 +221,27 @@ const REGIONS: Region[] = [
       await h.page.evaluate(() => window.__qs.app!.openScenePanel());
       await h.page.locator(".scene-panel").waitFor();
       await h.page.locator(".canvas-welcome").waitFor({ state: "attached" });
+    },
+  },
+  {
+    name: "scene panel with the callout strip",
+    async show(h) {
+      await startOn(h);
+      await h.page.evaluate(() => window.__qs.app!.openScenePanel());
+      await h.page.locator(".scene-panel").waitFor();
+      // The callout's strip holds the most groups.
+      await h.page.evaluate(() => window.__qs.app!.chooseTool("callout"));
+      await h.page.locator(".tool-strip.visible").waitFor();
+    },
+  },
+  {
+    name: "colour picker of the rectangle strip",
+    async show(h) {
+      await startOn(h);
+      await h.page.evaluate(() => window.__qs.app!.chooseTool("rect"));
+      await h.page.locator(".tool-strip.visible").waitFor();
+      await h.page.locator(".tool-strip .prop-dropdown > button", { hasText: "Color" }).click();
+      await h.page.locator(".tool-strip .prop-popup").waitFor();
     },
   },
   {

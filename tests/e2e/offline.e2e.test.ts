@@ -3,7 +3,7 @@
 // the cache's name and contents, a reload with no network, what is never
 // stored, and no worker over plain http or inside the desktop program.
 import assert from "node:assert/strict";
-import { cpSync, existsSync, mkdtempSync, rmSync } from "node:fs";
+import { cpSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
@@ -111,8 +111,6 @@ describe("the offline worker", () => {
   let plain: StaticServer;
   let broken: string;
   let page: Page;
-  // The files of the pre-cache list that the built web root holds.
-  const present = precacheList.filter((url) => existsSync(path.join(DIST, new URL(url, "https://root.invalid/").pathname)));
 
   const url = (relative: string, folder = "/") => new URL(relative, host.origin + folder).href;
 
@@ -157,8 +155,10 @@ describe("the offline worker", () => {
 
     const name = cacheName(url("./"));
     assert.equal(name, `quilorasketch-${encodeURIComponent(host.origin + "/")}-v10-approved-tagline`);
-    const held = await cacheHolds(page, name, present.map((u) => url(u)));
-    for (const u of present) assert.ok(held.includes(url(u)), `${u} is pre-cached`);
+    // The whole list, every file of which the built web root holds.
+    const held = await cacheHolds(page, name, precacheList.map((u) => url(u)));
+    assert.equal(precacheList.length, 23);
+    for (const u of precacheList) assert.ok(held.includes(url(u)), `${u} is pre-cached`);
     assert.ok(held.includes(url("./fonts/QuiloraFast-Regular.ttf?v=2")) && !held.includes(url("./fonts/QuiloraFast-Regular.ttf")), "the query is part of the address");
     assert.deepEqual(Object.keys(await cacheContents(page)).sort(), [name, cachePrefix(url("./second/")) + "v9-older", "someone-else"].sort());
   });
