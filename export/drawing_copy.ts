@@ -1,21 +1,17 @@
 // A copy of the drawing read for one export: the engine's export entry
 // points (ExportScene) over the scene as it is stored, with its pictures
-// decoded on a platform of its own. Frames can be left out of its pictures
-// and its ink made printable without the drawing on screen changing.
-import type { DrawingEngine } from "../workspace/engine/drawing_engine";
-import { PictureEntry, type PictureCopy } from "../workspace/engine/picture_store";
+// decoded by the page on a platform of its own. It is read in the exports'
+// worker, or on the page where there is no such worker. Frames can be left
+// out of its pictures and its ink made printable without the drawing on
+// screen changing.
 import { PagePlatform } from "../workspace/engine/platform";
-import { picturesIn, replayDisplayList, type ScaledPicture } from "../workspace/engine/renderer";
+import { picturesIn, replayDisplayList, type PictureLookup, type ScaledPicture } from "../workspace/engine/renderer";
 import type { EngineModule } from "../workspace/engine/types";
+import type { PictureCopyOf, PictureService, SceneRect } from "./export_protocol";
 import type { DisplayPicture } from "./raster";
 import type { PrintSettings } from "./print_settings";
 
-export interface SceneRect {
-  left: number;
-  top: number;
-  width: number;
-  height: number;
-}
+export type { SceneRect } from "./export_protocol";
 
 export interface FrameInfo extends SceneRect {
   name: string;
@@ -84,31 +80,68 @@ export function exportModule(module: EngineModule): ExportModule {
   return module as unknown as ExportModule;
 }
 
+// The platform of a copy: the page's own measures of text, with the
+// pictures decoded by the picture service; the copy's handles are the
+// service's picture numbers.
+export class CopyPlatform extends PagePlatform {
+  private readonly sizes = new Map<number, { width: number; height: number }>();
+
+  constructor(
+    private readonly module: () => EngineModule | undefined,
+    readonly service: PictureService,
+  ) {
+    super(module);
+  }
+
+  override decodePicture(requestId: number, dataUrl: string): void {
+    void this.service.decode(dataUrl).then(
+      (size) => this.answer(requestId, size),
+      () => this.answer(requestId, null),
+    );
+  }
+
+  override releasePicture(): void {
+    // The service lets the pictures go with the copy.
+  }
+
+  // No picture is drawn from the platform: the copy draws from copies.
+  override picture(): undefined {
+    return undefined;
+  }
+
+  private answer(requestId: number, size: { picture: number; width: number; height: number } | null): void {
+    const module = this.module();
+    if (!module) return;
+    if (size) this.sizes.set(size.picture, size);
+    if (size) module.pictureDecoded(requestId, size.picture, size.width, size.height);
+    else module.pictureDecoded(requestId, -1, 0, 0);
+  }
+}
+
 export class DrawingCopy {
   readonly module: ExportModule;
-  private readonly platform: PagePlatform;
+  private readonly platform: CopyPlatform;
   private readonly scene: ExportSceneHandle;
   // The drawing surface's size in canvas pixels.
   readonly canvasWidth: number;
   readonly canvasHeight: number;
-  // By handle, the copy each picture is drawn from and the scale of the
-  // picture's own size it was made for; every copy made is let go in
-  // release().
-  private readonly copies = new Map<number, { copy: PictureCopy; scale: number }>();
-  private readonly made: PictureCopy[] = [];
+  // By picture, the copy it is drawn from and the scale of the picture's
+  // own size it was made for; every copy made is let go in release().
+  private readonly copies = new Map<number, { image: CanvasImageSource; scale: number; asked: number }>();
+  private readonly made: PictureCopyOf[] = [];
 
-  private constructor(engine: DrawingEngine) {
-    this.module = exportModule(engine.module);
-    this.platform = new PagePlatform(() => engine.module);
+  private constructor(module: EngineModule, service: PictureService, canvasWidth: number, canvasHeight: number) {
+    this.module = exportModule(module);
+    this.platform = new CopyPlatform(() => module, service);
     this.scene = new this.module.ExportScene(this.platform);
-    this.canvasWidth = engine.host.clientWidth;
-    this.canvasHeight = engine.host.clientHeight;
+    this.canvasWidth = canvasWidth;
+    this.canvasHeight = canvasHeight;
   }
 
-  // The drawing as the engine holds it now, read with its pictures.
-  static async read(engine: DrawingEngine): Promise<DrawingCopy> {
-    const copy = new DrawingCopy(engine);
-    const text = engine.serialize();
+  // The drawing read from its stored text (pictures named by their keys
+  // are decoded by the service).
+  static async read(module: EngineModule, service: PictureService, text: string, canvasWidth: number, canvasHeight: number): Promise<DrawingCopy> {
+    const copy = new DrawingCopy(module, service, canvasWidth, canvasHeight);
     try {
       await new Promise<void>((resolve, reject) => copy.scene.load(text, (error) => (error ? reject(new Error("Could not create this output.")) : resolve())));
     } catch (e) {
@@ -151,25 +184,23 @@ export class DrawingCopy {
     // else runs.
     const ops = r.ops.slice();
     const strings = [...r.strings];
-    const entryOf = (handle: number) => {
-      const p = this.platform.picture(handle);
-      return p instanceof PictureEntry ? p : null;
-    };
-    for (const [handle, scale] of drawnScales(ops, strings, entryOf)) {
+    const wanted: [number, number][] = [];
+    for (const [handle, scale] of drawnScales(ops, strings)) {
       const known = this.copies.get(handle);
-      if (known && known.scale >= scale) continue;
-      const copy = await entryOf(handle)?.copyAt(scale);
-      if (!copy) continue;
-      this.made.push(copy);
-      this.copies.set(handle, { copy, scale });
+      if (!known || known.asked < scale) wanted.push([handle, scale]);
+    }
+    if (wanted.length > 0) {
+      const asked = new Map(wanted);
+      for (const copy of await this.platform.service.copies(wanted)) {
+        this.made.push(copy);
+        this.copies.set(copy.picture, { image: copy.image, scale: copy.scale, asked: asked.get(copy.picture) ?? copy.scale });
+      }
     }
     const copies = this.copies;
-    const pictures = (handle: number): CanvasImageSource | ScaledPicture | undefined => {
+    const pictures: PictureLookup = (handle: number): CanvasImageSource | ScaledPicture | undefined => {
       const known = copies.get(handle);
-      if (known) return known.copy;
-      // Never told the size it is drawn at here: that is the screen's.
-      const p = this.platform.picture(handle);
-      return p instanceof PictureEntry ? { image: p.image, scale: p.scale } : p;
+      if (!known) return undefined;
+      return known.scale === 1 ? known.image : { image: known.image, scale: known.scale };
     };
     return { ops, strings, width: r.width, height: r.height, pictures };
   }
@@ -186,13 +217,13 @@ export class DrawingCopy {
   }
 }
 
-// The largest scale of its own size at which the list draws each picture
-// of the store, by handle: the list replayed on a surface of one pixel,
-// its pictures standing in by nothing that only notes the scale asked.
-function drawnScales(ops: Float64Array, strings: string[], entryOf: (handle: number) => PictureEntry | null): Map<number, number> {
+// The largest scale of its own size at which the list draws each picture,
+// by handle: the list replayed on a surface of one pixel, its pictures
+// standing in by nothing that only notes the scale asked.
+function drawnScales(ops: Float64Array, strings: string[]): Map<number, number> {
   const scales = new Map<number, number>();
-  // A list that shows no picture of the store needs no replay.
-  if (!picturesIn(ops).some((handle) => entryOf(handle))) return scales;
+  // A list that shows no picture needs no replay.
+  if (picturesIn(ops).length === 0) return scales;
   let ctx: CanvasRenderingContext2D | null = null;
   if (typeof OffscreenCanvas === "function") ctx = new OffscreenCanvas(1, 1).getContext("2d") as unknown as CanvasRenderingContext2D | null;
   if (!ctx && typeof document !== "undefined") {
@@ -205,6 +236,6 @@ function drawnScales(ops: Float64Array, strings: string[], entryOf: (handle: num
   const note = (handle: number) => (scale: number) => {
     if (Number.isFinite(scale) && scale > (scales.get(handle) ?? 0)) scales.set(handle, scale);
   };
-  replayDisplayList(ctx, ops, strings, (handle) => (entryOf(handle) ? { image: null, scale: 1, want: note(handle) } : undefined));
+  replayDisplayList(ctx, ops, strings, (handle) => ({ image: null, scale: 1, want: note(handle) }));
   return scales;
 }

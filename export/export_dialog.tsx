@@ -37,19 +37,34 @@ export interface ExportDialogProps {
   mode: ExportMode;
   onMode: (mode: ExportMode) => void;
   frameCount: number;
-  onPrint: () => Promise<void>;
-  onExport: (format: ExportFormat, area: ExportArea, multiplier: number, settings: PrintSettings | undefined) => Promise<void>;
-  onFramesExport: (kind: FramesKind, multiplier: number) => Promise<void>;
+  // Each action tells how far it has come: `done` of `total` steps.
+  onPrint: (progress: (done: number, total: number) => void) => Promise<void>;
+  onExport: (format: ExportFormat, area: ExportArea, multiplier: number, settings: PrintSettings | undefined, progress: (done: number, total: number) => void) => Promise<void>;
+  onFramesExport: (kind: FramesKind, multiplier: number, progress: (done: number, total: number) => void) => Promise<void>;
   onChooseWindow: () => void;
   // Tells the shell whether closing is allowed now (not while busy).
   onBusy: (busy: boolean) => void;
+}
+
+// Number formats by locale: making one takes far longer than using it.
+const numberFormats = new Map<string, Intl.NumberFormat>();
+
+function numberFormat(locale?: string): Intl.NumberFormat {
+  const key = locale ?? "";
+  let format = numberFormats.get(key);
+  if (!format) {
+    format = new Intl.NumberFormat(locale);
+    numberFormats.set(key, format);
+  }
+  return format;
 }
 
 // The note under the paper settings.
 export function paperNote(paper: ExportModule, settings: PrintSettings, locale?: string): string {
   const g = paper.exportPageGeometry(settings);
   const b = paper.exportPagePixelBudget(settings);
-  const n = (x: number) => x.toLocaleString(locale);
+  const format = numberFormat(locale);
+  const n = (x: number) => format.format(x);
   let text = `${g.width} × ${g.height} inches · ${n(b.width)} × ${n(b.height)} px`;
   if (b.limited) text += ` · limited to ${Math.floor(b.dpi)} DPI for this sheet`;
   return `${text}. Fits the chosen area to one page.`;
@@ -61,6 +76,8 @@ export function ExportDialog(props: ExportDialogProps) {
   const [multiplier, setMultiplier] = useState(2);
   const [usePaper, setUsePaper] = useState(true);
   const [busy, setBusy] = useState(false);
+  // How far the action in progress has come, 0 to 1.
+  const [progress, setProgress] = useState(0);
   const [error, setError] = useState("");
   const alive = useRef(true);
   useEffect(
@@ -75,13 +92,17 @@ export function ExportDialog(props: ExportDialogProps) {
   const paperShown = !exporting || ((format === "png" || format === "pdf") && usePaper);
   const blocked = area === "custom" && !props.hasWindow && !dxf;
 
-  const run = (action: () => Promise<void>) => {
+  const run = (action: (progress: (done: number, total: number) => void) => Promise<void>) => {
     setBusy(true);
+    setProgress(0);
     props.onBusy(true);
     setError("");
+    const onProgress = (done: number, total: number) => {
+      if (alive.current && total > 0) setProgress(Math.min(1, done / total));
+    };
     let running: Promise<void>;
     try {
-      running = action();
+      running = action(onProgress);
     } catch (e) {
       running = Promise.reject(e);
     }
@@ -98,7 +119,7 @@ export function ExportDialog(props: ExportDialogProps) {
 
   const primaryText = busy ? "Preparing…" : exporting ? `Export ${format.toUpperCase()}` : "Open print dialog";
   const primary = () =>
-    run(() => (exporting ? props.onExport(format, area, multiplier, paperShown ? settings : undefined) : props.onPrint()));
+    run((onProgress) => (exporting ? props.onExport(format, area, multiplier, paperShown ? settings : undefined, onProgress) : props.onPrint(onProgress)));
 
   return (
     <div class="paper-dialog">
@@ -237,12 +258,18 @@ export function ExportDialog(props: ExportDialogProps) {
           {primaryText}
         </button>
       </div>
+      {busy && (
+        <div class="paper-progress">
+          <progress aria-label="Export progress" max={100} value={Math.round(progress * 100)} />
+          <span>{`${Math.round(progress * 100)} %`}</span>
+        </div>
+      )}
       {exporting && frameCount > 0 && (
         <div class="paper-frames">
           <span class="prop-label">{`Frames / slides (${frameCount})`}</span>
           <div class="paper-actions">
             {(["png", "pdf", "pptx"] as const).map((kind) => (
-              <button key={kind} type="button" class="btn" disabled={busy} onClick={() => run(() => props.onFramesExport(kind, multiplier))}>
+              <button key={kind} type="button" class="btn" disabled={busy} onClick={() => run((onProgress) => props.onFramesExport(kind, multiplier, onProgress))}>
                 {kind.toUpperCase()}
               </button>
             ))}

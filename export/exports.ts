@@ -1,23 +1,27 @@
-// The exports of the workspace: pictures, SVG, PDF, DXF, pages laid on
-// paper, the frames as an archive, a PDF or a presentation, the print
-// window and the picture on the clipboard. Each reads its own copy of the
-// drawing (DrawingCopy), asks the engine's writers for the file and hands
-// it back as a file with its name (`ExportFile`), which the caller hands to
-// the user. Every failure is an error whose message is the sentence shown
-// to the user; no file is made then.
+// The exports of the workspace as the page runs them: pictures, SVG, PDF,
+// DXF, pages laid on paper, the frames as an archive, a PDF or a
+// presentation, the print window and the picture on the clipboard. Each
+// file is made from the drawing as stored (ExportRunner: in the exports'
+// worker, export_jobs.ts); the page embeds the fonts and pictures of an
+// SVG and hands the file back with its name (`ExportFile`), which the
+// caller hands to the user. Every failure is an error whose message is the
+// sentence shown to the user; no file is made then.
 import type { DrawingEngine } from "../workspace/engine/drawing_engine";
+import { pictureStore } from "../workspace/engine/picture_store";
 import { bytesToBase64 } from "./bytes";
-import { DrawingCopy, type FrameInfo, type PdfPageInput, type SceneRect } from "./drawing_copy";
+import { exportModule } from "./drawing_copy";
+import { exportRunner, type ExportSource } from "./export_client";
+import { NO_PAGE, OUTPUT_FAILED, type Progress } from "./export_jobs";
+import type { ExportOutput, ExportTask, RectOf, SceneRect } from "./export_protocol";
 import type { PrintSettings } from "./print_settings";
-import { displaySource, rasterPdfImage, rasterPng, type RasterSource } from "./raster";
 import { embedSvgFonts, pageFontFetch, type FontFetch } from "./svg_fonts";
-import { framesArchive, presentationPackage } from "./zip_archive";
+
+export { NO_PAGE, OUTPUT_FAILED, type Progress } from "./export_jobs";
+export type { RectOf } from "./export_protocol";
 
 export const FALLBACK_BASE_NAME = "Quilora Sketch";
-export const NO_PAGE = "Could not prepare a page.";
 export const NO_PRINT_WINDOW = "Allow the print window to open, then try again.";
 export const PRINT_PAGE_FAILED = "Could not load the print page.";
-export const OUTPUT_FAILED = "Could not create this output.";
 
 // --- downloads ---
 
@@ -85,142 +89,92 @@ function bytesBlob(bytes: Uint8Array, type: string): Blob {
   return new Blob([bytes as Uint8Array<ArrayBuffer>], { type });
 }
 
-// --- pictures ---
+// --- making the files ---
 
-// The region's picture at `multiplier`, refused before anything is drawn
-// when it would be too large (or too small) to make.
-async function regionSource(copy: DrawingCopy, rect: SceneRect, multiplier: number, background: string, withoutFrames = false): Promise<RasterSource> {
-  const picture = await copy.picture(rect, multiplier, background, withoutFrames);
-  const problem = copy.sizeProblem(picture.width, picture.height);
-  if (problem) throw new Error(problem);
-  return displaySource(picture, isOpaqueColour(background));
+function sourceOf(engine: DrawingEngine): ExportSource {
+  return {
+    module: engine.module,
+    sceneBytes: () => engine.storedSceneBytes(),
+    canvasWidth: engine.host.clientWidth,
+    canvasHeight: engine.host.clientHeight,
+  };
 }
 
-// The paper colours are opaque hex colours; anything else may let the
-// transparent canvas show.
-function isOpaqueColour(colour: string): boolean {
-  return /^#[0-9a-f]{6}$/i.test(colour);
+function make(engine: DrawingEngine, task: ExportTask, progress?: Progress): Promise<ExportOutput> {
+  return exportRunner().run(sourceOf(engine), task, progress);
 }
 
-async function withCopy<T>(engine: DrawingEngine, run: (copy: DrawingCopy) => Promise<T> | T): Promise<T> {
-  const copy = await DrawingCopy.read(engine);
-  try {
-    return await run(copy);
-  } finally {
-    copy.release();
-  }
+async function bytesOf(engine: DrawingEngine, task: ExportTask, progress?: Progress): Promise<Uint8Array> {
+  const output = await make(engine, task, progress);
+  if (output.kind !== "bytes") throw new Error(OUTPUT_FAILED);
+  return output.bytes;
 }
 
-function pdfBytes(copy: DrawingCopy, pages: PdfPageInput[]): Uint8Array {
-  const r = copy.module.exportImagePdf(pages, Date.now());
-  if (!r.bytes || r.error) throw new Error(r.error || OUTPUT_FAILED);
-  return r.bytes;
-}
-
-// Where an export's rectangle comes from: the drawing copy answers the
-// whole drawing and the selection.
-export type RectOf = (copy: DrawingCopy) => SceneRect;
-
-export const wholeDrawing: RectOf = (copy) => copy.drawingBounds();
+export const wholeDrawing: RectOf = { kind: "drawing" };
 
 // The selection's bounds, or the whole drawing without a selection.
 export function selectionOrDrawing(ids: string[]): RectOf {
-  return (copy) => copy.selectionBounds(ids) ?? copy.drawingBounds();
+  return { kind: "selection", ids };
 }
 
 export function fixedRect(rect: SceneRect): RectOf {
-  return () => rect;
+  return { kind: "fixed", rect };
 }
 
 // --- single files ---
 
-export async function exportPng(engine: DrawingEngine, rectOf: RectOf, multiplier: number, name: string, paper: string): Promise<ExportFile> {
-  const png = await withCopy(engine, async (copy) => rasterPng(await regionSource(copy, rectOf(copy), multiplier, paper)));
+export async function exportPng(engine: DrawingEngine, rectOf: RectOf, multiplier: number, name: string, paper: string, progress?: Progress): Promise<ExportFile> {
+  const png = await bytesOf(engine, { kind: "png", rect: rectOf, multiplier, paper }, progress);
   return exportFile(bytesBlob(png, "image/png"), `${name}.png`, "png");
 }
 
-export async function exportSvg(engine: DrawingEngine, rectOf: RectOf, name: string, paper: string, fetchFont: FontFetch = pageFontFetch()): Promise<ExportFile> {
-  const text = await withCopy(engine, (copy) => {
-    const svg = copy.svg(rectOf(copy), paper);
-    if (svg.error) throw new Error(svg.error);
-    return embedSvgFonts(svg, fetchFont);
-  });
-  return exportFile(new Blob([text], { type: "image/svg+xml" }), `${name}.svg`, "svg");
+// The characters XML attribute values escape, as the SVG writer escapes
+// the addresses of pictures.
+const XML_ESCAPES: Record<string, string> = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&apos;", "\t": " ", "\n": " ", "\r": " " };
+
+// The SVG text in parts, every picture named by its key given its data URL
+// (parts, so that large pictures are not copied into one text again).
+export function svgWithPictures(text: string): BlobPart[] {
+  const parts: BlobPart[] = [];
+  const pattern = /data:[^"';,]*;qs-picture=[0-9a-f]+-\d+,/g;
+  let copied = 0;
+  let match: RegExpExecArray | null;
+  while ((match = pattern.exec(text))) {
+    const url = pictureStore.urlOf(match[0]);
+    if (url === match[0]) continue;
+    parts.push(text.slice(copied, match.index), url.replace(/[&<>"'\t\n\r]/g, (c) => XML_ESCAPES[c]!));
+    copied = match.index + match[0].length;
+  }
+  parts.push(copied === 0 ? text : text.slice(copied));
+  return parts;
 }
 
-export async function exportPdf(engine: DrawingEngine, rectOf: RectOf, name: string, paper: string): Promise<ExportFile> {
-  const bytes = await withCopy(engine, async (copy) => {
-    const rect = rectOf(copy);
-    const image = await rasterPdfImage(await regionSource(copy, rect, 2, paper));
-    return pdfBytes(copy, [{ width: rect.width, height: rect.height, image }]);
-  });
+export async function exportSvg(
+  engine: DrawingEngine,
+  rectOf: RectOf,
+  name: string,
+  paper: string,
+  fetchFont: FontFetch = pageFontFetch(),
+  progress?: Progress,
+): Promise<ExportFile> {
+  const output = await make(engine, { kind: "svg", rect: rectOf, paper }, progress);
+  if (output.kind !== "svg") throw new Error(OUTPUT_FAILED);
+  const text = await embedSvgFonts(output, fetchFont);
+  return exportFile(new Blob(svgWithPictures(text), { type: "image/svg+xml" }), `${name}.svg`, "svg");
+}
+
+export async function exportPdf(engine: DrawingEngine, rectOf: RectOf, name: string, paper: string, progress?: Progress): Promise<ExportFile> {
+  const bytes = await bytesOf(engine, { kind: "pdf", rect: rectOf, paper }, progress);
   return exportFile(bytesBlob(bytes, "application/pdf"), `${name}.pdf`, "pdf");
 }
 
-export async function exportDxf(engine: DrawingEngine, name: string): Promise<{ file: ExportFile; exported: number; skipped: number }> {
-  const r = await withCopy(engine, (copy) => copy.dxf());
-  if (r.error) throw new Error(r.error);
+export async function exportDxf(engine: DrawingEngine, name: string, progress?: Progress): Promise<{ file: ExportFile; exported: number; skipped: number }> {
+  const r = await make(engine, { kind: "dxf" }, progress);
+  if (r.kind !== "dxf") throw new Error(OUTPUT_FAILED);
   return { file: exportFile(new Blob([r.text], { type: "application/dxf" }), `${name}.dxf`, "dxf"), exported: r.exported, skipped: r.skipped };
 }
 
 // --- paper ---
-
-export interface PageSheet {
-  source: RasterSource;
-  width: number;
-  height: number;
-  dpi: number;
-  limited: boolean;
-}
-
-// The rectangle laid on the sheet of the settings: the page colour over
-// the whole sheet, the region fitted into the printable area, drawn once
-// at the size it takes there; on white paper pale ink is drawn dark.
-export async function pageSheet(copy: DrawingCopy, rect: SceneRect, settings: PrintSettings, canvasColour: string): Promise<PageSheet> {
-  const m = copy.module;
-  const budget = m.exportPagePixelBudget(settings);
-  const geometry = m.exportPageGeometry(settings);
-  const white = settings.background === "white";
-  const pageColour = white ? "#ffffff" : canvasColour || "#ffffff";
-  const marginPx = geometry.margin * budget.dpi;
-  const fit = m.exportContainFit(rect, budget.width - 2 * marginPx, budget.height - 2 * marginPx);
-  const multiplier = fit.width / Math.max(1, rect.width);
-  if (white) copy.printableInk();
-  const region = await copy.picture(rect, multiplier, pageColour);
-  const x = marginPx + fit.x;
-  const y = marginPx + fit.y;
-  const draw = displaySource(region).draw;
-  return {
-    width: budget.width,
-    height: budget.height,
-    dpi: budget.dpi,
-    limited: budget.limited,
-    source: {
-      width: budget.width,
-      height: budget.height,
-      opaque: isOpaqueColour(pageColour),
-      draw: (ctx) => {
-        ctx.fillStyle = pageColour;
-        ctx.fillRect(0, 0, budget.width, budget.height);
-        ctx.save();
-        ctx.translate(x, y);
-        ctx.beginPath();
-        ctx.rect(0, 0, fit.width, fit.height);
-        ctx.clip();
-        draw(ctx);
-        ctx.restore();
-      },
-    },
-  };
-}
-
-// The sheet as a PNG that states its resolution.
-async function sheetPng(copy: DrawingCopy, sheet: PageSheet): Promise<Uint8Array> {
-  const png = await rasterPng(sheet.source, NO_PAGE);
-  const withDpi = copy.module.exportSetPngDpi(png, sheet.dpi);
-  if (!withDpi) throw new Error(NO_PAGE);
-  return withDpi;
-}
 
 export async function exportPage(
   engine: DrawingEngine,
@@ -229,14 +183,9 @@ export async function exportPage(
   name: string,
   format: "png" | "pdf",
   paper: string,
+  progress?: Progress,
 ): Promise<ExportFile> {
-  const bytes = await withCopy(engine, async (copy) => {
-    const sheet = await pageSheet(copy, rectOf(copy), settings, paper);
-    if (format === "png") return sheetPng(copy, sheet);
-    const geometry = copy.module.exportPageGeometry(settings);
-    const image = await rasterPdfImage(sheet.source, NO_PAGE);
-    return pdfBytes(copy, [{ width: geometry.width * 72, height: geometry.height * 72, image }]);
-  });
+  const bytes = await bytesOf(engine, { kind: "page", rect: rectOf, settings, format, paper }, progress);
   return exportFile(bytesBlob(bytes, format === "png" ? "image/png" : "application/pdf"), `${name}.${format}`, format);
 }
 
@@ -261,15 +210,13 @@ export function printPageHtml(url: string, widthIn: number, heightIn: number): s
 // handled), lays the rectangle on the sheet, writes the print page into
 // the window and asks it to print. The window stays open afterwards; on a
 // failure it is closed.
-export async function printDrawing(engine: DrawingEngine, rectOf: RectOf, settings: PrintSettings, paper: string): Promise<void> {
+export async function printDrawing(engine: DrawingEngine, rectOf: RectOf, settings: PrintSettings, paper: string, progress?: Progress): Promise<void> {
   const win = window.open("", "_blank");
   if (!win) throw new Error(NO_PRINT_WINDOW);
   try {
     win.document.write("<!doctype html><title>Preparing print…</title><p>Preparing your page…</p>");
-    const { png, geometry } = await withCopy(engine, async (copy) => {
-      const sheet = await pageSheet(copy, rectOf(copy), settings, paper);
-      return { png: await sheetPng(copy, sheet), geometry: copy.module.exportPageGeometry(settings) };
-    });
+    const png = await bytesOf(engine, { kind: "page", rect: rectOf, settings, format: "png", paper }, progress);
+    const geometry = exportModule(engine.module).exportPageGeometry(settings);
     const doc = win.document;
     doc.open();
     doc.write(printPageHtml(`data:image/png;base64,${bytesToBase64(png)}`, geometry.width, geometry.height));
@@ -298,7 +245,7 @@ export async function printDrawing(engine: DrawingEngine, rectOf: RectOf, settin
 export async function copyPng(engine: DrawingEngine, paper: string): Promise<boolean> {
   try {
     if (typeof ClipboardItem !== "function" || !navigator.clipboard?.write) return false;
-    const picture = withCopy(engine, async (copy) => rasterPng(await regionSource(copy, copy.drawingBounds(), 2, paper))).then((png) => bytesBlob(png, "image/png"));
+    const picture = bytesOf(engine, { kind: "png", rect: wholeDrawing, multiplier: 2, paper }).then((png) => bytesBlob(png, "image/png"));
     // A failed picture must not be left unhandled while the clipboard
     // waits for it.
     picture.catch(() => {});
@@ -312,58 +259,32 @@ export async function copyPng(engine: DrawingEngine, paper: string): Promise<boo
 
 // --- frames ---
 
-export function listFrames(copy: DrawingCopy, baseName: string): FrameInfo[] {
-  return copy.frames(baseName);
-}
-
-function frameRect(f: FrameInfo): SceneRect {
-  return { left: f.left, top: f.top, width: f.width, height: f.height };
-}
-
 // The file and the number of frames in it; nothing without frames.
 export interface FramesFile {
   file: ExportFile;
   count: number;
 }
 
-export async function exportFramesPng(engine: DrawingEngine, name: string, multiplier: number, paper: string): Promise<FramesFile | null> {
-  const archive = await withCopy(engine, async (copy) => {
-    const frames = copy.frames(name);
-    if (frames.length === 0) return null;
-    const entries: { entryName: string; png: Uint8Array }[] = [];
-    for (const f of frames) entries.push({ entryName: f.entryName, png: await rasterPng(await regionSource(copy, frameRect(f), multiplier, paper, true)) });
-    return { bytes: framesArchive(entries, new Date()), count: frames.length };
-  });
+async function framesOf(engine: DrawingEngine, format: "png" | "pdf" | "pptx", name: string, multiplier: number, paper: string, progress?: Progress): Promise<{ bytes: Uint8Array; count: number } | null> {
+  const output = await make(engine, { kind: "frames", format, name, multiplier, paper, now: Date.now() }, progress);
+  if (output.kind !== "frames") throw new Error(OUTPUT_FAILED);
+  return output.bytes && output.count > 0 ? { bytes: output.bytes, count: output.count } : null;
+}
+
+export async function exportFramesPng(engine: DrawingEngine, name: string, multiplier: number, paper: string, progress?: Progress): Promise<FramesFile | null> {
+  const archive = await framesOf(engine, "png", name, multiplier, paper, progress);
   if (!archive) return null;
   return { file: exportFile(bytesBlob(archive.bytes, "application/zip"), `${name}-frames.zip`, "zip"), count: archive.count };
 }
 
-export async function exportFramesPdf(engine: DrawingEngine, name: string, paper: string): Promise<FramesFile | null> {
-  const pdf = await withCopy(engine, async (copy) => {
-    const frames = copy.frames(name);
-    if (frames.length === 0) return null;
-    const pages: PdfPageInput[] = [];
-    for (const f of frames) pages.push({ width: f.width, height: f.height, image: await rasterPdfImage(await regionSource(copy, frameRect(f), 2, paper, true)) });
-    return { bytes: pdfBytes(copy, pages), count: frames.length };
-  });
+export async function exportFramesPdf(engine: DrawingEngine, name: string, paper: string, progress?: Progress): Promise<FramesFile | null> {
+  const pdf = await framesOf(engine, "pdf", name, 2, paper, progress);
   if (!pdf) return null;
   return { file: exportFile(bytesBlob(pdf.bytes, "application/pdf"), `${name}-slides.pdf`, "pdf"), count: pdf.count };
 }
 
-export async function exportFramesPptx(engine: DrawingEngine, name: string, paper: string): Promise<FramesFile | null> {
-  const deck = await withCopy(engine, async (copy) => {
-    const frames = copy.frames(name);
-    if (frames.length === 0) return null;
-    const media: Uint8Array[] = [];
-    for (const f of frames) media.push(await rasterPng(await regionSource(copy, frameRect(f), 2, paper, true)));
-    const now = Date.now();
-    const parts = copy.module.exportPptxParts(
-      frames.map((f) => ({ frameWidth: f.width, frameHeight: f.height, name: f.name })),
-      paper,
-      now,
-    );
-    return { bytes: presentationPackage(parts, media, (i) => copy.module.exportPptxMediaPath(i), new Date(now)), count: frames.length };
-  });
+export async function exportFramesPptx(engine: DrawingEngine, name: string, paper: string, progress?: Progress): Promise<FramesFile | null> {
+  const deck = await framesOf(engine, "pptx", name, 2, paper, progress);
   if (!deck) return null;
   return {
     file: exportFile(bytesBlob(deck.bytes, "application/vnd.openxmlformats-officedocument.presentationml.presentation"), `${name}-slides.pptx`, "pptx"),

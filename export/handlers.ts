@@ -21,6 +21,7 @@ import {
   wholeDrawing,
   type ExportFile,
   type FramesFile,
+  type Progress,
   type RectOf,
 } from "./exports";
 import type { ExportArea, PaperWindow, PrintSettings } from "./print_settings";
@@ -71,7 +72,7 @@ export function areaRect(host: ExportHost, area: ExportArea): RectOf {
   return wholeDrawing;
 }
 
-export async function runExport(host: ExportHost, format: ExportFormat, area: ExportArea, multiplier: number, settings?: PrintSettings): Promise<void> {
+export async function runExport(host: ExportHost, format: ExportFormat, area: ExportArea, multiplier: number, settings?: PrintSettings, progress?: Progress): Promise<void> {
   const engine = host.engine();
   if (!engine) return;
   const name = baseNameOf(host.sceneName());
@@ -79,15 +80,15 @@ export async function runExport(host: ExportHost, format: ExportFormat, area: Ex
   const rectOf = areaRect(host, format === "dxf" ? "full" : area);
   let file: ExportFile;
   if (settings && (format === "png" || format === "pdf")) {
-    file = await exportPage(engine, rectOf, settings, name, format, paper);
+    file = await exportPage(engine, rectOf, settings, name, format, paper, progress);
   } else if (format === "png") {
-    file = await exportPng(engine, rectOf, multiplier, name, paper);
+    file = await exportPng(engine, rectOf, multiplier, name, paper, progress);
   } else if (format === "svg") {
-    file = await exportSvg(engine, rectOf, name, paper);
+    file = await exportSvg(engine, rectOf, name, paper, undefined, progress);
   } else if (format === "pdf") {
-    file = await exportPdf(engine, rectOf, name, paper);
+    file = await exportPdf(engine, rectOf, name, paper, progress);
   } else {
-    const dxf = await exportDxf(engine, name);
+    const dxf = await exportDxf(engine, name, progress);
     if (!(await handOver(host, dxf.file))) return;
     const { exported, skipped } = dxf;
     host.closeDialog();
@@ -101,7 +102,7 @@ export async function runExport(host: ExportHost, format: ExportFormat, area: Ex
 
 // The print window opens before anything else is done, while the click is
 // still being handled.
-export function runPrint(host: ExportHost): Promise<void> {
+export function runPrint(host: ExportHost, progress?: Progress): Promise<void> {
   const engine = host.engine();
   if (!engine) return Promise.resolve();
   let rectOf: RectOf;
@@ -110,18 +111,22 @@ export function runPrint(host: ExportHost): Promise<void> {
   } catch (e) {
     return Promise.reject(e);
   }
-  return printDrawing(engine, rectOf, host.printSettings(), host.paperColour());
+  return printDrawing(engine, rectOf, host.printSettings(), host.paperColour(), progress);
 }
 
 const FRAME_WORDS: Record<FramesKind, string> = { png: "PNG frames", pdf: "PDF slides", pptx: "PPTX slides" };
 
-export async function runFramesExport(host: ExportHost, kind: FramesKind, multiplier: number): Promise<void> {
+export async function runFramesExport(host: ExportHost, kind: FramesKind, multiplier: number, progress?: Progress): Promise<void> {
   const engine = host.engine();
   if (!engine) return;
   const name = baseNameOf(host.sceneName());
   const paper = host.paperColour();
   const made: FramesFile | null =
-    kind === "png" ? await exportFramesPng(engine, name, multiplier, paper) : kind === "pdf" ? await exportFramesPdf(engine, name, paper) : await exportFramesPptx(engine, name, paper);
+    kind === "png"
+      ? await exportFramesPng(engine, name, multiplier, paper, progress)
+      : kind === "pdf"
+        ? await exportFramesPdf(engine, name, paper, progress)
+        : await exportFramesPptx(engine, name, paper, progress);
   if (!made || !(await handOver(host, made.file))) return;
   host.closeDialog();
   host.showToast(`Exported ${made.count} ${FRAME_WORDS[kind]}`);

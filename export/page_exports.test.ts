@@ -68,7 +68,9 @@ describe("page exports", () => {
   test("areas: a custom area needs its window; the base name falls back", () => {
     assert.throws(() => areaRect(host(), "custom"), { message: NO_WINDOW });
     const window = { left: 1, top: 2, width: 30, height: 40 };
-    assert.deepEqual(areaRect(host({ paperWindow: () => window }), "custom")(null as never), window);
+    assert.deepEqual(areaRect(host({ paperWindow: () => window }), "custom"), { kind: "fixed", rect: window });
+    assert.deepEqual(areaRect(host({ selectionIds: () => ["a", "b"] }), "selection"), { kind: "selection", ids: ["a", "b"] });
+    assert.deepEqual(areaRect(host(), "full"), { kind: "drawing" });
     assert.equal(baseNameOf(""), "Quilora Sketch");
     assert.equal(baseNameOf("Q3 plan"), "Q3 plan");
   });

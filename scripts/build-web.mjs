@@ -75,15 +75,16 @@ const fontsBesideAssets = {
 let outputs;
 // A worker of its own script, bundled with a hashed name; gives the
 // page's address of that script.
-/** @param {string} entry @param {string} out */
-async function buildWorker(entry, out) {
+// A module worker (`module`) may import the engine beside it at run time.
+/** @param {string} entry @param {string} out @param {boolean} [module] */
+async function buildWorker(entry, out, module = false) {
   const worker = await esbuild.build({
     absWorkingDir: root,
     entryPoints: [{ in: entry, out }],
     outdir: assets,
     entryNames: "[name]-[hash]",
     bundle: true,
-    format: "iife",
+    format: module ? "esm" : "iife",
     platform: "browser",
     target: "es2022",
     minify: true,
@@ -98,9 +99,12 @@ async function buildWorker(entry, out) {
 // learns their scripts' hashed names from the build.
 let sceneWorkerUrl;
 let rasterWorkerUrl;
+let exportWorkerUrl;
 try {
   sceneWorkerUrl = await buildWorker("store/scene_worker.ts", "scene-worker");
   rasterWorkerUrl = await buildWorker("workspace/engine/raster_worker.ts", "raster-worker");
+  // The exports' worker, started with the first export.
+  exportWorkerUrl = await buildWorker("export/export_worker.ts", "export-worker", true);
 } catch {
   process.exit(1);
 }
@@ -130,7 +134,12 @@ try {
     metafile: true,
     jsx: "automatic",
     jsxImportSource: "preact",
-    define: { QS_SCENE_WORKER: JSON.stringify(sceneWorkerUrl), QS_RASTER_WORKER: JSON.stringify(rasterWorkerUrl), QS_PDF_READER: JSON.stringify(pdfReaderUrl) },
+    define: {
+      QS_SCENE_WORKER: JSON.stringify(sceneWorkerUrl),
+      QS_RASTER_WORKER: JSON.stringify(rasterWorkerUrl),
+      QS_EXPORT_WORKER: JSON.stringify(exportWorkerUrl),
+      QS_PDF_READER: JSON.stringify(pdfReaderUrl),
+    },
     // The engine is loaded at run time; the fonts lie beside assets/.
     external: ["./assets/qsengine.mjs", "./qsengine.mjs"],
     plugins: [fontsBesideAssets],

@@ -790,9 +790,9 @@ export function AppRoot({ module }: AppRootProps) {
             mode={exportMode}
             onMode={(mode) => store.update({ exportMode: mode })}
             frameCount={frameCount}
-            onPrint={() => runPrint(exportHost)}
-            onExport={(format, area, multiplier, settings) => runExport(exportHost, format, area, multiplier, settings)}
-            onFramesExport={(kind, multiplier) => runFramesExport(exportHost, kind, multiplier)}
+            onPrint={(progress) => runPrint(exportHost, progress)}
+            onExport={(format, area, multiplier, settings, progress) => runExport(exportHost, format, area, multiplier, settings, progress)}
+            onFramesExport={(kind, multiplier, progress) => runFramesExport(exportHost, kind, multiplier, progress)}
             onChooseWindow={chooseWindow}
             onBusy={(busy) => {
               exportBusy.current = busy;

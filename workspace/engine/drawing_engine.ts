@@ -719,6 +719,13 @@ export class DrawingEngine {
     };
   }
 
+  // The scene as stored, in UTF-8, its pictures named by their keys: a
+  // copy of its own, made from the records the last commit wrote when
+  // nothing changed since.
+  storedSceneBytes(): Uint8Array {
+    return this.engine ? this.engine.committedSceneBytes().slice() : new Uint8Array();
+  }
+
   // A scene value read from text whose pictures are named by their keys,
   // with the pictures' data in their place (shared texts, not copies).
   withPictures<T>(scene: T): T {

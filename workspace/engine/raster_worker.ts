@@ -5,6 +5,7 @@
 // pictures it draws as bitmaps, and the page's font faces (a worker sees
 // none of the page's style sheets).
 import { replayDisplayList } from "./renderer";
+import { canLoadFaces, loadFontFaces } from "./worker_fonts";
 import type { RasterReply, RasterRequest } from "./sliced_raster";
 
 interface WorkerScope {
@@ -15,38 +16,11 @@ interface WorkerScope {
 
 const scope = self as unknown as WorkerScope;
 
-// Each face once, by its family, descriptors and source; settled when it
-// has loaded or failed (a face that fails draws with the fallback, as on
-// the page).
-const faces = new Map<string, Promise<unknown>>();
-
-function facesLoaded(request: RasterRequest): Promise<unknown> {
-  const set = scope.fonts;
-  if (!set || typeof FontFace !== "function") return Promise.resolve();
-  const loads: Promise<unknown>[] = [];
-  for (const face of request.fonts) {
-    const key = `${face.family}|${face.style}|${face.weight}|${face.source}`;
-    let load = faces.get(key);
-    if (!load) {
-      try {
-        const made = new FontFace(face.family, face.source, { style: face.style, weight: face.weight });
-        set.add(made);
-        load = made.load().catch(() => undefined);
-      } catch {
-        load = Promise.resolve();
-      }
-      faces.set(key, load);
-    }
-    loads.push(load);
-  }
-  return Promise.all(loads);
-}
-
 async function draw(request: RasterRequest): Promise<string | null> {
   // Without font faces here the texts would take another font: the page
   // draws the list instead.
-  if (request.fonts.length > 0 && (!scope.fonts || typeof FontFace !== "function")) return null;
-  await facesLoaded(request);
+  if (request.fonts.length > 0 && !canLoadFaces(scope)) return null;
+  await loadFontFaces(request.fonts, scope);
   const canvas = new OffscreenCanvas(request.width, request.height);
   const ctx = canvas.getContext("2d");
   if (!ctx) return null;

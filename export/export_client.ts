@@ -1,0 +1,221 @@
+// The page's side of the exports' worker: the worker is started with the
+// first export and stopped a few seconds after its last, which gives its
+// memory back; the page answers its questions about pictures and passes its
+// progress on. Where the page has no such worker (no workers, no offscreen
+// canvases or font faces in them, or the worker failed), the same export
+// runs on the page.
+import { pageFontSources } from "../workspace/engine/sliced_raster";
+import type { EngineModule } from "../workspace/engine/types";
+import { runJob, type Progress } from "./export_jobs";
+import type { ExportJob, ExportOutput, ExportTask, PageToWorker, WorkerToPage } from "./export_protocol";
+import { PagePictures } from "./page_pictures";
+
+// What the page needs of the worker; a test can give its own.
+export interface ExportPort {
+  postMessage(message: PageToWorker, transfer?: Transferable[]): void;
+  onmessage: ((event: MessageEvent<WorkerToPage>) => void) | null;
+  onerror: ((event: Event) => void) | null;
+  terminate(): void;
+}
+
+// A worker left without work this long is stopped.
+export const EXPORT_IDLE_MS = 3_000;
+
+// The worker stopped or could not start while it held an export: the
+// export is made again on the page.
+class WorkerLost extends Error {
+  constructor() {
+    super("Could not create this output.");
+  }
+}
+
+// What an export needs of the page: the drawing as stored and the size of
+// the drawing surface.
+export interface ExportSource {
+  module: EngineModule;
+  // The drawing as stored, in UTF-8: a copy of its own.
+  sceneBytes(): Uint8Array;
+  canvasWidth: number;
+  canvasHeight: number;
+}
+
+interface Running {
+  pictures: PagePictures;
+  progress: Progress;
+  done: (output: ExportOutput) => void;
+  fail: (error: Error) => void;
+}
+
+export class ExportRunner {
+  private worker: ExportPort | null = null;
+  private ready: Promise<boolean> | null = null;
+  private failed = false;
+  private nextId = 1;
+  private readonly running = new Map<number, Running>();
+  private idle: ReturnType<typeof setTimeout> | null = null;
+
+  constructor(
+    private readonly makeWorker: (() => ExportPort) | null,
+    private readonly idleMs = EXPORT_IDLE_MS,
+  ) {}
+
+  // Makes the task's file from the drawing as it is now.
+  async run(source: ExportSource, task: ExportTask, progress: Progress = () => {}): Promise<ExportOutput> {
+    const job: ExportJob = {
+      id: this.nextId++,
+      task,
+      scene: source.sceneBytes(),
+      canvasWidth: source.canvasWidth,
+      canvasHeight: source.canvasHeight,
+      fonts: pageFontSources(),
+    };
+    let pictures = new PagePictures();
+    try {
+      if (await this.started()) {
+        try {
+          return await this.inWorker(job, pictures, progress);
+        } catch (e) {
+          if (!(e instanceof WorkerLost)) throw e;
+          pictures.release();
+          pictures = new PagePictures();
+          job.scene = source.sceneBytes();
+        }
+      }
+      return await runJob(source.module, job, pictures, progress);
+    } finally {
+      pictures.release();
+      this.settle();
+    }
+  }
+
+  // Whether a worker is running now.
+  get active(): boolean {
+    return this.worker !== null;
+  }
+
+  private started(): Promise<boolean> {
+    if (this.failed || !this.makeWorker) return Promise.resolve(false);
+    if (this.idle !== null) clearTimeout(this.idle);
+    this.idle = null;
+    if (this.worker && this.ready) return this.ready;
+    let worker: ExportPort;
+    try {
+      worker = this.makeWorker();
+    } catch {
+      this.failed = true;
+      return Promise.resolve(false);
+    }
+    this.worker = worker;
+    this.ready = new Promise<boolean>((resolve) => {
+      worker.onmessage = (event) => {
+        const message = event.data;
+        if (message.type === "ready") {
+          if (!message.able) this.fail();
+          resolve(message.able);
+          return;
+        }
+        this.answer(worker, message);
+      };
+      worker.onerror = () => {
+        resolve(false);
+        this.fail();
+      };
+    });
+    return this.ready;
+  }
+
+  private inWorker(job: ExportJob, pictures: PagePictures, progress: Progress): Promise<ExportOutput> {
+    const worker = this.worker;
+    if (!worker) return Promise.reject(new WorkerLost());
+    return new Promise<ExportOutput>((done, fail) => {
+      this.running.set(job.id, { pictures, progress, done, fail });
+      try {
+        worker.postMessage({ type: "job", job }, [job.scene.buffer]);
+      } catch {
+        this.running.delete(job.id);
+        fail(new WorkerLost());
+      }
+    });
+  }
+
+  private answer(worker: ExportPort, message: WorkerToPage): void {
+    if (message.type === "ready") return;
+    const running = this.running.get(message.job);
+    if (!running) return;
+    if (message.type === "decode") {
+      void running.pictures.decode(message.src).then(
+        (size) => worker.postMessage({ type: "decoded", job: message.job, request: message.request, size }),
+        () => worker.postMessage({ type: "decoded", job: message.job, request: message.request, size: null }),
+      );
+    } else if (message.type === "copy") {
+      void running.pictures.bitmaps(message.wanted).then((copies) => {
+        try {
+          worker.postMessage({ type: "copies", job: message.job, request: message.request, copies }, copies.map(([, bitmap]) => bitmap));
+        } catch {
+          for (const [, bitmap] of copies) bitmap.close();
+        }
+      });
+    } else if (message.type === "progress") {
+      running.progress(message.done, message.total);
+    } else if (message.type === "done") {
+      this.running.delete(message.job);
+      running.done(message.output);
+    } else {
+      this.running.delete(message.job);
+      running.fail(message.message ? new Error(message.message) : new WorkerLost());
+    }
+  }
+
+  // With nothing left to make, the worker stops after a while.
+  private settle(): void {
+    if (this.running.size > 0 || !this.worker) return;
+    if (this.idle !== null) clearTimeout(this.idle);
+    this.idle = setTimeout(() => {
+      this.idle = null;
+      if (this.running.size === 0) this.stop();
+    }, this.idleMs);
+  }
+
+  private stop(): void {
+    const worker = this.worker;
+    this.worker = null;
+    this.ready = null;
+    if (!worker) return;
+    worker.onmessage = null;
+    worker.onerror = null;
+    try {
+      worker.terminate();
+    } catch {
+      // Gone already.
+    }
+  }
+
+  // The worker is given up: the exports it held fail, later ones run on
+  // the page.
+  private fail(): void {
+    this.failed = true;
+    this.stop();
+    const lost = [...this.running.values()];
+    this.running.clear();
+    for (const running of lost) running.fail(new WorkerLost());
+  }
+}
+
+// The address of the worker's script in the built web root, set by the
+// build; absent in builds without it.
+declare const QS_EXPORT_WORKER: string | undefined;
+
+let pageRunner: ExportRunner | null = null;
+
+// The page's exports: in the worker where the build made its script and
+// the page has module workers, else on the page.
+export function exportRunner(): ExportRunner {
+  if (pageRunner) return pageRunner;
+  const url = typeof QS_EXPORT_WORKER === "string" && QS_EXPORT_WORKER !== "" ? QS_EXPORT_WORKER : null;
+  const make =
+    url !== null && typeof Worker === "function" && typeof document !== "undefined"
+      ? () => new Worker(new URL(url, document.baseURI), { type: "module" }) as unknown as ExportPort
+      : null;
+  pageRunner = new ExportRunner(make);
+  return pageRunner;
+}
