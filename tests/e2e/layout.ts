@@ -31,142 +31,148 @@ const STRIP_TOOLS = ["rect", "circle", "diamond", "cloud", "blockarrow", "ribbon
 
 const SHOTS = process.env.QS_LAYOUT_SHOTS === "1";
 
-// What the page's check finds wrong with the controls on screen now.
-function layoutFaults(page: Page): Promise<string[]> {
-  return page.evaluate(() => {
-    const faults: string[] = [];
-    const EPS = 0.5;
-    const vw = document.documentElement.clientWidth;
-    const vh = document.documentElement.clientHeight;
-    const controls = Array.from(document.querySelectorAll<HTMLElement>('button, input, select, textarea, a[href], [role="button"]')).filter((el) => {
-      if (el.getClientRects().length === 0) return false;
-      if ((el as HTMLInputElement).type === "hidden") return false;
-      const cs = getComputedStyle(el);
-      return cs.visibility !== "hidden" && !el.closest(".exiting");
-    });
-    const name = (el: Element) => {
-      const region = el.closest("[class]:not(button):not(input)")?.className.toString().split(" ")[0] ?? "page";
-      const label = el.getAttribute("aria-label") || el.getAttribute("title") || (el.textContent ?? "").trim().slice(0, 24) || (el as HTMLInputElement).type || "";
-      return `${region} ${el.tagName.toLowerCase()} "${label}"`;
-    };
-    type Box = { left: number; top: number; right: number; bottom: number };
-    const boxOf = (r: DOMRect | Box): Box => ({ left: r.left, top: r.top, right: r.right, bottom: r.bottom });
-    const meet = (a: Box, b: Box): Box => ({ left: Math.max(a.left, b.left), top: Math.max(a.top, b.top), right: Math.min(a.right, b.right), bottom: Math.min(a.bottom, b.bottom) });
-    const empty = (b: Box) => b.right - b.left <= EPS || b.bottom - b.top <= EPS;
-    const inside = (a: Box, b: Box) => a.left >= b.left - EPS && a.top >= b.top - EPS && a.right <= b.right + EPS && a.bottom <= b.bottom + EPS;
-    // The ancestors that clip their content, and the box each clips to.
-    const clippers = (el: Element): { el: HTMLElement; box: Box; scrolls: boolean }[] => {
-      const found: { el: HTMLElement; box: Box; scrolls: boolean }[] = [];
-      // A fixed box is clipped by no ancestor (none of them is moved by a
-      // transform while the check runs).
-      if (getComputedStyle(el).position === "fixed") return found;
-      for (let a = el.parentElement; a && a !== document.documentElement; a = a.parentElement) {
-        const cs = getComputedStyle(a);
-        if (cs.overflowX !== "visible" || cs.overflowY !== "visible") {
-          const r = a.getBoundingClientRect();
-          const left = r.left + a.clientLeft;
-          const top = r.top + a.clientTop;
-          const scrolls = /auto|scroll/.test(cs.overflowX + cs.overflowY);
-          found.push({ el: a, box: { left, top, right: left + a.clientWidth, bottom: top + a.clientHeight }, scrolls });
-        }
-        if (cs.position === "fixed") break;
-      }
-      return found;
-    };
-    const visibleBox = (el: Element): Box => clippers(el).reduce((b, c) => meet(b, c.box), boxOf(el.getBoundingClientRect()));
-    // Scrolls the scrolling ancestors of `el` so that it shows, as a user
-    // would scroll a panel to reach it.
-    const reveal = (el: Element) => {
-      for (const c of clippers(el)) {
-        if (!c.scrolls) continue;
-        const r = el.getBoundingClientRect();
-        if (r.bottom > c.box.bottom) c.el.scrollTop += r.bottom - c.box.bottom;
-        if (r.top < c.box.top) c.el.scrollTop -= c.box.top - r.top;
-        if (r.right > c.box.right) c.el.scrollLeft += r.right - c.box.right;
-        if (r.left < c.box.left) c.el.scrollLeft -= c.box.left - r.left;
-      }
-    };
-    const scrolled = new Set<HTMLElement>();
-    for (const el of controls) {
-      for (const c of clippers(el)) if (c.scrolls) scrolled.add(c.el);
-    }
-    const resetScroll = () => {
-      for (const s of scrolled) {
-        s.scrollTop = 0;
-        s.scrollLeft = 0;
-      }
-    };
-    const banner = document.querySelector(".read-only-banner");
-    // An open popup of a property row lies over the rows under it while it
-    // is open, as a menu does; its own controls must show whole.
-    const inPopup = (e: Element) => e.closest(".prop-popup") !== null;
-
-    for (const el of controls) {
-      reveal(el);
-      const box = boxOf(el.getBoundingClientRect());
-      const what = name(el);
-      if (!inside(box, { left: 0, top: 0, right: vw, bottom: vh })) {
-        faults.push(`${what} is cut off by the window: ${JSON.stringify(box)}`);
-        continue;
-      }
-      const clip = clippers(el).find((c) => !inside(box, c.box));
-      if (clip) {
-        faults.push(`${what} is cut off by ${name(clip.el)}`);
-        continue;
-      }
-      if (banner && !empty(meet(box, boxOf(banner.getBoundingClientRect())))) faults.push(`${what} lies under the read-only banner`);
-      // What a pointer meets at the middle and just inside the middle of
-      // each edge (the corners of a round button are not part of it).
-      const inset = Math.min(3, (box.right - box.left) / 4, (box.bottom - box.top) / 4);
-      const midX = (box.left + box.right) / 2;
-      const midY = (box.top + box.bottom) / 2;
-      const points: [number, number][] = [
-        [midX, midY],
-        [midX, box.top + inset],
-        [midX, box.bottom - inset],
-        [box.left + inset, midY],
-        [box.right - inset, midY],
-      ];
-      for (const [x, y] of points) {
-        const hit = document.elementFromPoint(x, y);
-        if (hit && hit !== el && !el.contains(hit) && !(inPopup(hit) && !inPopup(el))) {
-          const owner = hit.closest('button, input, select, textarea, a[href], [role="button"]');
-          faults.push(`${what} is covered at (${Math.round(x)}, ${Math.round(y)}) by ${name(owner ?? hit)}`);
-          break;
-        }
-      }
-      // A button's label stays on one line, inside the button. (The
-      // paragraphs of a card, blocks of their own, may wrap.)
-      if (el.matches('button, a[href], [role="button"]')) {
-        const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
-        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-          if (!(node.textContent ?? "").trim()) continue;
-          const parent = node.parentElement!;
-          if (parent !== el && el.contains(parent) && getComputedStyle(parent).display === "block") continue;
-          const range = document.createRange();
-          range.selectNodeContents(node);
-          const rects = Array.from(range.getClientRects()).filter((r) => r.width > 0);
-          if (rects.length === 0) continue;
-          const tops = rects.map((r) => r.top);
-          if (Math.max(...tops) - Math.min(...tops) > 1) faults.push(`${what}: its label "${node.textContent!.trim()}" wraps`);
-          else if (!rects.every((r) => inside(boxOf(r), box))) faults.push(`${what}: its label "${node.textContent!.trim()}" runs out of the button`);
-        }
-      }
-    }
-    resetScroll();
-
-    const boxes = controls.map((el) => ({ el, box: visibleBox(el) })).filter((c) => !empty(c.box));
-    for (let i = 0; i < boxes.length; i++) {
-      for (let j = i + 1; j < boxes.length; j++) {
-        const a = boxes[i]!;
-        const b = boxes[j]!;
-        if (a.el.contains(b.el) || b.el.contains(a.el)) continue;
-        if (inPopup(a.el) !== inPopup(b.el)) continue;
-        if (!empty(meet(a.box, b.box))) faults.push(`${name(a.el)} and ${name(b.el)} overlap`);
-      }
-    }
-    return faults;
+// What is wrong with the controls on screen now: run in the page (it
+// reaches nothing outside itself, so its text can be sent to a page).
+export function pageLayoutFaults(): string[] {
+  const faults: string[] = [];
+  const EPS = 0.5;
+  const vw = document.documentElement.clientWidth;
+  const vh = document.documentElement.clientHeight;
+  const controls = Array.from(document.querySelectorAll<HTMLElement>('button, input, select, textarea, a[href], [role="button"]')).filter((el) => {
+    if (el.getClientRects().length === 0) return false;
+    if ((el as HTMLInputElement).type === "hidden") return false;
+    const cs = getComputedStyle(el);
+    return cs.visibility !== "hidden" && !el.closest(".exiting");
   });
+  const name = (el: Element) => {
+    const region = el.closest("[class]:not(button):not(input)")?.className.toString().split(" ")[0] ?? "page";
+    const label = el.getAttribute("aria-label") || el.getAttribute("title") || (el.textContent ?? "").trim().slice(0, 24) || (el as HTMLInputElement).type || "";
+    return `${region} ${el.tagName.toLowerCase()} "${label}"`;
+  };
+  type Box = { left: number; top: number; right: number; bottom: number };
+  const boxOf = (r: DOMRect | Box): Box => ({ left: r.left, top: r.top, right: r.right, bottom: r.bottom });
+  const meet = (a: Box, b: Box): Box => ({ left: Math.max(a.left, b.left), top: Math.max(a.top, b.top), right: Math.min(a.right, b.right), bottom: Math.min(a.bottom, b.bottom) });
+  const empty = (b: Box) => b.right - b.left <= EPS || b.bottom - b.top <= EPS;
+  const inside = (a: Box, b: Box) => a.left >= b.left - EPS && a.top >= b.top - EPS && a.right <= b.right + EPS && a.bottom <= b.bottom + EPS;
+  // The ancestors that clip their content, and the box each clips to.
+  const clippers = (el: Element): { el: HTMLElement; box: Box; scrolls: boolean }[] => {
+    const found: { el: HTMLElement; box: Box; scrolls: boolean }[] = [];
+    // A fixed box is clipped by no ancestor (none of them is moved by a
+    // transform while the check runs).
+    if (getComputedStyle(el).position === "fixed") return found;
+    for (let a = el.parentElement; a && a !== document.documentElement; a = a.parentElement) {
+      const cs = getComputedStyle(a);
+      if (cs.overflowX !== "visible" || cs.overflowY !== "visible") {
+        const r = a.getBoundingClientRect();
+        const left = r.left + a.clientLeft;
+        const top = r.top + a.clientTop;
+        const scrolls = /auto|scroll/.test(cs.overflowX + cs.overflowY);
+        found.push({ el: a, box: { left, top, right: left + a.clientWidth, bottom: top + a.clientHeight }, scrolls });
+      }
+      if (cs.position === "fixed") break;
+    }
+    return found;
+  };
+  const visibleBox = (el: Element): Box => clippers(el).reduce((b, c) => meet(b, c.box), boxOf(el.getBoundingClientRect()));
+  // Scrolls the scrolling ancestors of `el` so that it shows, as a user
+  // would scroll a panel to reach it.
+  const reveal = (el: Element) => {
+    for (const c of clippers(el)) {
+      if (!c.scrolls) continue;
+      const r = el.getBoundingClientRect();
+      // Whole pixels, as some web views keep scroll offsets.
+      if (r.bottom > c.box.bottom) c.el.scrollTop += Math.ceil(r.bottom - c.box.bottom);
+      if (r.top < c.box.top) c.el.scrollTop -= Math.ceil(c.box.top - r.top);
+      if (r.right > c.box.right) c.el.scrollLeft += Math.ceil(r.right - c.box.right);
+      if (r.left < c.box.left) c.el.scrollLeft -= Math.ceil(c.box.left - r.left);
+    }
+  };
+  const scrolled = new Set<HTMLElement>();
+  for (const el of controls) {
+    for (const c of clippers(el)) if (c.scrolls) scrolled.add(c.el);
+  }
+  const resetScroll = () => {
+    for (const s of scrolled) {
+      s.scrollTop = 0;
+      s.scrollLeft = 0;
+    }
+  };
+  const banner = document.querySelector(".read-only-banner");
+  // An open popup of a property row lies over the rows under it while it
+  // is open, as a menu does; its own controls must show whole.
+  const inPopup = (e: Element) => e.closest(".prop-popup") !== null;
+
+  for (const el of controls) {
+    reveal(el);
+    const box = boxOf(el.getBoundingClientRect());
+    const what = name(el);
+    if (!inside(box, { left: 0, top: 0, right: vw, bottom: vh })) {
+      faults.push(`${what} is cut off by the window: ${JSON.stringify(box)}`);
+      continue;
+    }
+    const clip = clippers(el).find((c) => !inside(box, c.box));
+    if (clip) {
+      faults.push(`${what} is cut off by ${name(clip.el)}`);
+      continue;
+    }
+    if (banner && !empty(meet(box, boxOf(banner.getBoundingClientRect())))) faults.push(`${what} lies under the read-only banner`);
+    // What a pointer meets at the middle and just inside the middle of
+    // each edge (the corners of a round button are not part of it).
+    const inset = Math.min(3, (box.right - box.left) / 4, (box.bottom - box.top) / 4);
+    const midX = (box.left + box.right) / 2;
+    const midY = (box.top + box.bottom) / 2;
+    const points: [number, number][] = [
+      [midX, midY],
+      [midX, box.top + inset],
+      [midX, box.bottom - inset],
+      [box.left + inset, midY],
+      [box.right - inset, midY],
+    ];
+    for (const [x, y] of points) {
+      const hit = document.elementFromPoint(x, y);
+      if (hit && hit !== el && !el.contains(hit) && !(inPopup(hit) && !inPopup(el))) {
+        const owner = hit.closest('button, input, select, textarea, a[href], [role="button"]');
+        faults.push(`${what} is covered at (${Math.round(x)}, ${Math.round(y)}) by ${name(owner ?? hit)}`);
+        break;
+      }
+    }
+    // A button's label stays on one line, inside the button. (The
+    // paragraphs of a card, blocks of their own, may wrap.)
+    if (el.matches('button, a[href], [role="button"]')) {
+      const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        if (!(node.textContent ?? "").trim()) continue;
+        const parent = node.parentElement!;
+        if (parent !== el && el.contains(parent) && getComputedStyle(parent).display === "block") continue;
+        const range = document.createRange();
+        range.selectNodeContents(node);
+        const rects = Array.from(range.getClientRects()).filter((r) => r.width > 0);
+        if (rects.length === 0) continue;
+        const tops = rects.map((r) => r.top);
+        // A text cut with an ellipsis (a long scene name) ends inside.
+        const cut = getComputedStyle(parent).textOverflow === "ellipsis";
+        if (Math.max(...tops) - Math.min(...tops) > 1) faults.push(`${what}: its label "${node.textContent!.trim()}" wraps`);
+        else if (!cut && !rects.every((r) => inside(boxOf(r), box))) faults.push(`${what}: its label "${node.textContent!.trim()}" runs out of the button`);
+      }
+    }
+  }
+  resetScroll();
+
+  const boxes = controls.map((el) => ({ el, box: visibleBox(el) })).filter((c) => !empty(c.box));
+  for (let i = 0; i < boxes.length; i++) {
+    for (let j = i + 1; j < boxes.length; j++) {
+      const a = boxes[i]!;
+      const b = boxes[j]!;
+      if (a.el.contains(b.el) || b.el.contains(a.el)) continue;
+      if (inPopup(a.el) !== inPopup(b.el)) continue;
+      if (!empty(meet(a.box, b.box))) faults.push(`${name(a.el)} and ${name(b.el)} overlap`);
+    }
+  }
+  return faults;
+}
+
+function layoutFaults(page: Page): Promise<string[]> {
+  return page.evaluate(pageLayoutFaults);
 }
 
 // Resolves once two frames in a row lay the controls out alike: resizes,
