@@ -210,7 +210,16 @@ export function printPageHtml(url: string, widthIn: number, heightIn: number): s
 // handled), lays the rectangle on the sheet, writes the print page into
 // the window and asks it to print. The window stays open afterwards; on a
 // failure it is closed.
-export async function printDrawing(engine: DrawingEngine, rectOf: RectOf, settings: PrintSettings, paper: string, progress?: Progress): Promise<void> {
+// `beforePrint` learns the sheet's size in inches just before the window is
+// asked to print (the desktop program lays the print on it).
+export async function printDrawing(
+  engine: DrawingEngine,
+  rectOf: RectOf,
+  settings: PrintSettings,
+  paper: string,
+  progress?: Progress,
+  beforePrint: (widthIn: number, heightIn: number) => Promise<void> = () => Promise.resolve(),
+): Promise<void> {
   const win = window.open("", "_blank");
   if (!win) throw new Error(NO_PRINT_WINDOW);
   try {
@@ -230,6 +239,7 @@ export async function printDrawing(engine: DrawingEngine, rectOf: RectOf, settin
         if (img.complete && img.naturalWidth > 0) resolve();
       });
     }
+    await beforePrint(geometry.width, geometry.height);
     win.focus();
     win.print();
   } catch (e) {

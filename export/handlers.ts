@@ -48,6 +48,8 @@ export interface ExportHost {
   // Hands the file to the user: true once it is saved, false when the user
   // cancelled; fails with the sentence to show when it could not be written.
   saveFile(file: ExportFile): Promise<boolean>;
+  // Learns the sheet a print is laid on, in inches, before it is printed.
+  printSheet?(widthIn: number, heightIn: number): Promise<void>;
 }
 
 // Hands the file over; a cancelled save says so and ends the action.
@@ -111,7 +113,7 @@ export function runPrint(host: ExportHost, progress?: Progress): Promise<void> {
   } catch (e) {
     return Promise.reject(e);
   }
-  return printDrawing(engine, rectOf, host.printSettings(), host.paperColour(), progress);
+  return printDrawing(engine, rectOf, host.printSettings(), host.paperColour(), progress, host.printSheet);
 }
 
 const FRAME_WORDS: Record<FramesKind, string> = { png: "PNG frames", pdf: "PDF slides", pptx: "PPTX slides" };

@@ -86,6 +86,13 @@ void HostCore::handle(const CommandRequest& request, ReplyFn done) {
     done({});
     return;
   }
+  if (request.name == "print_sheet") {
+    const double w = request.args.width.value_or(0), h = request.args.height.value_or(0);
+    // Sheets of the paper table run from 3 to 36 inches a side.
+    if (!(w >= 1 && w <= 100 && h >= 1 && h <= 100)) return done({{}, "invalid args for print_sheet"});
+    print_sheet_ = std::pair{w, h};
+    return done({});
+  }
   done({{}, "command " + request.name + " not found"});
 }
 

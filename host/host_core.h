@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -63,6 +64,7 @@ struct CommandArgs {
   std::optional<std::string> contents;      // write_text_file; write_file: one part's bytes in base64
   std::optional<double> part;               // write_file: the part's number, from 0
   bool last = false;                        // write_file: the file's last part
+  std::optional<double> width, height;      // print_sheet: the sheet in inches
   std::optional<std::string> event;         // listen, unlisten
   std::optional<double> handler;            // listen, unlisten: the page's id of its handler
   std::optional<std::string> default_path;  // save dialog
@@ -129,6 +131,9 @@ class HostCore {
   // files it had not finished writing.
   void page_reset();
 
+  // The sheet in inches the page said its next print is laid on, once.
+  std::optional<std::pair<double, double>> take_print_sheet() { return std::exchange(print_sheet_, std::nullopt); }
+
   // How many sketch files (texts or refusals) wait for the page to listen.
   std::size_t waiting_files() const { return waiting_.size(); }
 
@@ -145,6 +150,7 @@ class HostCore {
   std::map<std::string, std::set<double>, std::less<>> listeners_;
   std::deque<std::string> waiting_;
   FileWrites writes_;
+  std::optional<std::pair<double, double>> print_sheet_;
 };
 
 }  // namespace qs::host

@@ -136,6 +136,25 @@ TEST_F(HostCoreTest, NoLaunchFileGivesNull) {
   EXPECT_TRUE(std::holds_alternative<std::monostate>(r.value));
 }
 
+TEST_F(HostCoreTest, ThePrintSheetIsKeptForTheNextPrintOnly) {
+  HostCore core(std::nullopt, services_);
+  EXPECT_EQ(core.take_print_sheet(), std::nullopt);
+  CommandArgs sheet;
+  sheet.width = 11;
+  sheet.height = 8.5;
+  EXPECT_EQ(call(core, "print_sheet", sheet).error, std::nullopt);
+  EXPECT_EQ(core.take_print_sheet(), (std::pair{11.0, 8.5}));
+  EXPECT_EQ(core.take_print_sheet(), std::nullopt);
+  for (auto [w, h] : {std::pair{0.0, 8.5}, std::pair{11.0, -1.0}, std::pair{1e9, 5.0}}) {
+    CommandArgs bad;
+    bad.width = w;
+    bad.height = h;
+    EXPECT_EQ(call(core, "print_sheet", bad).error, "invalid args for print_sheet") << w << " " << h;
+  }
+  EXPECT_EQ(call(core, "print_sheet").error, "invalid args for print_sheet");
+  EXPECT_EQ(core.take_print_sheet(), std::nullopt);
+}
+
 TEST_F(HostCoreTest, OtherNamesAreNotTheProgramsCommand) {
   HostCore core(write("a.quilorasketch", "{}"), services_);
   for (const char* name : {"Take_launch_file", "take_launch_file ", "take_launch_files", "", "TAKE_LAUNCH_FILE"}) {

@@ -307,6 +307,19 @@ gboolean Shell::on_print(WebKitWebView* view, WebKitPrintOperation* operation, g
   auto* shell = static_cast<Shell*>(self);
   GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
   GtkWindow* window = GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : shell->window_;
+  // The sheet the page laid the print on, edge to edge.
+  if (auto sheet = shell->core_.take_print_sheet()) {
+    GtkPaperSize* paper = gtk_paper_size_new_custom("quilora-sheet", "Quilora Sketch sheet", sheet->first, sheet->second, GTK_UNIT_INCH);
+    GtkPageSetup* setup = gtk_page_setup_new();
+    gtk_page_setup_set_paper_size(setup, paper);
+    gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
+    for (auto set : {gtk_page_setup_set_top_margin, gtk_page_setup_set_bottom_margin, gtk_page_setup_set_left_margin, gtk_page_setup_set_right_margin}) {
+      set(setup, 0, GTK_UNIT_INCH);
+    }
+    webkit_print_operation_set_page_setup(operation, setup);
+    g_object_unref(setup);
+    gtk_paper_size_free(paper);
+  }
   if (shell->hooks_.print_requested && shell->hooks_.print_requested(window, view, operation)) return TRUE;
   return FALSE;  // the system's print dialog, over the print window
 }
@@ -377,11 +390,13 @@ JSCValue* to_js(JSCContext* js, const ReplyValue& value) {
     return jsc_value_new_array_from_strv(js, const_cast<char**>(items.data()));
   }
   if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&value)) {
-    JSCValue* array = jsc_value_new_typed_array(js, JSC_TYPED_ARRAY_UINT8, bytes->size());
-    gsize length = 0;
-    void* data = jsc_value_typed_array_get_data(array, &length);
-    if (data != nullptr && length == bytes->size()) std::memcpy(data, bytes->data(), bytes->size());
-    return array;
+    // Replies reach the page as copies of plain values, in which a typed
+    // array becomes an object of numbered keys: bytes go as base64 text.
+    g_autofree char* text = g_base64_encode(bytes->data(), bytes->size());
+    JSCValue* object = jsc_value_new_object(js, nullptr, nullptr);
+    g_autoptr(JSCValue) encoded = jsc_value_new_string(js, text);
+    jsc_value_object_set_property(object, "base64", encoded);
+    return object;
   }
   if (const auto* number = std::get_if<double>(&value)) return jsc_value_new_number(js, *number);
   if (const auto* json = std::get_if<JsonText>(&value)) return jsc_value_new_from_json(js, json->json.c_str());
@@ -408,6 +423,8 @@ void Shell::handle_message(JSCValue* message, WebKitScriptMessageReply* reply) {
     a.path = string_property(args, "path");
     a.contents = string_property(args, "contents");
     a.part = number_property(args, "part");
+    a.width = number_property(args, "width");
+    a.height = number_property(args, "height");
     a.last = bool_property(args, "last");
     a.event = string_property(args, "event");
     a.handler = number_property(args, "handler");

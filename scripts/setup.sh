@@ -27,6 +27,7 @@ tests=(
   fonttools opentype-sanitizer       # judges of the built fonts: fontTools, ots-sanitize
   freetype2-demos libharfbuzz-bin    # and FreeType (ftlint), HarfBuzz (hb-shape)
   xvfb xauth dbus                    # the desktop program's tests (display, session bus)
+  python3-gi gir1.2-gtk-3.0 libxtst6 # and the second program that drags files onto its window
   zlib1g-dev                         # the export tests' compressed fixtures
   pngcheck qpdf poppler-utils        # judges of the exports: PNG, PDF (qpdf, pdfinfo, pdftoppm)
   librsvg2-bin libxml2-utils         # SVG (rsvg-convert, xmllint), the frames' pictures

@@ -63,6 +63,8 @@ afterEach(() => {
 });
 
 const bytes = (text: string) => new TextEncoder().encode(text);
+// File content as the host replies with it: base64 text in an object.
+const fromHost = (b: Uint8Array) => ({ base64: Buffer.from(b).toString("base64") });
 
 describe("desktop bridge in a browser", () => {
   test("every document function is inert", async () => {
@@ -132,7 +134,7 @@ describe("desktop bridge inside the program", () => {
 
   test("opening: the chosen file as UTF-8 text, byte-order mark dropped; bytes that are not UTF-8 and failed reads refused by name", async () => {
     const withBom = new Uint8Array([0xef, 0xbb, 0xbf, ...bytes("{\"a\":\"\u00e9\"}")]);
-    const host = inShell(new FakeHost({ "plugin:dialog|open": "/d/s.quilorasketch", "plugin:fs|read_text_file": withBom }));
+    const host = inShell(new FakeHost({ "plugin:dialog|open": "/d/s.quilorasketch", "plugin:fs|read_text_file": fromHost(withBom) }));
     assert.equal(await desktopOpenSketchFile(), "{\"a\":\"\u00e9\"}");
     assert.deepEqual(host.calls[0], { command: "plugin:dialog|open", args: { multiple: false, directory: false, filters: [{ name: "Quilora Sketch", extensions: ["quilorasketch"] }] } });
     assert.deepEqual(host.calls[1], { command: "plugin:fs|read_text_file", args: { path: "/d/s.quilorasketch" } });
@@ -141,7 +143,7 @@ describe("desktop bridge inside the program", () => {
     inShell(new FakeHost({ "plugin:dialog|open": new Error("no dialog") }));
     assert.equal(await desktopOpenSketchFile(), null);
     const cases: Array<[Answer, string]> = [
-      [new Uint8Array([...bytes("{\"a\":1}"), 0xff]), "not-text"],
+      [fromHost(new Uint8Array([...bytes("{\"a\":1}"), 0xff])), "not-text"],
       [new Error("failed to read /d/s.quilorasketch: too-large"), "too-large"],
       [new Error("failed to read /d/s.quilorasketch: not-a-file"), "not-a-file"],
       [new Error("failed to read /d/s.quilorasketch: unreadable"), "unreadable"],
@@ -181,7 +183,7 @@ describe("desktop bridge inside the program", () => {
     const host = inShell(
       new FakeHost({
         "plugin:dialog|open": ["/p/Photo.JPG", "C:\\docs\\plan.pdf", "/p/README"],
-        "plugin:fs|read_file": (args: Record<string, unknown>) => bytes(String(args.path)),
+        "plugin:fs|read_file": (args: Record<string, unknown>) => fromHost(bytes(String(args.path))),
       }),
     );
     const files = await desktopPickMediaFiles();
@@ -198,10 +200,10 @@ describe("desktop bridge inside the program", () => {
 
     inShell(new FakeHost({ "plugin:dialog|open": null }));
     assert.deepEqual(await desktopPickMediaFiles(), []);
-    inShell(new FakeHost({ "plugin:dialog|open": "/one.png", "plugin:fs|read_file": bytes("x") }));
+    inShell(new FakeHost({ "plugin:dialog|open": "/one.png", "plugin:fs|read_file": fromHost(bytes("x")) }));
     assert.deepEqual((await desktopPickMediaFiles()).map((f) => f.name), ["one.png"]);
 
-    inShell(new FakeHost({ "plugin:fs|read_file": (args: Record<string, unknown>) => (args.path === "/b.png" ? new Error("failed to read /b.png") : bytes("ok")) }));
+    inShell(new FakeHost({ "plugin:fs|read_file": (args: Record<string, unknown>) => (args.path === "/b.png" ? new Error("failed to read /b.png") : fromHost(bytes("ok"))) }));
     await assert.rejects(desktopReadFiles(["/a.png", "/b.png", "/c.png"]), /failed to read/);
   });
 
@@ -218,7 +220,7 @@ describe("desktop bridge inside the program", () => {
   });
 
   test("drops: the dropped files and the point in page pixels; a failed read goes to onError; the end stops all four", async () => {
-    const host = inShell(new FakeHost({ "plugin:fs|read_file": (args: Record<string, unknown>) => (args.path === "/bad.png" ? new Error("failed") : bytes("img")) }));
+    const host = inShell(new FakeHost({ "plugin:fs|read_file": (args: Record<string, unknown>) => (args.path === "/bad.png" ? new Error("failed") : fromHost(bytes("img"))) }));
     const dropped: Array<[string[], { x: number; y: number }]> = [];
     const errors: unknown[] = [];
     const stop = await desktopOnFileDrop((files, at) => dropped.push([files.map((f) => f.name), at]), (e) => errors.push(e));
@@ -226,7 +228,8 @@ describe("desktop bridge inside the program", () => {
     host.send(DRAG_EVENTS.over, { position: { x: 1, y: 1 } });
     host.send(DRAG_EVENTS.drop, { paths: ["/a.png", "/b.gif"], position: { x: 300, y: 120 } });
     host.send(DRAG_EVENTS.drop, { paths: ["/a.png", "/bad.png"], position: { x: 0, y: 0 } });
-    await new Promise((r) => setTimeout(r, 10));
+    // The reads are answered in turns of the event loop, not in time.
+    for (let turn = 0; turn < 1000 && (dropped.length < 1 || errors.length < 1); turn++) await new Promise((r) => setImmediate(r));
     assert.deepEqual(dropped, [[["a.png", "b.gif"], { x: 150, y: 60 }]]);
     assert.equal(errors.length, 1);
     stop();

@@ -137,6 +137,19 @@ function readProblemOf(e: unknown, path: string): FileProblem {
   return problem === "not-a-file" || problem === "too-large" ? problem : "unreadable";
 }
 
+// Tells the desktop program the sheet, in inches, that the next print is
+// laid on, so that its print dialog starts on that paper; nothing outside
+// the program or when the call fails.
+export async function desktopPrintSheet(widthIn: number, heightIn: number): Promise<void> {
+  const shell = bridge();
+  if (!shell) return;
+  try {
+    await shell.invoke("print_sheet", { width: widthIn, height: heightIn });
+  } catch {
+    // The dialog's own paper, then.
+  }
+}
+
 // A filter of the native dialogs: its name and extensions without the dot.
 export interface DialogFilter {
   name: string;
@@ -253,8 +266,16 @@ export async function desktopOnFileDrop(
   return stopAll;
 }
 
+// The bytes of a file as the host gives them: base64 text in an object.
 function asBytes(value: unknown): Uint8Array {
   if (value instanceof Uint8Array) return value;
+  const base64 = (value as { base64?: unknown } | null)?.base64;
+  if (typeof base64 === "string") {
+    const text = atob(base64);
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+    return bytes;
+  }
   if (value instanceof ArrayBuffer) return new Uint8Array(value);
   if (Array.isArray(value)) return Uint8Array.from(value as number[]);
   throw new Error("The host gave no file content.");

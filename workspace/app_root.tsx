@@ -47,6 +47,7 @@ import {
   copyShareLink,
   deleteScene,
   desktopOnOpenSketchFile,
+  desktopPrintSheet,
   desktopSaveFile,
   desktopTakeLaunchFile,
   duplicateAndOpenScene,
@@ -341,6 +342,7 @@ export function AppRoot({ module }: AppRootProps) {
     // Inside the desktop program through its save dialog; a browser page
     // downloads the file.
     saveFile: (file) => (isDesktopShell() ? desktopSaveFile(file.data, file.name, file.filter) : downloadExport(file)),
+    printSheet: desktopPrintSheet,
   };
   // Between client pixels and scene units through the view as it is now.
   const mapWindow = (rect: SceneRect, toScreen: boolean): SceneRect | null => {

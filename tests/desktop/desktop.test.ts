@@ -8,7 +8,7 @@ import path from "node:path";
 import { afterEach, describe, test } from "node:test";
 
 import { Profile, start, startAndWait, until, type Program } from "./shell";
-import { STORED_SCENES, opened, refused, showsToast, sketch, writeSketch } from "./workspace";
+import { STORED_SCENES, answerFileDialog, opened, refused, showsToast, sketch, untilFileDialog, writeSketch } from "./workspace";
 
 let running: Program[] = [];
 let profiles: Profile[] = [];
@@ -251,6 +251,26 @@ describe("the desktop program", () => {
     await until(() => program.eval<boolean>(`return window.__qs.engine.count() === 1 && document.querySelector('input[aria-label="Scene name"]')?.value === "Rescued"`), "the launch file shown");
     assert.equal(await program.eval("return !!document.querySelector('.home-overlay')"), false);
     assert.deepEqual(await program.eval(STORED_SCENES), { broken: true }, "the stored list untouched");
+  });
+
+  test("a sketch file chosen in the open dialog opens; one that is not UTF-8 is refused by name", async () => {
+    const p = profile();
+    const program = launch(p);
+    await program.ready();
+    const cases = [
+      { file: writeSketch(p, "picked/Chosen.quilorasketch", "\uFEFF" + sketch("Chosen")), opened: ["Chosen"], toast: "Imported sketch" },
+      { file: writeSketch(p, "picked/latin1.quilorasketch", Buffer.from('{"scene":null,"name":"caf\xe9"}', "latin1")), opened: ["Chosen"], toast: "latin1.quilorasketch is not a Quilora Sketch file" },
+    ];
+    for (const c of cases) {
+      await until(async () => (await toastsNow(program)).length === 0, "the earlier toasts gone");
+      await program.eval("window.__qs.app.openSketchFile(); return true");
+      const dialog = await untilFileDialog(program);
+      assert.equal(dialog.action, "open");
+      assert.deepEqual(dialog.filters, [{ name: "Quilora Sketch", patterns: ["*.[qQ][uU][iI][lL][oO][rR][aA][sS][kK][eE][tT][cC][hH]"] }]);
+      await answerFileDialog(program, { path: c.file });
+      await until(async () => (await toastsNow(program)).includes(c.toast), `the toast ${c.toast}`);
+      assert.deepEqual(await opened(program), c.opened);
+    }
   });
 
   test("a file handed over while the program starts waits until the page listens", async () => {

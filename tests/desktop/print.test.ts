@@ -56,8 +56,8 @@ describe("printing inside the desktop program", () => {
     }, "the print operation finished", 60_000);
     assert.deepEqual(printed, { view: "print", page: { title: "Quilora Sketch — print", alt: "Sketch print page", width: 1650 }, to: pdf, outcome: "finished" });
     await until(async () => existsSync(pdf) && statSync(pdf).size > 0, "the printed file");
-    const sheet = judgePdf(pdf);
-    assert.equal(sheet.pages, 1, "one sheet");
+    // Letter, landscape: the sheet of the Print tab.
+    assert.deepEqual(judgePdf(pdf), { pages: 1, sizes: ["792 x 612"] });
 
     // The print window shows the print page with the sheet's picture.
     const page = await (await program.connect()).request<{ images: number; src: string }>({

@@ -9,6 +9,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 
 export const ROOT = process.cwd();
+export const DIST = path.join(ROOT, "dist");
 export const PROGRAM = process.env.QS_DESKTOP_PROGRAM ?? path.join(ROOT, "build/desktop/host/quilora-sketch-probe");
 
 export function sleep(ms: number): Promise<void> {
