@@ -6,8 +6,7 @@
 // runs on the page.
 import { pageFontSources } from "../workspace/engine/sliced_raster";
 import type { EngineModule } from "../workspace/engine/types";
-import { runJob, type Progress } from "./export_jobs";
-import type { ExportJob, ExportOutput, ExportTask, PageToWorker, WorkerToPage } from "./export_protocol";
+import type { ExportJob, ExportOutput, ExportTask, PageToWorker, Progress, WorkerToPage } from "./export_protocol";
 import { PagePictures } from "./page_pictures";
 
 // What the page needs of the worker; a test can give its own.
@@ -81,6 +80,8 @@ export class ExportRunner {
           job.scene = source.sceneBytes();
         }
       }
+      // The writers' page code is loaded with the first export made here.
+      const { runJob } = await import("./export_jobs");
       return await runJob(source.module, job, pictures, progress);
     } finally {
       pictures.release();

@@ -7,16 +7,12 @@
 // failure is an error whose message is the sentence shown to the user.
 import type { EngineModule } from "../workspace/engine/types";
 import { DrawingCopy, type FrameInfo, type PdfPageInput } from "./drawing_copy";
-import type { ExportJob, ExportOutput, PictureService, RectOf, SceneRect } from "./export_protocol";
+import { NO_PAGE, OUTPUT_FAILED, type ExportJob, type ExportOutput, type PictureService, type Progress, type RectOf, type SceneRect } from "./export_protocol";
 import type { PrintSettings } from "./print_settings";
 import { displaySource, rasterPdfImage, rasterPng, type RasterSource } from "./raster";
 import { framesArchive, presentationPackage } from "./zip_archive";
 
-export const NO_PAGE = "Could not prepare a page.";
-export const OUTPUT_FAILED = "Could not create this output.";
-
-// Told how far an export has come: `done` of `total` steps.
-export type Progress = (done: number, total: number) => void;
+export { NO_PAGE, OUTPUT_FAILED, type Progress } from "./export_protocol";
 
 const decoder = new TextDecoder();
 

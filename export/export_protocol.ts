@@ -7,6 +7,12 @@
 import type { FontSource } from "../workspace/engine/sliced_raster";
 import type { PrintSettings } from "./print_settings";
 
+export const NO_PAGE = "Could not prepare a page.";
+export const OUTPUT_FAILED = "Could not create this output.";
+
+// Told how far an export has come: `done` of `total` steps.
+export type Progress = (done: number, total: number) => void;
+
 export interface SceneRect {
   left: number;
   top: number;

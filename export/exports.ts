@@ -11,12 +11,11 @@ import { pictureStore } from "../workspace/engine/picture_store";
 import { bytesToBase64 } from "./bytes";
 import { exportModule } from "./drawing_copy";
 import { exportRunner, type ExportSource } from "./export_client";
-import { NO_PAGE, OUTPUT_FAILED, type Progress } from "./export_jobs";
-import type { ExportOutput, ExportTask, RectOf, SceneRect } from "./export_protocol";
+import { NO_PAGE, OUTPUT_FAILED, type ExportOutput, type ExportTask, type Progress, type RectOf, type SceneRect } from "./export_protocol";
 import type { PrintSettings } from "./print_settings";
 import { embedSvgFonts, pageFontFetch, type FontFetch } from "./svg_fonts";
 
-export { NO_PAGE, OUTPUT_FAILED, type Progress } from "./export_jobs";
+export { NO_PAGE, OUTPUT_FAILED, type Progress } from "./export_protocol";
 export type { RectOf } from "./export_protocol";
 
 export const FALLBACK_BASE_NAME = "Quilora Sketch";

@@ -125,6 +125,11 @@ try {
     ],
     outdir: assets,
     entryNames: "[name]-[hash]",
+    // What the page loads on first use (the share links' codec, the
+    // exports' writers where they run on the page) goes into pieces of its
+    // own.
+    splitting: true,
+    chunkNames: "[name]-[hash]",
     bundle: true,
     format: "esm",
     platform: "browser",

@@ -38,7 +38,7 @@ import {
 } from "./scene_storage";
 import { readSceneInSlices } from "./scene_slices";
 import { withSceneText, workspaceSceneStorage } from "./scene_writer";
-import { SHARE_LINK_UNREADABLE, linkInAddress, sharedSketchRecord, windowAddress, type PageAddress, type SharedSketch } from "./share_link";
+import { SHARE_LINK_MARK, SHARE_LINK_UNREADABLE, sharedSketchRecord, windowAddress, type AddressLink, type PageAddress, type SharedSketch } from "./share_text";
 import { nextTask, offThreadRaster, RasterLost } from "../workspace/engine/sliced_raster";
 
 export type { SceneRecord, SceneSummary } from "./scene_storage";
@@ -904,7 +904,8 @@ async function runSessionStart(host: StoreHost, preferences: PreferencesRecord, 
   if (!engine) return;
   engine.resize();
   // A link that cannot be opened opens the stored scenes as without it.
-  const link = linkInAddress(address);
+  // The links' codec is loaded only for an address that holds a link.
+  const link: AddressLink = address?.hash.includes(SHARE_LINK_MARK) ? (await import("./share_link")).linkInAddress(address) : { kind: "none" };
   if (link.kind === "sketch" && (await openSharedSketch(host, link.sketch, address!))) return;
   if (cancelled()) return;
   if (link.kind !== "none") showToast(host.state, SHARE_LINK_UNREADABLE);

@@ -3,14 +3,7 @@
 // (openSharedSketch in session.ts).
 import type { DrawingEngine } from "../workspace/engine/drawing_engine";
 import { showToast, type Store, type ToastSlot } from "../workspace/ui";
-import {
-  EDITABLE_LINK_COPIED,
-  LARGE_SKETCH_ELEMENTS,
-  LARGE_SKETCH_WARNING,
-  LINK_COPY_FAILED,
-  READ_ONLY_LINK_COPIED,
-  buildShareLink,
-} from "./share_link";
+import { EDITABLE_LINK_COPIED, LARGE_SKETCH_ELEMENTS, LARGE_SKETCH_WARNING, LINK_COPY_FAILED, READ_ONLY_LINK_COPIED } from "./share_text";
 
 // What copying a link needs of the engine.
 export type ShareEngine = Pick<DrawingEngine, "count" | "toSceneJSON">;
@@ -39,6 +32,8 @@ export async function copyShareLink(
   const engine = host.engine();
   if (!engine) return;
   if (engine.count() > LARGE_SKETCH_ELEMENTS) showToast(host.state, LARGE_SKETCH_WARNING);
+  // The codec is loaded with the first link made.
+  const { buildShareLink } = await import("./share_link");
   const built = buildShareLink(engine.toSceneJSON(), readonly, href);
   if (!built.ok) {
     showToast(host.state, built.message);

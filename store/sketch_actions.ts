@@ -12,7 +12,7 @@ import { randomId, showToast } from "../workspace/ui";
 import { desktopOpenSketchFile, desktopSaveSketchFile, isDesktopShell, type HandedSketch } from "./desktop";
 import { sceneThumbnail, type SceneRecord } from "./scene_storage";
 import { commitSceneList, currentSceneRecord, flushActiveScene, loadSceneRecord, type StoreHost } from "./session";
-import { sharedSketchRecord } from "./share_link";
+import { sharedSketchRecord } from "./share_text";
 import {
   IMPORTED_SKETCH,
   IMPORT_FAILED,
