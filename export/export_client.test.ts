@@ -64,7 +64,7 @@ function fakeModule(reads: string[]): EngineModule {
 function sourceOf(module: EngineModule, text = '{"objects":[]}'): ExportSource & { made: Uint8Array[] } {
   const made: Uint8Array[] = [];
   return {
-    module,
+    writers: async () => module,
     made,
     sceneBytes: () => {
       const bytes = new TextEncoder().encode(text);

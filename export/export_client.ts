@@ -5,6 +5,7 @@
 // canvases or font faces in them, or the worker failed), the same export
 // runs on the page.
 import { pageFontSources } from "../workspace/engine/sliced_raster";
+import { loadEngineModule } from "../workspace/engine/module";
 import type { EngineModule } from "../workspace/engine/types";
 import type { ExportJob, ExportOutput, ExportTask, PageToWorker, Progress, WorkerToPage } from "./export_protocol";
 import { PagePictures } from "./page_pictures";
@@ -29,9 +30,10 @@ class WorkerLost extends Error {
 }
 
 // What an export needs of the page: the drawing as stored and the size of
-// the drawing surface.
+// the drawing surface; where the export is made on the page, the engine
+// with the exports' writers.
 export interface ExportSource {
-  module: EngineModule;
+  writers(): Promise<EngineModule>;
   // The drawing as stored, in UTF-8: a copy of its own.
   sceneBytes(): Uint8Array;
   canvasWidth: number;
@@ -81,8 +83,8 @@ export class ExportRunner {
         }
       }
       // The writers' page code is loaded with the first export made here.
-      const { runJob } = await import("./export_jobs");
-      return await runJob(source.module, job, pictures, progress);
+      const [{ runJob }, module] = await Promise.all([import("./export_jobs"), source.writers()]);
+      return await runJob(module, job, pictures, progress);
     } finally {
       pictures.release();
       this.settle();
@@ -207,6 +209,15 @@ export class ExportRunner {
 declare const QS_EXPORT_WORKER: string | undefined;
 
 let pageRunner: ExportRunner | null = null;
+let pageWriters: Promise<EngineModule> | null = null;
+
+// The engine with the exports' writers on the page, loaded with the first
+// export made here and kept.
+export function pageExportWriters(): Promise<EngineModule> {
+  pageWriters ??= loadEngineModule({ moduleUrl: new URL("./assets/qsexport.mjs", document.baseURI).href });
+  pageWriters.catch(() => (pageWriters = null));
+  return pageWriters;
+}
 
 // The page's exports: in the worker where the build made its script and
 // the page has module workers, else on the page.

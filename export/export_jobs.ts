@@ -104,9 +104,7 @@ function frameRect(f: FrameInfo): SceneRect {
   return { left: f.left, top: f.top, width: f.width, height: f.height };
 }
 
-async function framesFile(copy: DrawingCopy, format: "png" | "pdf" | "pptx", name: string, multiplier: number, paper: string, now: number, step: () => void, total: (frames: number) => void): Promise<ExportOutput> {
-  const frames = copy.frames(name);
-  total(frames.length);
+async function framesFile(copy: DrawingCopy, frames: FrameInfo[], format: "png" | "pdf" | "pptx", multiplier: number, paper: string, now: number, step: () => void): Promise<ExportOutput> {
   if (frames.length === 0) return { kind: "frames", bytes: null, count: 0 };
   if (format === "png") {
     const entries: { entryName: string; png: Uint8Array }[] = [];
@@ -145,9 +143,12 @@ export async function runJob(module: EngineModule, job: ExportJob, pictures: Pic
   const step = () => progress(++done, total);
   progress(0, total);
   const copy = await DrawingCopy.read(module, pictures, decoder.decode(job.scene), job.canvasWidth, job.canvasHeight);
-  step();
   try {
     const task = job.task;
+    // Frames add a step each.
+    const frames = task.kind === "frames" ? copy.frames(task.name) : [];
+    total += frames.length;
+    step();
     let output: ExportOutput;
     if (task.kind === "svg") {
       const svg = copy.svg(rectOf(copy, task.rect), task.paper);
@@ -173,10 +174,7 @@ export async function runJob(module: EngineModule, job: ExportJob, pictures: Pic
         output = { kind: "bytes", bytes: pdfBytes(copy, [{ width: geometry.width * 72, height: geometry.height * 72, image }]) };
       }
     } else {
-      output = await framesFile(copy, task.format, task.name, task.multiplier, task.paper, task.now, step, (frames) => {
-        total = 2 + frames;
-        progress(done, total);
-      });
+      output = await framesFile(copy, frames, task.format, task.multiplier, task.paper, task.now, step);
     }
     done = total - 1;
     step();

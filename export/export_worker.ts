@@ -19,10 +19,10 @@ interface WorkerScope {
 const scope = self as unknown as WorkerScope;
 const post = (message: WorkerToPage) => scope.postMessage(message);
 
-// The engine beside this script in the web root.
+// The engine with the exports' writers, beside this script in the web root.
 let module: Promise<EngineModule> | null = null;
 function engine(): Promise<EngineModule> {
-  module ??= loadEngineModule({ moduleUrl: new URL("./qsengine.mjs", scope.location.href).href });
+  module ??= loadEngineModule({ moduleUrl: new URL("./qsexport.mjs", scope.location.href).href });
   return module;
 }
 

@@ -10,7 +10,7 @@ import type { DrawingEngine } from "../workspace/engine/drawing_engine";
 import { pictureStore } from "../workspace/engine/picture_store";
 import { bytesToBase64 } from "./bytes";
 import { exportModule } from "./drawing_copy";
-import { exportRunner, type ExportSource } from "./export_client";
+import { exportRunner, pageExportWriters, type ExportSource } from "./export_client";
 import { NO_PAGE, OUTPUT_FAILED, type ExportOutput, type ExportTask, type Progress, type RectOf, type SceneRect } from "./export_protocol";
 import type { PrintSettings } from "./print_settings";
 import { embedSvgFonts, pageFontFetch, type FontFetch } from "./svg_fonts";
@@ -92,7 +92,7 @@ function bytesBlob(bytes: Uint8Array, type: string): Blob {
 
 function sourceOf(engine: DrawingEngine): ExportSource {
   return {
-    module: engine.module,
+    writers: pageExportWriters,
     sceneBytes: () => engine.storedSceneBytes(),
     canvasWidth: engine.host.clientWidth,
     canvasHeight: engine.host.clientHeight,

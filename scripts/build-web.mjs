@@ -19,7 +19,9 @@ const dist = path.join(root, "dist");
 const assets = path.join(dist, "assets");
 // QS_ENGINE_DIR takes the engine from another build.
 const engineDir = path.resolve(root, process.env.QS_ENGINE_DIR ?? "build/wasm");
-const engineFiles = ["qsengine.mjs", "qsengine.wasm"].map((name) => path.join(engineDir, name));
+// The page's engine, and the same engine with the exports' writers that the
+// exports' worker loads.
+const engineFiles = ["qsengine.mjs", "qsengine.wasm", "qsexport.mjs", "qsexport.wasm"].map((name) => path.join(engineDir, name));
 // The nine own fonts are drawn by the native font builder from the stroke
 // skeletons (QS_FONT_BUILDER takes the builder from another build).
 const fontBuilder = path.resolve(root, process.env.QS_FONT_BUILDER ?? "build/native/scripts/build_fonts/build_fonts");

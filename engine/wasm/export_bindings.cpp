@@ -1,7 +1,9 @@
-// The exports' writers as the page reaches them: the paper geometry, the
-// PNG resolution chunk, the SVG and DXF of a drawing, the frames with their
+// The exports' writers as the exports' worker reaches them: the PNG
+// resolution chunk, the SVG and DXF of a drawing, the frames with their
 // archive names, the PDF of page pictures and the parts of a presentation.
-// The page rasterises, fetches fonts, compresses and downloads.
+// They are built into a module of their own (qsexport), loaded with the
+// first export; the paper geometry the page needs at once is in
+// paper_bindings.cpp. The worker rasterises, compresses and hands back.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
@@ -21,6 +23,7 @@
 #include "export/pptx_writer.h"
 #include "export/region_picture.h"
 #include "export/svg_writer.h"
+#include "wasm/export_values.h"
 #include "wasm/wasm_platform.h"
 
 namespace qs {
@@ -28,116 +31,6 @@ namespace qs {
 namespace {
 
 using emscripten::val;
-
-// The bytes of a Uint8Array, copied in one step.
-std::string bytesFrom(const val& array) {
-  const unsigned n = array["length"].as<unsigned>();
-  std::string out(n, '\0');
-  if (n) val(emscripten::typed_memory_view(n, reinterpret_cast<uint8_t*>(out.data()))).call<void>("set", array);
-  return out;
-}
-
-// A new Uint8Array holding the bytes.
-val bytesTo(const std::string& bytes) {
-  return val::global("Uint8Array")
-      .new_(val(emscripten::typed_memory_view(bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()))));
-}
-
-val boxVal(const Box& b) {
-  val out = val::object();
-  out.set("left", b.left);
-  out.set("top", b.top);
-  out.set("width", b.width);
-  out.set("height", b.height);
-  return out;
-}
-
-Box boxFrom(const val& v) {
-  return {v["left"].as<double>(), v["top"].as<double>(), v["width"].as<double>(), v["height"].as<double>()};
-}
-
-PrintSettings settingsFrom(const val& v) {
-  PrintSettings s;
-  if (v.isUndefined() || v.isNull()) return s;
-  auto text = [&](const char* key, std::string& out) {
-    if (v[key].typeOf().as<std::string>() == "string") out = v[key].as<std::string>();
-  };
-  auto number = [&](const char* key, double& out) {
-    if (v[key].typeOf().as<std::string>() == "number") out = v[key].as<double>();
-  };
-  text("size", s.size);
-  text("orientation", s.orientation);
-  number("margin", s.margin);
-  number("dpi", s.dpi);
-  text("background", s.background);
-  return s;
-}
-
-val stringArray(const std::vector<std::string>& items) {
-  val out = val::array();
-  for (const auto& s : items) out.call<void>("push", s);
-  return out;
-}
-
-// --- paper ---
-
-val paperSizeList() {
-  val out = val::array();
-  for (const PaperSize& p : paperSizes) {
-    val row = val::object();
-    row.set("id", std::string(p.id));
-    row.set("name", std::string(p.name));
-    row.set("width", p.width);
-    row.set("height", p.height);
-    out.call<void>("push", row);
-  }
-  return out;
-}
-
-val pageGeometryOf(val settings) {
-  const PageGeometry g = pageGeometry(settingsFrom(settings));
-  val out = val::object();
-  out.set("width", g.width);
-  out.set("height", g.height);
-  out.set("margin", g.margin);
-  out.set("innerWidth", g.innerWidth);
-  out.set("innerHeight", g.innerHeight);
-  return out;
-}
-
-double printableAspectOf(val settings) { return printableAspect(settingsFrom(settings)); }
-
-val pagePixelBudgetOf(val settings) {
-  const PixelBudget b = pagePixelBudget(settingsFrom(settings));
-  val out = val::object();
-  out.set("width", b.width);
-  out.set("height", b.height);
-  out.set("dpi", b.dpi);
-  out.set("limited", b.limited);
-  return out;
-}
-
-val containFitOf(val rect, double boxWidth, double boxHeight) {
-  const FitResult f = containFit(boxFrom(rect), boxWidth, boxHeight);
-  val out = val::object();
-  out.set("x", f.x);
-  out.set("y", f.y);
-  out.set("width", f.width);
-  out.set("height", f.height);
-  return out;
-}
-
-val aspectLockedRectOf(val start, val current, double aspect) {
-  return boxVal(aspectLockedRect({start["x"].as<double>(), start["y"].as<double>()},
-                                 {current["x"].as<double>(), current["y"].as<double>()}, aspect));
-}
-
-val mapCanvasRectOf(val rect, val viewport, val clientBox, val canvasSize, bool toScreen) {
-  const Matrix m{viewport[0].as<double>(), viewport[1].as<double>(), viewport[2].as<double>(),
-                 viewport[3].as<double>(), viewport[4].as<double>(), viewport[5].as<double>()};
-  return boxVal(mapCanvasRect(boxFrom(rect), m, boxFrom(clientBox), canvasSize["width"].as<double>(),
-                              canvasSize["height"].as<double>(), toScreen));
-}
 
 // --- pictures and files ---
 
@@ -319,13 +212,6 @@ class ExportScene {
 
 EMSCRIPTEN_BINDINGS(qsexport) {
   using namespace emscripten;
-  function("exportPaperSizes", &qs::paperSizeList);
-  function("exportPageGeometry", &qs::pageGeometryOf);
-  function("exportPrintableAspect", &qs::printableAspectOf);
-  function("exportPagePixelBudget", &qs::pagePixelBudgetOf);
-  function("exportContainFit", &qs::containFitOf);
-  function("exportAspectLockedRect", &qs::aspectLockedRectOf);
-  function("exportMapCanvasRect", &qs::mapCanvasRectOf);
   function("exportSetPngDpi", &qs::setPngDpiOf);
   function("exportImagePdf", &qs::imagePdf);
   function("exportPptxParts", &qs::presentationParts);

@@ -17,7 +17,7 @@ const [outDir, fontsDir, patrickHand] = process.argv.slice(2) as [string, string
 const read = (name: string) => new Uint8Array(readFileSync(path.join(outDir, name)));
 const now = Date.UTC(2025, 0, 1);
 
-const engine: Any = await loadEngineInNode();
+const engine: Any = await loadEngineInNode(true);
 
 // The fixture read through the export entry point, on a platform of fixed
 // measures.

@@ -20,14 +20,18 @@ export function engineMissingReason(): string {
   return `engine not built (${names} missing): build the engine first: scripts/build-wasm.sh`;
 }
 
-export async function loadEngineInNode(): Promise<EngineModule> {
+// The page's engine, or with `writers` the same engine with the exports'
+// writers (qsexport).
+export async function loadEngineInNode(writers = false): Promise<EngineModule> {
+  const mjs = writers ? path.join(ENGINE_DIR, "qsexport.mjs") : ENGINE_MJS;
+  const wasm = writers ? path.join(ENGINE_DIR, "qsexport.wasm") : ENGINE_WASM;
   // emscripten's Node support of this vintage expects CommonJS globals even
   // in its ES module output; give it the ones it reaches for.
   const g = globalThis as { require?: unknown; __dirname?: unknown };
-  g.require ??= createRequire(pathToFileURL(ENGINE_MJS));
+  g.require ??= createRequire(pathToFileURL(mjs));
   g.__dirname ??= ENGINE_DIR;
   return loadEngineModule({
-    moduleUrl: pathToFileURL(ENGINE_MJS).href,
-    wasmBinary: readFileSync(ENGINE_WASM),
+    moduleUrl: pathToFileURL(mjs).href,
+    wasmBinary: readFileSync(wasm),
   });
 }
