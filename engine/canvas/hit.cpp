@@ -45,8 +45,17 @@ void addRoundedRect(std::vector<Polyline2>& out, const Matrix& m, double w, doub
   out.push_back(std::move(ring));
 }
 
+// Steps of a whole turn of an ellipse whose larger radius is r, each
+// within `flatness` of the curve (a chord of angle t lies r (1 - cos t/2),
+// about r t² / 8, inside it), at least kEllipseSteps and at most 8192.
+int turnSteps(double r, double flatness) {
+  if (!(flatness > 0) || !(r > 0) || !std::isfinite(r)) return kEllipseSteps;
+  const double step = std::sqrt(8 * flatness / r);
+  return static_cast<int>(std::clamp(std::ceil(2 * M_PI / step), double(kEllipseSteps), 8192.0));
+}
+
 void addArc(std::vector<Polyline2>& out, const Matrix& m, double rx, double ry, double start, double end, bool ccw,
-            bool closed) {
+            bool closed, int turn_steps = kEllipseSteps) {
   Polyline2 ring;
   ring.closed = closed;
   double sweep = end - start;
@@ -61,7 +70,7 @@ void addArc(std::vector<Polyline2>& out, const Matrix& m, double rx, double ry, 
     if (sweep < 0) sweep += turn;
   }
   const double dir = ccw ? -1 : 1;
-  const int steps = std::max(4, static_cast<int>(std::ceil(kEllipseSteps * sweep / turn)));
+  const int steps = std::max(4, static_cast<int>(std::ceil(turn_steps * sweep / turn)));
   for (int i = 0; i <= steps; ++i) {
     const double t = start + dir * sweep * i / steps;
     ring.points.push_back(m.apply({rx * std::cos(t), ry * std::sin(t)}));
@@ -153,7 +162,7 @@ bool pictureMeets(const Image& image, const Matrix& m, PaintedShape s, Point p, 
 
 }  // namespace
 
-std::vector<Polyline2> flattenOutline(const CanvasObject& o, const Matrix& m) {
+std::vector<Polyline2> flattenOutline(const CanvasObject& o, const Matrix& m, double flatness) {
   std::vector<Polyline2> out;
   switch (o.type()) {
     case ObjectType::Rect: {
@@ -164,13 +173,15 @@ std::vector<Polyline2> flattenOutline(const CanvasObject& o, const Matrix& m) {
     }
     case ObjectType::Ellipse: {
       const auto& e = static_cast<const Ellipse&>(o);
-      addArc(out, m, std::fabs(e.rx), std::fabs(e.ry), 0, 2 * M_PI, false, true);
+      const double rx = std::fabs(e.rx), ry = std::fabs(e.ry);
+      addArc(out, m, rx, ry, 0, 2 * M_PI, false, true, turnSteps(std::max(rx, ry), flatness));
       break;
     }
     case ObjectType::Circle: {
       const auto& c = static_cast<const Circle&>(o);
       const double r = std::fabs(c.radius);
-      addArc(out, m, r, r, degreesToRadians(c.startAngle), degreesToRadians(c.endAngle), c.counterClockwise, true);
+      addArc(out, m, r, r, degreesToRadians(c.startAngle), degreesToRadians(c.endAngle), c.counterClockwise, true,
+             turnSteps(r, flatness));
       break;
     }
     case ObjectType::Triangle: {

@@ -32,7 +32,10 @@ struct PaintedShape {
 };
 
 // The object's own outline, flattened (curves in 16 steps), mapped by `m`.
-std::vector<Polyline2> flattenOutline(const CanvasObject& object, const Matrix& m);
+// Ellipses and arcs take at least 64 steps for a whole turn, and with a
+// `flatness` above 0 (in the object's own units) as many more as keep
+// every step within that distance of the curve.
+std::vector<Polyline2> flattenOutline(const CanvasObject& object, const Matrix& m, double flatness = 0);
 
 // What the object paints under the transform `m` (its own geometry into
 // the target plane). Groups give nothing; test their members.

@@ -774,7 +774,11 @@ void InteractiveCanvas::renderScene(DisplayList& out, const Matrix& base, const 
   out.transform(base);
   out.markBase();
   // Cull through the index: only objects whose box touches the region.
-  for (CanvasObject* o : objectsTouching(cull)) o->render(out);
+  // Guides are not the scene's: they cross the whole view, over the
+  // scene, and the overlay draws them.
+  for (CanvasObject* o : objectsTouching(cull)) {
+    if (!o->props.has(SceneProp::isGuide)) o->render(out);
+  }
   out.restore();
 }
 

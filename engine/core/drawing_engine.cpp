@@ -334,6 +334,13 @@ void DrawingEngine::renderScene(DisplayList& out, const Box& region, double dpr)
 
 void DrawingEngine::renderOverlay(DisplayList& out, double dpr) {
   const Matrix base = Matrix::scaling(dpr, dpr);
+  // The snap guides of the move step, over the scene, across the view.
+  if (!snapping.guides().empty()) {
+    out.save();
+    out.transform(multiply(base, canvas.viewportTransform()));
+    for (const auto& guide : snapping.guides()) guide->render(out);
+    out.restore();
+  }
   canvas.renderControls(out, base);
   // After every render: frame captions, connector end handles, snap hint.
   out.save();

@@ -154,6 +154,10 @@ class DrawingEngine {
   ObjectPtr grabbed;
   std::optional<Point> grabLast;
   bool grabMoved = false;
+  // Where the grab began: the pointer's scene point and the element's
+  // position (left, top) then. Each step places the element from them.
+  Point grabStart;
+  Point grabStartPosition;
   struct Pinch {
     double dist = 0, cx = 0, cy = 0;
   };
@@ -245,9 +249,9 @@ class DrawingEngine {
   // --- hit testing and grab ---
   CanvasObject* findHit(Point p) const;
   static bool isOutlineOnly(const CanvasObject& element);
+  // Whether p lies on the ink of an outline or a pencil stroke, as drawn,
+  // or within 3 screen pixels of it.
   bool nearOutline(const CanvasObject& element, Point p) const;
-  std::optional<std::vector<std::pair<Point, Point>>> outlineSegments(const CanvasObject& element) const;
-  static std::optional<std::vector<Point>> scenePolyPoints(const CanvasObject& element);
   void beginGrab(CanvasObject* element, Point p);
   void grabStep(Point p);
   void endGrab();

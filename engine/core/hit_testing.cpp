@@ -2,10 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "canvas/group.h"
 #include "canvas/hit.h"
-#include "canvas/line.h"
-#include "canvas/path.h"
-#include "canvas/polyline.h"
 #include "core/drawing_engine.h"
 #include "core/element_kinds.h"
 
@@ -15,10 +13,81 @@ namespace {
 
 bool isGuide(const CanvasObject& o) { return o.props.has(SceneProp::isGuide); }
 
-double outlineTolerance(const CanvasObject& o, double zoom) {
+// Ellipses are followed to within this fraction of a screen pixel.
+constexpr double kEllipseFlatness = 0.1;
+
+bool isText(const CanvasObject& o) { return o.type() == ObjectType::IText || o.type() == ObjectType::Textbox; }
+
+// Whether the scene point p lies on the ink the object draws, or within
+// `tol` of it. `parent` maps the object's parent plane into the scene.
+// With `outline` the object counts as its outline alone, drawn at its
+// stroke width (or 1 without one) whether or not its stroke shows, the
+// outline closed for the closed kinds; otherwise it counts as it paints:
+// its fill, and its stroke where one shows. Groups count by their members.
+bool onInk(const CanvasObject& o, const Matrix& parent, Point p, double tol, double zoom, bool outline) {
+  const Matrix m = multiply(parent, o.ownMatrix());
+  if (o.type() == ObjectType::Group) {
+    for (const auto& member : static_cast<const Group&>(o).objects()) {
+      if (onInk(*member, m, p, tol, zoom, false)) return true;
+    }
+    return false;
+  }
+  if (o.type() == ObjectType::Kept) return false;
+  if (isText(o) || o.type() == ObjectType::Image) {
+    const double w = o.width / 2, h = o.height / 2;
+    return insideQuad({m.apply({-w, -h}), m.apply({w, -h}), m.apply({w, h}), m.apply({-w, h})}, p);
+  }
+  const bool fills = !outline && o.type() != ObjectType::Line && o.fill.paints();
+  const bool stroked = outline || (o.stroke.paints() && o.strokeWidth > 0);
+  if (!fills && !stroked) return false;
+  const double scale = std::sqrt(std::fabs(m.determinant()));
+  const double flatness = scale > 0 ? kEllipseFlatness / (zoom * scale) : 0;
+  const std::vector<Polyline2> rings = flattenOutline(o, m, flatness);
+  if (fills && insidePolylines(rings, p, o.fillRule == FillRule::EvenOdd)) return true;
+  // The stroke's half width in the object's own plane; a uniform stroke
+  // keeps its width in the parent's plane whatever the object's scale.
   const double width = o.strokeWidth > 0 ? o.strokeWidth : 1;
-  return width / 2 + 3 / zoom;
+  const bool uniform = o.strokeUniform;
+  const double half = stroked ? width / 2 : 0;
+  const double parentScale = std::sqrt(std::fabs(parent.determinant()));
+  const double det = std::fabs(m.determinant());
+  const Matrix inverse = m.inverted();
+  const bool closeAll = fills || (outline && elementKind(o.props.text(SceneProp::qsKind)).closed);
+  // A band of half width h around a segment of the own plane is, drawn
+  // through m, a band around the drawn segment whose half width keeps the
+  // band's area: h × det(m) × (own length) / (drawn length).
+  auto near = [&](Point a, Point b) {
+    double drawnHalf = 0;
+    if (half > 0) {
+      if (uniform) {
+        drawnHalf = half * parentScale;
+      } else {
+        const Point v{b.x - a.x, b.y - a.y};
+        const double length = std::hypot(v.x, v.y);
+        if (length > 0) {
+          const Point own = inverse.applyLinear(v);
+          drawnHalf = half * det * std::hypot(own.x, own.y) / length;
+        } else {
+          drawnHalf = half * scale;
+        }
+      }
+    }
+    return distanceToSegment(p, a, b) <= drawnHalf + tol;
+  };
+  for (const Polyline2& ring : rings) {
+    const auto& pts = ring.points;
+    if (pts.size() == 1 && near(pts[0], pts[0])) return true;
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+      if (near(pts[i], pts[i + 1])) return true;
+    }
+    if ((ring.closed || closeAll) && pts.size() > 2 && near(pts.back(), pts.front())) return true;
+  }
+  return false;
 }
+
+// The parent plane of a top-level element, or of a group member, in the
+// scene.
+Matrix parentMatrix(const CanvasObject& o) { return o.group() ? o.group()->sceneMatrix() : Matrix::identity(); }
 
 }  // namespace
 
@@ -30,7 +99,7 @@ CanvasObject* DrawingEngine::findHit(Point p) const {
   for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
     CanvasObject* o = *it;
     if (isTransient(o) || isGuide(*o)) continue;
-    if (isOutlineOnly(*o)) {
+    if (isOutlineOnly(*o) || o->props.text(SceneProp::qsKind) == "pencil") {
       if (nearOutline(*o, p)) return o;
     } else if (insideQuad(sceneCorners(*o), p)) {
       return o;
@@ -56,86 +125,12 @@ bool DrawingEngine::isOutlineOnly(const CanvasObject& o) {
 }
 
 bool DrawingEngine::nearOutline(const CanvasObject& o, Point p) const {
-  const double t = outlineTolerance(o, getZoom());
-  if (auto segments = outlineSegments(o)) {
-    return std::any_of(segments->begin(), segments->end(),
-                       [&](const auto& s) { return distanceToSegment(p, s.first, s.second) <= t; });
-  }
-  const Box box = o.boundingBox();
-  if (o.type() == ObjectType::Ellipse) {
-    const double cx = box.left + box.width / 2, cy = box.top + box.height / 2;
-    const double rx = box.width / 2, ry = box.height / 2;
-    if (rx < 1 || ry < 1) return false;
-    const double k = std::sqrt(std::pow((p.x - cx) / rx, 2) + std::pow((p.y - cy) / ry, 2));
-    return std::fabs(k - 1) * std::min(rx, ry) <= t;
-  }
-  const double l = box.left, r = box.right(), tp = box.top, b = box.bottom();
-  const bool vertical = (std::fabs(p.x - l) <= t || std::fabs(p.x - r) <= t) && p.y >= tp - t && p.y <= b + t;
-  const bool horizontal = (std::fabs(p.y - tp) <= t || std::fabs(p.y - b) <= t) && p.x >= l - t && p.x <= r + t;
-  return vertical || horizontal;
-}
-
-std::optional<std::vector<std::pair<Point, Point>>> DrawingEngine::outlineSegments(const CanvasObject& o) const {
-  std::vector<std::pair<Point, Point>> out;
-  const std::string_view kind = o.props.text(SceneProp::qsKind);
-  if (kind == "arrow") {
-    const std::vector<Point> route = arrowRoutePoints(o);
-    if (route.size() >= 2) {
-      for (size_t i = 0; i + 1 < route.size(); ++i) out.emplace_back(route[i], route[i + 1]);
-      return out;
-    }
-  }
-  if (o.type() == ObjectType::Line) {
-    const auto& line = static_cast<const Line&>(o);
-    const Matrix m = o.sceneMatrix();
-    const Point s = line.relativeStart();
-    out.emplace_back(m.apply(s), m.apply({-s.x, -s.y}));
-    return out;
-  }
-  if (auto points = scenePolyPoints(o); points && points->size() >= 2) {
-    for (size_t i = 0; i + 1 < points->size(); ++i) out.emplace_back((*points)[i], (*points)[i + 1]);
-    if (elementKind(kind).closed) out.emplace_back(points->back(), points->front());
-    return out;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::vector<Point>> DrawingEngine::scenePolyPoints(const CanvasObject& o) {
-  const Matrix m = o.sceneMatrix();
-  const Point offset = o.geometryCenter();
-  auto map = [&](Point q) { return m.apply({q.x - offset.x, q.y - offset.y}); };
-  std::vector<Point> out;
-  if (o.type() == ObjectType::Polyline || o.type() == ObjectType::Polygon) {
-    const auto& poly = static_cast<const PolyObject&>(o);
-    if (poly.points.empty()) return std::nullopt;
-    for (Point q : poly.points) out.push_back(map(q));
-    return out;
-  }
-  if (o.type() != ObjectType::Path) return std::nullopt;
-  Point current{0, 0};
-  for (const PathCommand& c : static_cast<const Path&>(o).commands()) {
-    if (c.op == 'M' || c.op == 'L') {
-      current = {c[0], c[1]};
-      out.push_back(map(current));
-    } else if (c.op == 'C') {
-      const Point p0 = current, p1{c[0], c[1]}, p2{c[2], c[3]}, p3{c[4], c[5]};
-      for (int i = 1; i <= 16; ++i) {
-        const double u = i / 16.0, v = 1 - u;
-        current = {v * v * v * p0.x + 3 * v * v * u * p1.x + 3 * v * u * u * p2.x + u * u * u * p3.x,
-                   v * v * v * p0.y + 3 * v * v * u * p1.y + 3 * v * u * u * p2.y + u * u * u * p3.y};
-        out.push_back(map(current));
-      }
-    } else if (c.op == 'Q') {
-      const Point p0 = current, p1{c[0], c[1]}, p2{c[2], c[3]};
-      for (int i = 1; i <= 16; ++i) {
-        const double u = i / 16.0, v = 1 - u;
-        current = {v * v * p0.x + 2 * v * u * p1.x + u * u * p2.x, v * v * p0.y + 2 * v * u * p1.y + u * u * p2.y};
-        out.push_back(map(current));
-      }
-    }
-  }
-  if (out.empty()) return std::nullopt;
-  return out;
+  // The ink as drawn: the outline (the hand-drawn one of a sketchy shape,
+  // every piece of an arrow) at its drawn width, and a pencil stroke's
+  // filled outline. A press within 3 screen pixels of that ink counts.
+  const double zoom = getZoom();
+  const bool pencil = o.props.text(SceneProp::qsKind) == "pencil";
+  return onInk(o, parentMatrix(o), p, 3 / zoom, zoom, !pencil && o.type() != ObjectType::Group);
 }
 
 void DrawingEngine::beginGrab(CanvasObject* element, Point p) {
@@ -144,6 +139,8 @@ void DrawingEngine::beginGrab(CanvasObject* element, Point p) {
   grabbed = shared;
   grabLast = p;
   grabMoved = false;
+  grabStart = p;
+  grabStartPosition = {element->left, element->top};
   element->selectable = true;
   element->evented = true;
   canvas.setActiveObject(shared);
@@ -153,10 +150,12 @@ void DrawingEngine::beginGrab(CanvasObject* element, Point p) {
 
 void DrawingEngine::grabStep(Point p) {
   if (!grabbed || !grabLast) return;
-  const double dx = p.x - grabLast->x, dy = p.y - grabLast->y;
-  if (dx == 0 && dy == 0) return;
-  grabbed->left += dx;
-  grabbed->top += dy;
+  if (p.x == grabLast->x && p.y == grabLast->y) return;
+  // Placed where the pointer puts it, as a drag of the select tool places
+  // it, and snapped from there: a snap shift holds only while the pointer
+  // stays within reach of the snapping place, however small the steps.
+  grabbed->left = grabStartPosition.x + (p.x - grabStart.x);
+  grabbed->top = grabStartPosition.y + (p.y - grabStart.y);
   grabMoved = true;
   grabLast = p;
   canvas.requestRender();

@@ -238,9 +238,16 @@ bool DrawingEngine::keyDown(const KeyInput& e) {
   if (e.key == "Shift") shiftDown = true;
   if (e.key == "Alt") altDown = true;
   if (e.key == "Escape") {
-    if (!tool_->key(e)) cancelTransient();
+    // A line of two or more points is finished, and the key goes on to the
+    // key map. Any other gesture under way is cancelled, and that is all
+    // this press does.
+    bool cancelled = false;
+    if (!tool_->key(e)) {
+      cancelled = tool_->drawing() || tool_->pending() || grabbed != nullptr;
+      cancelTransient();
+    }
     canvas.requestRender(false);
-    return false;
+    return cancelled;
   }
   if (e.key == "Enter" && !content.editingText() && tool_->key(e)) {
     canvas.requestRender(false);

@@ -17,22 +17,105 @@ using testing_support::EngineFixture;
 // ---------------------------------------------------------------------------
 // findHit
 
-TEST(FindHit, AnUnfilledShapeIsHitNearItsOutlineOnly) {
+TEST(FindHit, AnUnfilledShapeIsHitOnItsInkAndWithin3PixelsOfIt) {
   EngineFixture f;
-  // Outer stroke box 10..110 x 10..60, stroke 3: tolerance 1.5 + 3 at zoom 1.
+  // Outer stroke box 10..110 x 10..60, stroke 3: the ink is the band of 3
+  // around the outline 11.5..108.5 x 11.5..58.5; 3 more at zoom 1.
   auto r = f.addRect(10, 10, 100, 50);
   struct Case {
     Point p;
     bool hit;
   };
-  for (const Case& c : {Case{{60, 35}, false}, Case{{10, 35}, true}, Case{{5.6, 35}, true}, Case{{5.4, 35}, false},
-                        Case{{60, 64.5}, true}, Case{{60, 64.6}, false}, Case{{114.5, 60}, true},
-                        Case{{110, 64.4}, true}, Case{{116, 35}, false}}) {
+  for (const Case& c : {Case{{60, 35}, false}, Case{{11.5, 35}, true}, Case{{10, 35}, true}, Case{{7.05, 35}, true},
+                        Case{{6.95, 35}, false}, Case{{15.95, 35}, true}, Case{{16.05, 35}, false},
+                        Case{{60, 62.95}, true}, Case{{60, 63.05}, false}, Case{{108.5, 58.5}, true},
+                        Case{{112.95, 35}, true}, Case{{113.05, 35}, false}, Case{{111.6, 61.6}, true},
+                        Case{{112, 62}, false}}) {
     EXPECT_EQ(f.engine->findHit(c.p) == r.get(), c.hit) << c.p.x << "," << c.p.y;
   }
+  // At zoom 2 the 3 pixels are 1.5 units.
   f.engine->setZoom(2);
-  EXPECT_TRUE(f.engine->findHit({7.1, 35}) == r.get());
-  EXPECT_FALSE(f.engine->findHit({6.9, 35}) == r.get());
+  EXPECT_TRUE(f.engine->findHit({8.55, 35}) == r.get());
+  EXPECT_FALSE(f.engine->findHit({8.45, 35}) == r.get());
+  EXPECT_TRUE(f.engine->findHit({14.45, 35}) == r.get());
+  EXPECT_FALSE(f.engine->findHit({14.55, 35}) == r.get());
+}
+
+TEST(FindHit, TheInkIsTakenAtItsDrawnWidthAndPlace) {
+  EngineFixture f;
+  // Scaled 2 across: the left side's ink is 6 wide (stroke 3 drawn twice
+  // as wide) about x = 13; the top side's stays 3 about y = 11.5.
+  auto wide = f.addRect(10, 10, 100, 50);
+  wide->scaleX = 2;
+  EXPECT_EQ(f.engine->findHit({10.05, 35}), wide.get());  // 13 - 3 - 3 = 7 would be the edge at 3 px
+  EXPECT_EQ(f.engine->findHit({7.05, 35}), wide.get());
+  EXPECT_EQ(f.engine->findHit({6.95, 35}), nullptr);
+  EXPECT_EQ(f.engine->findHit({18.95, 35}), wide.get());
+  EXPECT_EQ(f.engine->findHit({19.05, 35}), nullptr);
+  EXPECT_EQ(f.engine->findHit({100, 7.05}), wide.get());
+  EXPECT_EQ(f.engine->findHit({100, 6.95}), nullptr);
+  f.engine->canvas.remove(wide.get());
+  // A uniform stroke keeps its width whatever the scale.
+  auto frame = f.addRect(10, 10, 100, 50, "transparent", 1);
+  frame->strokeUniform = true;
+  frame->scaleX = 3;
+  const double left = frame->sceneMatrix().apply({-frame->width / 2, 0}).x;
+  EXPECT_EQ(f.engine->findHit({left - 3.45, 35}), frame.get());
+  EXPECT_EQ(f.engine->findHit({left - 3.55, 35}), nullptr);
+  f.engine->canvas.remove(frame.get());
+  // A hand-drawn outline is hit where it is drawn, off the box's sides.
+  auto path = std::make_shared<Path>();
+  path->setPathText("M 0 0 C 30 -8 70 -8 100 0 L 100 100 L 0 100 Z");
+  path->fill = Paint::colour("transparent");
+  path->stroke = Paint::colour("#fff");
+  path->strokeWidth = 2;
+  path->setCenterPoint({50, 50});
+  f.engine->tag(*path, "rect");
+  f.engine->canvas.add(path);
+  const Point top = path->sceneMatrix().apply({50 - path->geometryCenter().x, -6 - path->geometryCenter().y});
+  EXPECT_EQ(f.engine->findHit(top), path.get());
+  EXPECT_EQ(f.engine->findHit({top.x, top.y + 4.1}), nullptr);  // where the straight side would be
+}
+
+TEST(FindHit, APencilStrokeIsHitByItsInkOnly) {
+  EngineFixture f;
+  f.engine->style.strokeWidth = 4;
+  f.engine->setTool("pencil");
+  // A closed ring of radius 60 about (200, 200).
+  f.press({260, 200});
+  for (int i = 1; i <= 72; ++i) {
+    const double t = 2 * M_PI * i / 72;
+    f.move({200 + 60 * std::cos(t), 200 + 60 * std::sin(t)});
+  }
+  f.release({260, 200});
+  ASSERT_EQ(f.engine->count(), 1);
+  CanvasObject* ring = f.engine->canvas.objects()[0].get();
+  EXPECT_EQ(f.engine->findHit({200, 200}), nullptr);  // its inside
+  EXPECT_EQ(f.engine->findHit({200, 230}), nullptr);
+  // Drawn fast, the ring's ink is 0.45 x 4 wide about radius 60.
+  EXPECT_EQ(f.engine->findHit({200, 260}), ring);      // on its ink
+  EXPECT_EQ(f.engine->findHit({200, 263.8}), ring);    // within 3 of it
+  EXPECT_EQ(f.engine->findHit({200, 264.1}), nullptr);
+  // A stroke drawn inside it draws; a press on its ink grabs it.
+  f.press({190, 190});
+  f.move({200, 200});
+  f.move({215, 205});
+  f.release({215, 205});
+  EXPECT_EQ(f.engine->count(), 2);
+  EXPECT_EQ(f.engine->canvas.objects()[0].get(), ring);
+  const double left = ring->left;
+  f.press({200, 260});
+  f.move({230, 260});
+  f.release({230, 260});
+  EXPECT_EQ(f.engine->count(), 2);
+  EXPECT_DOUBLE_EQ(ring->left, left + 30);
+  // A dot is hit on itself.
+  f.engine->setTool("pencil");
+  f.press({500, 500});
+  f.release({500, 500});
+  ASSERT_EQ(f.engine->count(), 3);
+  EXPECT_EQ(f.engine->findHit({500, 500}), f.engine->canvas.objects()[2].get());
+  EXPECT_EQ(f.engine->findHit({500, 512}), nullptr);
 }
 
 TEST(FindHit, AStoredStrokeWidthBeyondTheToolsIsHitAsTheWidestTheToolsMake) {
@@ -72,10 +155,18 @@ TEST(FindHit, FilledShapesTextsPicturesAndGroupsAreHitInsideTheirBox) {
   group->setCenterPoint({500, 50});
   f.engine->canvas.add(group);
   EXPECT_EQ(f.engine->findHit({500, 50}), group.get());  // default fill rgb(0,0,0)
-  // Arrows count as outlines by their kind, whatever their fill.
-  group->props.set(SceneProp::qsKind, Json("arrow"));
-  EXPECT_EQ(f.engine->findHit({500, 50}), nullptr);
-  EXPECT_EQ(f.engine->findHit({470, 50}), group.get());
+  // Arrows count as outlines by their kind, whatever their fill: a press on
+  // the shaft's ink hits, one beside it does not.
+  f.engine->setTool("arrow");
+  f.press({700, 300});
+  f.press({500, 300});
+  f.engine->setTool("select");
+  ASSERT_EQ(f.engine->count(), 4);
+  CanvasObject* arrow = f.engine->canvas.objects()[3].get();
+  ASSERT_EQ(arrow->props.text(SceneProp::qsKind), "arrow");
+  EXPECT_EQ(f.engine->findHit({600, 300}), arrow);
+  EXPECT_EQ(f.engine->findHit({600, 304.4}), arrow);
+  EXPECT_EQ(f.engine->findHit({600, 304.6}), nullptr);
 }
 
 TEST(FindHit, EllipsesAndLinesAreTestedAlongTheirOwnOutline) {
@@ -83,8 +174,10 @@ TEST(FindHit, EllipsesAndLinesAreTestedAlongTheirOwnOutline) {
   auto e = f.addEllipse(0, 0, 100, 50);
   EXPECT_EQ(f.engine->findHit({100, 25}), e.get());
   EXPECT_EQ(f.engine->findHit({50, 25}), nullptr);
+  // A narrow one is hit on its ink like any other.
   auto tiny = f.addEllipse(300, 0, 1.5, 50);
-  EXPECT_EQ(f.engine->findHit({300.75, 0}), nullptr);
+  EXPECT_EQ(f.engine->findHit({300.75, 0}), tiny.get());
+  EXPECT_EQ(f.engine->findHit({300.75, -3.6}), nullptr);
   auto line = std::make_shared<Line>();
   line->setPoints({0, 100}, {100, 0});  // from bottom left to top right
   line->strokeWidth = 2;
@@ -163,6 +256,45 @@ TEST(Grab, ADrawingToolPressOnAnOutlineGrabsAndMovesIt) {
   // The move was the one step.
   f.engine->undo();
   EXPECT_FALSE(f.engine->canUndo());
+}
+
+TEST(Grab, TheGrabbedShapeFollowsThePointerPastAGuideInSmallSteps) {
+  // Two rectangles with a common top edge; B grabbed on its top outline and
+  // moved (100, 100): each step places it where the pointer puts it and
+  // snaps from there, so it leaves the guide once the pointer is out of
+  // reach, however small the steps.
+  for (int steps : {40, 4, 1}) {
+    EngineFixture f;
+    auto a = f.addRect(100, 100, 100, 60);
+    auto b = f.addRect(300, 100, 100, 60);
+    f.engine->setTool("rect");
+    const Point from{325, 101.5};
+    f.press(from);
+    ASSERT_EQ(f.engine->canvas.activeObject(), b.get()) << steps;
+    for (int i = 1; i <= steps; ++i) {
+      f.move({from.x + 100.0 * i / steps, from.y + 100.0 * i / steps});
+      // While the pointer is within 8 of the top it holds onto the guide.
+      const double dy = 100.0 * i / steps;
+      EXPECT_DOUBLE_EQ(b->top, dy <= 8 ? 100 : 100 + dy) << steps << " step " << i;
+    }
+    f.release({from.x + 100, from.y + 100});
+    EXPECT_DOUBLE_EQ(b->left, 400) << steps;
+    EXPECT_DOUBLE_EQ(b->top, 200) << steps;
+    EXPECT_DOUBLE_EQ(a->left, 100);
+    // With Ctrl held the shape follows the pointer alone, even near the
+    // guide.
+    KeyInput ctrl;
+    ctrl.key = "Control";
+    ctrl.ctrl = true;
+    f.press({425, 201.5});
+    f.engine->keyDown(ctrl);
+    f.move({425, 201.5 - 97});
+    EXPECT_DOUBLE_EQ(b->top, 103) << steps;
+    f.engine->keyUp(KeyInput{});
+    f.move({425, 201.5 - 98});
+    EXPECT_DOUBLE_EQ(b->top, 100) << steps;
+    f.release({425, 201.5 - 98});
+  }
 }
 
 TEST(Grab, InsideAnEmptyShapeOrWithCtrlAPressStartsANewShape) {
@@ -304,8 +436,27 @@ TEST(Keys, EscapeAndEnterGoToTheActiveTool) {
   ASSERT_EQ(f.engine->canvas.objects().size(), 1u);  // the ghost
   EXPECT_FALSE(f.engine->keyDown(enter));
   EXPECT_EQ(f.engine->canvas.objects().size(), 1u);
-  EXPECT_FALSE(f.engine->keyDown(escape));
+  // The cancel is all the press does: the page keeps it from the key map.
+  EXPECT_TRUE(f.engine->keyDown(escape));
   EXPECT_TRUE(f.engine->canvas.objects().empty());
+  EXPECT_EQ(f.engine->tool(), ToolId::Polygon);
+  // With nothing under way the key goes on.
+  EXPECT_FALSE(f.engine->keyDown(escape));
+  // A line of two points is placed and the key goes on (the key map then
+  // returns to the select tool); a line of one point is dropped, and that
+  // is all.
+  f.engine->setTool("line");
+  f.press({0, 0});
+  f.release({0, 0});
+  EXPECT_TRUE(f.engine->keyDown(escape));
+  EXPECT_EQ(f.engine->count(), 0);
+  f.press({0, 0});
+  f.release({0, 0});
+  f.press({80, 0});
+  f.release({80, 0});
+  EXPECT_FALSE(f.engine->keyDown(escape));
+  EXPECT_EQ(f.engine->count(), 1);
+  f.engine->clearScene();
   // A tool without gestures of its own takes neither key.
   f.engine->setTool("line");
   EXPECT_FALSE(f.engine->keyDown(enter));

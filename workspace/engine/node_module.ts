@@ -1,11 +1,12 @@
 // Loading the engine in Node, for tests. The page bundle never imports this.
+import { randomBytes } from "node:crypto";
 import { existsSync, readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 
 import { loadEngineModule } from "./module";
-import type { EngineModule } from "./types";
+import type { Engine, EngineModule, InteractivePlatform } from "./types";
 
 // QS_ENGINE_DIR points the tests at another engine build.
 export const ENGINE_DIR = path.resolve(process.cwd(), process.env.QS_ENGINE_DIR ?? "build/wasm");
@@ -34,4 +35,28 @@ export async function loadEngineInNode(writers = false): Promise<EngineModule> {
     moduleUrl: pathToFileURL(mjs).href,
     wasmBinary: readFileSync(wasm),
   });
+}
+
+// The interactive engine in Node, on a platform without a page: a host of
+// the given size, text measured at half the font size a character, and
+// nothing drawn. For tests of the engine's input handling.
+export function nodeEngine(module: EngineModule, size: { width: number; height: number } = { width: 1200, height: 800 }): Engine {
+  const start = performance.now();
+  const platform: InteractivePlatform = {
+    now: () => Date.now(),
+    monotonicMs: () => performance.now() - start,
+    randomBytes: (count) => new Uint8Array(randomBytes(count)),
+    measureText: (font, text) => text.length * (Number(/(\d+(?:\.\d+)?)px/.exec(font)?.[1]) || 16) * 0.5,
+    graphemes: (text) => Array.from(new Intl.Segmenter().segment(text), (s) => s.segment),
+    decodePicture: (requestId) => module.pictureDecoded(requestId, -1, 0, 0),
+    releasePicture: () => {},
+    requestRender: () => {},
+    setCursor: () => {},
+    hostRect: () => ({ left: 0, top: 0, width: size.width, height: size.height }),
+    devicePixelRatio: () => 1,
+    showSnapHint: () => {},
+    paintGrid: () => {},
+    rasterizePng: () => "",
+  };
+  return new module.Engine(platform);
 }
