@@ -266,13 +266,9 @@ std::optional<Binding> readBinding(const Json& value) {
 
 Json bindingJson(const Binding& binding) { return Json::object({{"id", binding.id}, {"point", binding.point}}); }
 
-std::optional<Binding> keptBinding(const Json& value, std::string_view connectorId,
-                                   const std::function<bool(std::string_view id)>& targetExists) {
-  auto binding = readBinding(value);
-  if (!binding || !isAnchorId(binding->point)) return std::nullopt;
-  if (binding->id.empty() || binding->id == connectorId) return std::nullopt;
-  if (!targetExists || !targetExists(binding->id)) return std::nullopt;
-  return binding;
+bool isSelfBinding(const Json& value, std::string_view connectorId) {
+  const auto binding = readBinding(value);
+  return binding && !connectorId.empty() && binding->id == connectorId;
 }
 
 }  // namespace qs

@@ -75,13 +75,9 @@ std::optional<Binding> readBinding(const Json& value);
 // The stored form {"id": ..., "point": ...}.
 Json bindingJson(const Binding& binding);
 
-// Whether a stored binding of the connector whose qsId is `connectorId` is
-// kept when a scene is read: it must be readable (readBinding), name an
-// anchor id of the known forms (isAnchorId), name a target other than the
-// connector itself, and `targetExists` must say that an element with that
-// qsId is in the scene. The end of a binding that is not kept stays where
-// it is drawn.
-std::optional<Binding> keptBinding(const Json& value, std::string_view connectorId,
-                                   const std::function<bool(std::string_view id)>& targetExists);
+// Whether a stored binding of the connector whose qsId is `connectorId`
+// names that connector itself. Scenes, undo and redo keep every other
+// binding as stored.
+bool isSelfBinding(const Json& value, std::string_view connectorId);
 
 }  // namespace qs

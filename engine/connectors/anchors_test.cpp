@@ -320,16 +320,15 @@ TEST(Bindings, StoredRecords) {
   for (const Json& v : bad) EXPECT_FALSE(readBinding(v)) << toJsonText(v);
 }
 
-TEST(Bindings, WhatLoadingKeeps) {
-  const auto exists = [](std::string_view id) { return id == "shape001" || id == "arrow001"; };
+TEST(Bindings, OnlyABindingToTheConnectorItselfIsLetGo) {
   auto record = [](const char* id, const char* point) { return Json::object({{"id", id}, {"point", point}}); };
-  EXPECT_TRUE(keptBinding(record("shape001", "vertex:7"), "arrow001", exists));
-  EXPECT_FALSE(keptBinding(record("gone0000", "top"), "arrow001", exists));      // target missing
-  EXPECT_FALSE(keptBinding(record("shape001", "northwest"), "arrow001", exists)); // unknown anchor
-  EXPECT_FALSE(keptBinding(record("arrow001", "start"), "arrow001", exists));     // itself
-  EXPECT_FALSE(keptBinding(record("", "top"), "", exists));
-  EXPECT_FALSE(keptBinding(Json(5), "arrow001", exists));
-  EXPECT_FALSE(keptBinding(record("shape001", "top"), "arrow001", nullptr));
+  EXPECT_TRUE(isSelfBinding(record("arrow001", "start"), "arrow001"));
+  EXPECT_TRUE(isSelfBinding(record("arrow001", "nowhere"), "arrow001"));
+  EXPECT_FALSE(isSelfBinding(record("shape001", "vertex:7"), "arrow001"));
+  EXPECT_FALSE(isSelfBinding(record("gone0000", "top"), "arrow001"));       // target missing: kept
+  EXPECT_FALSE(isSelfBinding(record("shape001", "northwest"), "arrow001")); // unknown anchor: kept
+  EXPECT_FALSE(isSelfBinding(record("", "top"), ""));
+  EXPECT_FALSE(isSelfBinding(Json(5), "arrow001"));
 }
 
 }  // namespace

@@ -631,23 +631,19 @@ void Connectors::sceneReplaced() {
   cancelEndpointDrag();
   index_.reset();
   DrawingEngine& engine = ctx_.engine();
-  std::vector<CanvasObject*> all;
-  std::unordered_set<std::string> ids;
+  // Bindings stay as stored, also those whose target is not in the scene
+  // (the end reconnects when it comes back) or whose anchor it lacks (the
+  // end goes to its fallback); only a connector bound to itself is let go.
   auto walk = [&](auto& self, const std::vector<ObjectPtr>& list) -> void {
     for (const auto& o : list) {
-      all.push_back(o.get());
-      if (o->props.has(SceneProp::qsId)) ids.emplace(o->props.text(SceneProp::qsId));
+      for (SceneProp bind : kBinds) {
+        const Json* b = o->props.get(bind);
+        if (b && isSelfBinding(*b, o->props.text(SceneProp::qsId))) o->props.erase(bind);
+      }
       if (o->type() == ObjectType::Group) self(self, static_cast<const Group&>(*o).objects());
     }
   };
   walk(walk, ctx_.canvas().objects());
-  const auto exists = [&](std::string_view id) { return ids.count(std::string(id)) > 0; };
-  for (CanvasObject* o : all) {
-    for (SceneProp bind : kBinds) {
-      const Json* b = o->props.get(bind);
-      if (b && !keptBinding(*b, o->props.text(SceneProp::qsId), exists)) o->props.erase(bind);
-    }
-  }
   engine.layoutLabels(engine.bgHex());
   engine.refreshPaintRegions();
 }

@@ -542,7 +542,7 @@ TEST(ArrowLevels, SloppinessRebuildsArrowsAndWobblesLines) {
   (void)straight;
 }
 
-TEST(StoredConnectors, BadBindingsAreDroppedAtLoadAndUnknownNamesDrawDefaults) {
+TEST(StoredConnectors, BindingsLoadAsStoredButToItselfAndUnknownNamesDrawDefaults) {
   EngineFixture f;
   // An arrow drawn here, then stored with a few bad bindings.
   auto shape = f.addRect(300, 0, 100, 80);
@@ -570,19 +570,71 @@ TEST(StoredConnectors, BadBindingsAreDroppedAtLoadAndUnknownNamesDrawDefaults) {
   CanvasObject* kept = f.engine->findById(arrowId);
   CanvasObject* bad = f.engine->findById("selfbind");
   ASSERT_TRUE(kept && bad);
-  EXPECT_FALSE(kept->props.has(SceneProp::qsStartBind));
+  // A binding to an element the scene lacks, and one to an anchor its
+  // target lacks, stay as stored; only the one to the arrow itself goes.
+  EXPECT_EQ(bindText(*kept, SceneProp::qsStartBind), "missing1/left");
   EXPECT_TRUE(kept->props.has(SceneProp::qsEndBind));
   EXPECT_FALSE(bad->props.has(SceneProp::qsStartBind));
-  EXPECT_FALSE(bad->props.has(SceneProp::qsEndBind));
+  EXPECT_EQ(bindText(*bad, SceneProp::qsEndBind), idOf(*shape) + "/nowhere");
   // Loading shows the arrows as stored; the next commit rebuilds the one
-  // with unknown names as a straight arrow with the default head.
+  // with unknown names as a straight arrow with the default head, its end
+  // on the centre of the shape that lacks the anchor.
   bad->left += 10;
   f.engine->commit();
   bad = f.engine->findById("selfbind");
   const auto options = arrowRebuildOptions(*bad, "#000");
   EXPECT_EQ(*options->endCap, "closed");
   EXPECT_EQ(arrowRoutePoints(*bad).size(), 2u);
+  expectPoint(storedEnd(*bad), shape->sceneMatrix().apply({0, 0}), "end on the centre");
+  EXPECT_EQ(bindText(*bad, SceneProp::qsEndBind), idOf(*shape) + "/nowhere");
   EXPECT_TRUE(testing_support::storedGeometryIsFinite(*f.engine));
+}
+
+TEST(StoredConnectors, ABindingToAMissingTargetSurvivesLoadUndoAndRedoAndReconnects) {
+  EngineFixture f;
+  auto shape = f.addRect(300, 0, 100, 80);
+  f.engine->setTool("arrow");
+  f.press(outside(*shape, "left"));
+  f.press({0, 40});
+  f.engine->setTool("select");
+  const Json drawn = f.engine->sceneObject();
+  ASSERT_EQ(drawn.find("objects")->asArray().size(), 2u);
+  const std::string shapeId(shape->props.text(SceneProp::qsId));
+  // The scene without its shape: the arrow's head is bound to nothing here.
+  Json without = drawn;
+  without.find("objects")->asArray().erase(without.find("objects")->asArray().begin());
+  auto load = [&](const Json& scene) {
+    std::string error = "not run";
+    f.engine->loadSceneJSON(toJsonText(scene), [&](const std::string& e) { error = e; });
+    ASSERT_EQ(error, "");
+  };
+  auto arrow = [&] { return ofKind(f, "arrow").at(0); };
+  ASSERT_NO_FATAL_FAILURE(load(without));
+  const std::string arrowId = idOf(*arrow());
+  EXPECT_EQ(bindText(*arrow(), SceneProp::qsEndBind), shapeId + "/left");
+  const Point head = storedEnd(*arrow());
+  // An edit elsewhere, undone and redone: the binding stays, and the head
+  // stays where it is drawn.
+  f.addRect(600, 300, 40, 40, "#ff0000");
+  f.engine->commit();
+  for (int step = 0; step < 2; ++step) {
+    if (step == 0) f.engine->undo();
+    if (step == 1) f.engine->redo();
+    EXPECT_EQ(bindText(*arrow(), SceneProp::qsEndBind), shapeId + "/left") << step;
+    expectPoint(storedEnd(*arrow()), head, "head kept");
+  }
+  EXPECT_NE(toJsonText(f.engine->sceneObject()).find(R"("qsEndBind":{"id":")" + shapeId), std::string::npos);
+  // The shape comes back, moved: the next commit puts the head on its
+  // left anchor again.
+  Json with = f.engine->sceneObject();
+  Json shapeRecord = drawn.find("objects")->asArray().at(0);
+  shapeRecord.set("top", Json(200));
+  with.find("objects")->asArray().push_back(shapeRecord);
+  ASSERT_NO_FATAL_FAILURE(load(with));
+  f.engine->commit();
+  CanvasObject* back = f.engine->findById(shapeId);
+  ASSERT_TRUE(back);
+  expectPoint(storedEnd(*f.engine->findById(arrowId)), anchorOf(*back, "left"), "head on the shape again");
 }
 
 TEST(LineTool, NewPointsSnapOntoTheLineItsOwnPointsAndTheDraftGoes) {
