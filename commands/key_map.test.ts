@@ -46,7 +46,38 @@ interface KeyInit {
   metaKey?: boolean;
   shiftKey?: boolean;
   altKey?: boolean;
+  altGraph?: boolean;
   target?: unknown;
+}
+
+// A stand-in for a focused element: its tag, its type (inputs), its
+// attributes, and the elements around it, nearest first; closest() matches
+// tags and [name="value"] attribute selectors as the page's do.
+interface FakeElement {
+  tag: string;
+  type?: string;
+  attrs?: Record<string, string>;
+  isContentEditable?: boolean;
+  closest(selector: string): FakeElement | null;
+}
+
+function element(tag: string, more: { type?: string; attrs?: Record<string, string>; editable?: boolean } = {}, around: FakeElement[] = []): FakeElement {
+  const self: FakeElement = {
+    tag,
+    type: more.type,
+    attrs: more.attrs,
+    isContentEditable: more.editable ?? false,
+    closest(selector: string) {
+      const parts = selector.split(",").map((p) => p.trim());
+      const matches = (e: FakeElement) =>
+        parts.some((p) => {
+          const attr = /^\[([a-z-]+)="([^"]*)"\]$/.exec(p);
+          return attr ? e.attrs?.[attr[1]!] === attr[2] : e.tag === p;
+        });
+      return [self, ...around].find(matches) ?? null;
+    },
+  };
+  return self;
 }
 
 function press(host: KeyMapHost, init: KeyInit, now = 0): boolean {
@@ -59,6 +90,7 @@ function press(host: KeyMapHost, init: KeyInit, now = 0): boolean {
     altKey: false,
     target: null,
     defaultPrevented: false,
+    getModifierState: (name: string) => name === "AltGraph" && init.altGraph === true,
     ...init,
     preventDefault: () => {
       prevented = true;
@@ -166,7 +198,8 @@ describe("the workspace key map", () => {
       [{ key: "p", metaKey: true }, ["export print"]],
       [{ key: "C", ctrlKey: true, shiftKey: true }, ["copy png"]],
       [{ key: "e", ctrlKey: true }, []],
-      [{ key: "P", ctrlKey: true, shiftKey: true }, []],
+      [{ key: "P", ctrlKey: true, shiftKey: true }, ["export print"]],
+      [{ key: "P", metaKey: true, shiftKey: true }, ["export print"]],
     ];
     for (const [init, want] of cases) {
       const { calls, host } = recorder();
@@ -222,12 +255,69 @@ describe("the workspace key map", () => {
       [false, { key: "ArrowLeft", target: field }],
       [false, { key: "h", ctrlKey: true }],
       [false, { key: "e", ctrlKey: true }],
-      [false, { key: "g", altKey: true }],
     ];
     for (const [silenced, init] of silent) {
       const { calls, host } = recorder(silenced, 1);
       assert.equal(press(host, init), false, JSON.stringify(init));
       assert.deepEqual(calls, []);
+    }
+  });
+
+  test("Alt is never looked at; AltGr types a character", () => {
+    const cases: [KeyInit, string[]][] = [
+      [{ key: "r", altKey: true }, ["tool rect"]],
+      [{ key: "g", altKey: true }, ["grid"]],
+      [{ key: "ArrowLeft", altKey: true }, ["nudge -1 0"]],
+      [{ key: "z", ctrlKey: true, altKey: true }, ["undo"]],
+      [{ key: "p", metaKey: true, altKey: true, shiftKey: true }, ["export print"]],
+      // AltGr reported as Ctrl and Alt: "[" typed, no stacking order.
+      [{ key: "[", ctrlKey: true, altKey: true, altGraph: true }, []],
+    ];
+    for (const [init, want] of cases) {
+      const { calls, host } = recorder(false, 1, "rect");
+      press(host, init);
+      assert.deepEqual(calls, want, JSON.stringify(init));
+    }
+  });
+
+  test("the focus in a control that takes no text leaves the keys on; a text field silences them", () => {
+    const panel = element("div", { attrs: { class: "properties-panel" } });
+    const dialog = element("div", { attrs: { role: "dialog" } });
+    const targets: { name: string; target: FakeElement; keys: boolean; arrows: boolean }[] = [
+      { name: "slider", target: element("input", { type: "range" }, [panel]), keys: true, arrows: false },
+      { name: "button", target: element("button", {}, [panel]), keys: true, arrows: true },
+      { name: "icon inside a button", target: element("svg", {}, [element("button"), panel]), keys: true, arrows: true },
+      { name: "colour well", target: element("input", { type: "color" }, [panel]), keys: true, arrows: true },
+      { name: "check box", target: element("input", { type: "checkbox" }, [panel]), keys: true, arrows: true },
+      { name: "selection list", target: element("select", {}, [panel]), keys: true, arrows: false },
+      { name: "text field", target: element("input", { type: "text" }, [panel]), keys: false, arrows: false },
+      { name: "number field", target: element("input", { type: "number" }, [panel]), keys: false, arrows: false },
+      { name: "input without a type", target: element("input", {}, [panel]), keys: false, arrows: false },
+      { name: "text area", target: element("textarea", {}, [panel]), keys: false, arrows: false },
+      { name: "editable element", target: element("div", { editable: true }), keys: false, arrows: false },
+      { name: "button in a dialog", target: element("button", {}, [dialog]), keys: false, arrows: false },
+    ];
+    for (const t of targets) {
+      const letters: [KeyInit, string][] = [
+        [{ key: "r" }, "tool rect"],
+        [{ key: "E" }, "tool eraser"],
+        [{ key: "p" }, "tool pencil"],
+        [{ key: "g" }, "grid"],
+        [{ key: "Delete" }, "delete"],
+      ];
+      for (const [init, want] of letters) {
+        const { calls, host } = recorder(false, 1);
+        const prevented = press(host, { ...init, target: t.target });
+        assert.deepEqual(calls, t.keys ? [want] : [], `${t.name}: ${init.key}`);
+        // The control does not also act on a key the map took.
+        assert.equal(prevented, t.keys, `${t.name}: ${init.key} prevented`);
+      }
+      const { calls, host } = recorder(false, 1);
+      press(host, { key: "ArrowLeft", target: t.target });
+      assert.deepEqual(calls, t.arrows ? ["nudge -1 0"] : [], `${t.name}: ArrowLeft`);
+      const command = recorder(false, 1);
+      assert.equal(press(command.host, { key: "z", ctrlKey: true, target: t.target }), t.keys, `${t.name}: Ctrl+Z`);
+      assert.deepEqual(command.calls, t.keys ? ["undo"] : [], `${t.name}: Ctrl+Z`);
     }
   });
 });

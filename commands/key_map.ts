@@ -1,11 +1,15 @@
 // The workspace key map: one key-down handler on the window for the root's
 // whole life. Ctrl and Cmd count alike; letters are compared in lower case,
-// so Caps Lock does not matter. It is silent while a dialog, a screen over
-// the workspace or a text field has the keys, and it comes after every
-// other key handler (the engine's own handling of Escape, Enter, Space and
-// the modifiers runs before it). Keys whose targets the workspace does not
-// have yet are left unbound and keep the page's default.
-import { isFieldTarget } from "../workspace/engine/drawing_engine";
+// so Caps Lock does not matter; Alt is never looked at (it draws shapes
+// from their centre). It is silent while a dialog, a screen over the
+// workspace or a field that takes text has the keys, and it comes after
+// every other key handler (the engine's own handling of Escape, Enter,
+// Space and the modifiers runs before it; an Escape that ended a gesture
+// there is not seen again here). A slider, button, colour well or list
+// that keeps the focus after a click does not silence it. Keys whose
+// targets the workspace does not have yet are left unbound and keep the
+// page's default.
+import { isFieldTarget, textlessControlOf } from "../workspace/engine/drawing_engine";
 import type { ToolId } from "../workspace/ui";
 
 // What the key map reaches of the workspace root, read at each press.
@@ -79,8 +83,8 @@ export const toolKeys: Readonly<Record<string, ToolId>> = {
   b: "bucket",
 };
 
-// Whether the key goes to a field, an element editable in place (however
-// it became so) or a dialog: then it is theirs.
+// Whether the key goes to a field that takes text, an element editable in
+// place (however it became so) or a dialog: then it is theirs.
 export function isKeyFieldTarget(target: EventTarget | null): boolean {
   return isFieldTarget(target) || (target as Partial<HTMLElement> | null)?.isContentEditable === true;
 }
@@ -104,17 +108,20 @@ const ARROWS: Readonly<Record<string, readonly [number, number]>> = {
 
 // Handles one key press. Command keys (Ctrl or Cmd) that act prevent the
 // page's default, except copy, cut and paste, whose clipboard events
-// follow; plain keys never do.
+// follow; plain keys do only while a control that takes no text has the
+// focus, so that it does not act on the same key.
 export function handleWorkspaceKeyDown(event: KeyboardEvent, host: KeyMapHost, now: number = Date.now()): void {
   if (event.defaultPrevented || host.silenced() || isKeyFieldTarget(event.target)) return;
   const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
-  const command = event.ctrlKey || event.metaKey;
+  // AltGr, which some systems report as Ctrl and Alt together, types a
+  // character: no command.
+  const altGraph = typeof event.getModifierState === "function" && event.getModifierState("AltGraph");
+  const command = (event.ctrlKey || event.metaKey) && !altGraph;
   const take = (run: () => void) => {
     event.preventDefault();
     run();
   };
   if (command) {
-    if (event.altKey) return;
     const shift = event.shiftKey;
     const bracket = bracketOf(event, key);
     if (key === "z") take(shift ? host.redo : host.undo);
@@ -133,13 +140,21 @@ export function handleWorkspaceKeyDown(event: KeyboardEvent, host: KeyMapHost, n
     else if (bracket === "[") take(() => host.zorder(shift ? "backward" : "back"));
     else if (key === "h" && shift) take(host.fitAll);
     else if (key === "e" && shift && host.openExport) take(() => host.openExport!());
-    else if (key === "p" && !shift && host.openExport) take(() => host.openExport!("print"));
+    else if (key === "p" && host.openExport) take(() => host.openExport!("print"));
     else if (key === "c" && shift && host.copyPng) take(host.copyPng);
     else if (key === "k" && host.openPalette) take(host.openPalette);
     // Ctrl+V: the paste event that follows does the pasting.
     return;
   }
-  if (event.altKey) return;
+  // A slider, list or radio button with the focus moves by the arrow keys
+  // itself; any other key the map takes is not also the control's (a list
+  // would jump to an entry by its letter).
+  const control = textlessControlOf(event.target);
+  if (control && ARROWS[key] && control !== "control") return;
+  const plain = (run: () => void) => {
+    if (control) event.preventDefault();
+    run();
+  };
   if (key === "Escape") {
     if (host.selectionSize() > 0) host.dropSelection();
     else if (host.tool() !== "select") host.chooseTool("select");
@@ -147,21 +162,21 @@ export function handleWorkspaceKeyDown(event: KeyboardEvent, host: KeyMapHost, n
   }
   if (key === "x" && now - lastT < TEXT_CHORD_MS) {
     lastT = -Infinity;
-    host.chooseTool("text");
+    plain(() => host.chooseTool("text"));
     return;
   }
   if (key === "t") lastT = now;
   const tool = toolKeys[key];
-  if (key === "i") host.pickMedia();
-  else if (tool) host.chooseTool(tool);
-  else if (key === "g") host.cycleGrid();
-  else if (key === "m") host.toggleLooseSnap();
-  else if (key === "?" && host.openHelp) host.openHelp();
+  if (key === "i") plain(host.pickMedia);
+  else if (tool) plain(() => host.chooseTool(tool));
+  else if (key === "g") plain(host.cycleGrid);
+  else if (key === "m") plain(host.toggleLooseSnap);
+  else if (key === "?" && host.openHelp) plain(host.openHelp);
   else if (key === "Delete" || key === "Backspace") {
-    if (host.selectionSize() > 0) host.deleteSelection();
+    if (host.selectionSize() > 0) plain(host.deleteSelection);
   } else if (ARROWS[key]) {
     const [x, y] = ARROWS[key]!;
     const n = event.shiftKey ? NUDGE_STEP_SHIFT : NUDGE_STEP;
-    host.nudge(x * n, y * n);
+    plain(() => host.nudge(x * n, y * n));
   }
 }

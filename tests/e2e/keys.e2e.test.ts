@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
 import { startHarness, type Harness } from "./harness";
-import { drawRect, nextFrame, openWorkspace, records, until } from "./workspace";
+import { canvasMouse, drawRect, nextFrame, openWorkspace, records, until } from "./workspace";
 
 const tool = (h: Harness) => h.page.evaluate(() => window.__qs.engine!.tool);
 const count = (h: Harness) => h.page.evaluate(() => window.__qs.engine!.count());
@@ -188,6 +188,133 @@ describe("the workspace key map under real key presses", () => {
     await h.page.keyboard.press("Escape");
     await nextFrame(h.page);
     assert.equal(await h.page.getByRole("dialog").count(), 0);
+  });
+
+  // A 400 x 300 picture, inserted and selected, so that the panel shows its
+  // colour well, its width list, its buttons and the sliders.
+  async function selectedPicture(): Promise<void> {
+    await h.page.evaluate(async () => {
+      const engine = window.__qs.engine!;
+      if (engine.count() === 0) {
+        const canvas = document.createElement("canvas");
+        canvas.width = 400;
+        canvas.height = 300;
+        canvas.getContext("2d")!.fillRect(0, 0, 400, 150);
+        await engine.addImages([{ src: canvas.toDataURL("image/png"), name: "key.png" }], { x: 500, y: 380 });
+      }
+      engine.setTool("select");
+      engine.selectObjects([0]);
+    });
+    await h.page.locator(".properties-panel-float.visible").waitFor();
+  }
+
+  const controls: { name: string; focus: () => Promise<void>; text: boolean }[] = [
+    {
+      name: "the opacity slider, dragged",
+      text: false,
+      focus: async () => {
+        const box = (await h.page.getByRole("slider", { name: "Opacity" }).boundingBox())!;
+        await h.page.mouse.move(box.x + box.width * 0.8, box.y + box.height / 2);
+        await h.page.mouse.down();
+        await h.page.mouse.move(box.x + box.width * 0.6, box.y + box.height / 2, { steps: 3 });
+        await h.page.mouse.up();
+      },
+    },
+    {
+      name: "a crop slider, dragged",
+      text: false,
+      focus: async () => {
+        await h.page.getByRole("button", { name: "Crop" }).click();
+        const box = (await h.page.getByRole("slider", { name: "Crop top" }).boundingBox())!;
+        await h.page.mouse.move(box.x + 2, box.y + box.height / 2);
+        await h.page.mouse.down();
+        await h.page.mouse.move(box.x + box.width * 0.2, box.y + box.height / 2, { steps: 3 });
+        await h.page.mouse.up();
+      },
+    },
+    { name: "a button, clicked", text: false, focus: () => h.page.getByRole("button", { name: "Flip H" }).click() },
+    { name: "the colour well", text: false, focus: () => h.page.getByLabel("Picture border color").focus() },
+    { name: "the width list", text: false, focus: () => h.page.getByLabel("Picture border width").focus() },
+    { name: "the width field", text: true, focus: () => h.page.getByRole("spinbutton", { name: "Width" }).focus() },
+    { name: "the scene name", text: true, focus: () => h.page.getByLabel("Scene name").focus() },
+  ];
+  test("after the focus sits in a control of the panel, the tool letters work; in a field that takes text they do not", async () => {
+    await openWorkspace(h);
+    const keys: [string, string][] = [
+      ["r", "rect"],
+      ["E", "eraser"],
+      ["p", "pencil"],
+    ];
+    for (const c of controls) {
+      for (const [key, want] of keys) {
+        await selectedPicture();
+        await c.focus();
+        const focused = await h.page.evaluate(() => document.activeElement?.tagName ?? "");
+        assert.notEqual(focused, "BODY", `${c.name}: the focus is in it`);
+        await h.page.keyboard.press(key);
+        assert.equal(await tool(h), c.text ? "select" : want, `${c.name}: ${key}`);
+        await h.page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+      }
+    }
+    // The slider keeps its own arrow keys: the picture is not nudged.
+    await selectedPicture();
+    const before = (await records(h.page))[0]!;
+    await h.page.getByRole("slider", { name: "Opacity" }).focus();
+    await h.page.keyboard.press("ArrowLeft");
+    const after = (await records(h.page))[0]!;
+    assert.deepEqual([after.left, after.top], [before.left, before.top]);
+    // After a button, the arrows nudge.
+    await h.page.getByRole("button", { name: "Flip V" }).click();
+    await h.page.keyboard.press("ArrowRight");
+    assert.equal((await records(h.page))[0]!.left, (before.left as number) + 1);
+    assert.deepEqual(h.problems, []);
+  });
+
+  test("Alt is never looked at: Alt with a letter chooses its tool, Alt with Ctrl+Z undoes", async () => {
+    await openWorkspace(h);
+    await h.page.keyboard.press("Alt+r");
+    assert.equal(await tool(h), "rect");
+    await h.page.keyboard.press("Alt+Shift+E");
+    assert.equal(await tool(h), "eraser");
+    await drawRect(h.page, [100, 350], [200, 450]);
+    await h.page.keyboard.press("Control+Alt+z");
+    await until(async () => (await count(h)) === 0, "Ctrl+Alt+Z undoes", 3000);
+  });
+
+  test("Ctrl+Shift+P opens printing as Ctrl+P does", async () => {
+    for (const key of ["Control+Shift+P", "Meta+Shift+p"]) {
+      await openWorkspace(h);
+      await h.page.keyboard.press(key);
+      const dialog = h.page.locator('[role="dialog"][aria-label="Export & print"]');
+      await dialog.waitFor();
+      assert.equal(await dialog.locator(".paper-actions .btn-primary").first().textContent(), "Open print dialog", key);
+      await h.page.keyboard.press("Escape");
+      await dialog.waitFor({ state: "detached" });
+    }
+  });
+
+  test("Escape while a polygon is being placed drops it and does nothing else; the next Escape returns to the select tool", async () => {
+    await openWorkspace(h);
+    await h.page.evaluate(() => window.__qs.engine!.setTool("polygon"));
+    const mouse = canvasMouse(h.page);
+    for (const [x, y] of [
+      [300, 300],
+      [420, 320],
+      [380, 420],
+    ] as const) {
+      await mouse.click(x, y);
+    }
+    await mouse.move(330, 400);
+    await h.page.keyboard.press("Escape");
+    assert.equal(await tool(h), "polygon", "the tool stays");
+    assert.equal(await count(h), 0, "nothing placed");
+    await mouse.click(600, 300);
+    await mouse.click(700, 300);
+    await mouse.click(650, 380);
+    await mouse.click(601, 301);
+    assert.equal(await count(h), 1, "a new polygon starts afresh after the Escape");
+    await h.page.keyboard.press("Escape");
+    assert.equal(await tool(h), "select");
   });
 });
 

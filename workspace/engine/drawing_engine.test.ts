@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
-import { isFieldTarget, wheelPixels } from "./drawing_engine";
+import { isFieldTarget, textlessControlOf, wheelPixels } from "./drawing_engine";
 
 describe("wheel deltas in pixels", () => {
   const cases: { mode: number; deltaY: number; want: number }[] = [
@@ -37,10 +37,44 @@ describe("the key-target filter", () => {
     });
   }
 
-  test("asks for fields, editable elements and dialogs in one selector", () => {
-    let asked = "";
-    isFieldTarget(element((s) => ((asked = s), false)) as unknown as EventTarget);
-    const selectors = asked.split(",").map((p) => p.trim()).sort();
-    assert.deepEqual(selectors, ['[contenteditable="true"]', '[role="dialog"]', "input", "select", "textarea"]);
-  });
+  // An element of the tag and input type given, inside the elements
+  // listed (nearest first), matching tags and [name="value"] selectors.
+  const node = (tag: string, type?: string, attrs: Record<string, string> = {}, around: { tag: string; attrs?: Record<string, string> }[] = []) => {
+    const chain = [{ tag, type, attrs }, ...around];
+    return {
+      closest(selector: string) {
+        const parts = selector.split(",").map((p) => p.trim());
+        return (
+          chain.find((e) =>
+            parts.some((p) => {
+              const attr = /^\[([a-z-]+)="([^"]*)"\]$/.exec(p);
+              return attr ? e.attrs?.[attr[1]!] === attr[2] : e.tag === p;
+            }),
+          ) ?? null
+        );
+      },
+    };
+  };
+  const kinds: { name: string; target: unknown; field: boolean; control: string | null }[] = [
+    { name: "a text input", target: node("input", "text"), field: true, control: null },
+    { name: "a search input", target: node("input", "search"), field: true, control: null },
+    { name: "a number input", target: node("input", "number"), field: true, control: null },
+    { name: "a text area", target: node("textarea"), field: true, control: null },
+    { name: "an editable element", target: node("div", undefined, { contenteditable: "true" }), field: true, control: null },
+    { name: "a button in a dialog", target: node("button", undefined, {}, [{ tag: "div", attrs: { role: "dialog" } }]), field: true, control: null },
+    { name: "a slider", target: node("input", "range"), field: false, control: "slider" },
+    { name: "a check box", target: node("input", "checkbox"), field: false, control: "control" },
+    { name: "a colour well", target: node("input", "color"), field: false, control: "control" },
+    { name: "a radio button", target: node("input", "radio"), field: false, control: "choice" },
+    { name: "a selection list", target: node("select"), field: false, control: "choice" },
+    { name: "a button", target: node("button"), field: false, control: "control" },
+    { name: "an icon in a button", target: node("svg", undefined, {}, [{ tag: "button" }]), field: false, control: "control" },
+    { name: "a plain element", target: node("div"), field: false, control: null },
+  ];
+  for (const k of kinds) {
+    test(`${k.name}: ${k.field ? "a field that takes the keys" : k.control ? `a ${k.control} that leaves them` : "no control"}`, () => {
+      assert.equal(isFieldTarget(k.target as EventTarget), k.field);
+      assert.equal(textlessControlOf(k.target as EventTarget), k.control);
+    });
+  }
 });

@@ -43,14 +43,41 @@ export type SaveBlockCallback = () => void;
 export type UnshownCallback = (count: number) => void;
 
 // Keys typed into these belong to them, not to the drawing area.
-const FIELD_SELECTOR = 'input, textarea, select, [contenteditable="true"], [role="dialog"]';
+const FIELD_SELECTOR = 'textarea, [contenteditable="true"], [role="dialog"]';
+// Inputs of these types take no text: a slider, a check box or a colour
+// well keeps the focus after a click, and the keys still reach the
+// drawing area.
+const TEXTLESS_INPUTS: ReadonlySet<string> = new Set(["range", "checkbox", "radio", "color", "button", "submit", "reset", "image", "file"]);
 
-// Whether a key event's target is, or lies inside, a form field, an
-// editable element or a dialog.
+// The input element a key event's target is or lies in, if any.
+function inputOf(element: Partial<Element>): { type?: unknown } | null {
+  return element.closest!("input") as { type?: unknown } | null;
+}
+
+// Whether a key event's target is, or lies inside, a field that takes
+// text, an editable element or a dialog.
 export function isFieldTarget(target: EventTarget | null): boolean {
   const element = target as Partial<Element> | null;
   if (!element || typeof element.closest !== "function") return false;
-  return element.closest(FIELD_SELECTOR) !== null;
+  if (element.closest(FIELD_SELECTOR) !== null) return true;
+  const input = inputOf(element);
+  return input !== null && !TEXTLESS_INPUTS.has(String(input.type ?? "text").toLowerCase());
+}
+
+// The kind of control that holds the focus of a key event's target when it
+// takes no text: "slider", "choice" (a selection list or a radio button),
+// "control" (a button, check box, colour well) or null for none.
+export function textlessControlOf(target: EventTarget | null): "slider" | "choice" | "control" | null {
+  const element = target as Partial<Element> | null;
+  if (!element || typeof element.closest !== "function" || isFieldTarget(target)) return null;
+  const input = inputOf(element);
+  if (input !== null) {
+    const type = String(input.type ?? "").toLowerCase();
+    return type === "range" ? "slider" : type === "radio" ? "choice" : "control";
+  }
+  if (element.closest("select") !== null) return "choice";
+  if (element.closest("button") !== null) return "control";
+  return null;
 }
 
 // Wheel deltas in CSS pixels: lines count 16 px, pages a window's height.
