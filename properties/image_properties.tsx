@@ -43,22 +43,38 @@ export function ImageProperties({ engine, snapshot, selectionCount }: ImagePrope
     const wanted = sizeFromEntry(which, Number(text === "" ? NaN : text), locked, free, size);
     if (wanted) engine.setImageSize(wanted[0], wanted[1]);
   };
-  const sizeField = (which: "w" | "h") => (
-    <input
-      key={`${which}-${size.w}x${size.h}`}
-      type="number"
-      class="field"
-      min={1}
-      title={which === "w" ? "Width" : "Height"}
-      aria-label={which === "w" ? "Width" : "Height"}
-      defaultValue={String(which === "w" ? size.w : size.h)}
-      style={{ width: "100%", minWidth: 0 }}
-      onKeyDown={(e) => {
-        if (e.key === "Enter") apply(which, e.currentTarget.value, e.shiftKey);
-      }}
-      onBlur={(e) => apply(which, e.currentTarget.value, false)}
-    />
-  );
+  // A field applies each value once: Enter applies it (as free with
+  // Shift), and leaving the field applies only a value it has not shown or
+  // applied yet. So the blur of a field that the new size replaces, or that
+  // is left after Enter, applies nothing again (with the lock).
+  const sizeField = (which: "w" | "h") => {
+    const shown = String(which === "w" ? size.w : size.h);
+    return (
+      <input
+        key={`${which}-${size.w}x${size.h}`}
+        type="number"
+        class="field"
+        min={1}
+        title={which === "w" ? "Width" : "Height"}
+        aria-label={which === "w" ? "Width" : "Height"}
+        defaultValue={shown}
+        data-applied={shown}
+        style={{ width: "100%", minWidth: 0 }}
+        onKeyDown={(e) => {
+          if (e.key !== "Enter") return;
+          const field = e.currentTarget;
+          field.dataset.applied = field.value;
+          apply(which, field.value, e.shiftKey);
+        }}
+        onBlur={(e) => {
+          const field = e.currentTarget;
+          if (field.value === field.dataset.applied) return;
+          field.dataset.applied = field.value;
+          apply(which, field.value, false);
+        }}
+      />
+    );
+  };
   return (
     <>
       <div class="prop-row image-border-controls" data-row="picture-border">

@@ -214,4 +214,67 @@ describe("pictures", () => {
     p = (await pictures(h))[0]!;
     assert.deepEqual([p.cropX, p.cropY, p.width, p.height, p.left, p.top], [0, 0, 400, 200, (before.left as number) - 12, (before.top as number) - 12]);
   });
+
+  // Enter and Shift+Enter in each size field, with the lock on and off, on
+  // a 400 x 300 picture: the size asked for, one undo step each, and
+  // nothing more when the field is left or made anew.
+  const sizes: { field: "Width" | "Height"; value: string; shift: boolean; locked: boolean; want: { w: number; h: number } }[] = [
+    { field: "Width", value: "200", shift: false, locked: true, want: { w: 200, h: 150 } },
+    { field: "Width", value: "200", shift: true, locked: true, want: { w: 200, h: 300 } },
+    { field: "Height", value: "100", shift: false, locked: true, want: { w: 133, h: 100 } },
+    { field: "Height", value: "100", shift: true, locked: true, want: { w: 400, h: 100 } },
+    { field: "Width", value: "200", shift: false, locked: false, want: { w: 200, h: 300 } },
+    { field: "Width", value: "200", shift: true, locked: false, want: { w: 200, h: 300 } },
+    { field: "Height", value: "100", shift: false, locked: false, want: { w: 400, h: 100 } },
+    { field: "Height", value: "100", shift: true, locked: false, want: { w: 400, h: 100 } },
+  ];
+  test("the size fields: Enter and Shift+Enter in each, with the lock on and off, apply once", async () => {
+    await openWorkspace(h);
+    await pick(h, [await picture(h, "image/png", "size.png", 400, 300)]);
+    await until(async () => (await pictures(h)).length === 1, "the picture");
+    const position = () => h.page.evaluate(() => window.__qs.engine!.wasm!.historyPosition());
+    const shown = () => h.page.evaluate(() => window.__qs.engine!.imageDisplaySize());
+    const wrong: string[] = [];
+    for (const c of sizes) {
+      const name = `${c.field} ${c.value}${c.shift ? " Shift+Enter" : " Enter"}, lock ${c.locked ? "on" : "off"}`;
+      await h.page.evaluate(() => {
+        const engine = window.__qs.engine!;
+        engine.selectObjects([]);
+        engine.selectObjects([0]);
+        engine.setImageSize(400, 300);
+      });
+      const field = h.page.getByRole("spinbutton", { name: c.field });
+      await until(async () => (await h.page.getByRole("spinbutton", { name: "Width" }).inputValue()) === "400", `${name}: the fields show 400 x 300`);
+      // The lock button shows the state it is in; a click switches it.
+      const lock = h.page.locator('[data-row="picture-size"] button');
+      if ((await lock.getAttribute("title")) !== (c.locked ? "Aspect locked" : "Aspect free")) await lock.click();
+      assert.equal(await lock.getAttribute("title"), c.locked ? "Aspect locked" : "Aspect free", name);
+      const before = await position();
+      await field.fill(c.value);
+      await h.page.keyboard.press(c.shift ? "Shift+Enter" : "Enter");
+      // The fields are made anew with the new size; the old one's blur
+      // comes then.
+      await until(async () => (await h.page.getByRole("spinbutton", { name: "Width" }).inputValue()) === String(c.want.w), `${name}: the fields show the new size`);
+      await nextFrame(h.page);
+      // Leaving whatever has the focus now applies nothing either.
+      await h.page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+      await nextFrame(h.page);
+      const got = await shown();
+      const steps = (await position()) - before;
+      if (got?.w !== c.want.w || got?.h !== c.want.h || steps !== 1) wrong.push(`${name}: ${got?.w} x ${got?.h} in ${steps} steps`);
+    }
+    assert.deepEqual(wrong, []);
+    // Leaving a field after typing applies the value, with the lock even
+    // while Shift is held.
+    await h.page.evaluate(() => window.__qs.engine!.setImageSize(400, 300));
+    await until(async () => (await h.page.getByRole("spinbutton", { name: "Width" }).inputValue()) === "400", "400 x 300 again");
+    const lock = h.page.locator('[data-row="picture-size"] button');
+    if ((await lock.getAttribute("title")) !== "Aspect locked") await lock.click();
+    await h.page.getByRole("spinbutton", { name: "Width" }).fill("100");
+    await h.page.keyboard.down("Shift");
+    await h.page.getByRole("spinbutton", { name: "Width" }).blur();
+    await h.page.keyboard.up("Shift");
+    await until(async () => (await shown())?.w === 100, "the width left applied");
+    assert.deepEqual(await shown(), { w: 100, h: 75 });
+  });
 });
