@@ -56,6 +56,15 @@ export function CommandMenu({ commands, onClose }: CommandMenuProps) {
 
   const keyDown = (e: KeyboardEvent) => {
     e.stopPropagation();
+    // Opening it again while it is open starts it afresh, as every
+    // opening does: an empty query, the first row active.
+    if ((e.ctrlKey || e.metaKey) && e.key.toLowerCase() === "k") {
+      e.preventDefault();
+      setQuery("");
+      setActiveIndex(0);
+      inputRef.current?.focus();
+      return;
+    }
     switch (e.key) {
       case "Escape":
         e.preventDefault();

@@ -107,6 +107,39 @@ describe("the command palette", { timeout: SUITE_MS }, () => {
     await menu(page).waitFor({ state: "detached" });
   });
 
+  test("Ctrl+K or Cmd+K while it is open starts it afresh: an empty query, the first row active", async () => {
+    const { page } = suite.h;
+    await openPalette(page);
+    const all = await rowLabels(page);
+    for (const key of ["Control+k", "Meta+K"]) {
+      await page.keyboard.type("flip");
+      await page.keyboard.press("ArrowDown");
+      await page.keyboard.press(key);
+      await nextFrame(page);
+      assert.equal(await input(page).inputValue(), "", key);
+      assert.deepEqual(await rowLabels(page), all, key);
+      assert.equal(await activeId(page), "command-select", key);
+      assert.equal(await page.evaluate(() => document.activeElement?.getAttribute("aria-label")), "Search commands", key);
+      await page.keyboard.type("share");
+      assert.equal(await input(page).inputValue(), "share", key);
+      await search(page, "");
+    }
+    // With nothing found Enter runs nothing and the palette stays; Escape
+    // closes it, and the next opening starts empty.
+    await page.keyboard.type("nothing like this");
+    await nextFrame(page);
+    assert.deepEqual(await rowLabels(page), []);
+    await page.keyboard.press("Enter");
+    assert.equal(await menu(page).count(), 1);
+    assert.equal(await input(page).inputValue(), "nothing like this");
+    await page.keyboard.press("Escape");
+    await menu(page).waitFor({ state: "detached" });
+    await openPalette(page);
+    assert.equal(await input(page).inputValue(), "");
+    await page.keyboard.press("Escape");
+    await menu(page).waitFor({ state: "detached" });
+  });
+
   test("the arrow keys wrap, typing goes back to the first row, Enter runs the active command after closing", async () => {
     const { page } = suite.h;
     await openPalette(page);
