@@ -7,4 +7,8 @@ export NODE_PATH=/usr/share/nodejs
 if [ ! -f build/wasm/CMakeCache.txt ]; then
   emcmake cmake -S . -B build/wasm -DCMAKE_BUILD_TYPE=Release -DQS_BENCH=OFF >/dev/null
 fi
-cmake --build build/wasm --target qsengine qsexport -j"$(nproc)"
+# One target at a time: the first brings the build files up to date, so a
+# target added since the folder was set up is known to the second.
+for target in qsengine qsexport; do
+  cmake --build build/wasm --target "$target" -j"$(nproc)"
+done

@@ -284,8 +284,14 @@ describe("stored settings at start", () => {
           gridSize: e.gridSize,
           snapEnabled: e.snapEnabled,
           snapRadius: e.snapRadius,
-          // The html element's inline style holds the panel tokens only.
-          style: document.documentElement.getAttribute("style"),
+          // The panel tokens of the html element's inline style (it also
+          // carries the dock's lower edge, which follows the layout).
+          style: (document.documentElement.getAttribute("style") ?? "")
+            .split(";")
+            .map((d) => d.trim())
+            .filter((d) => d.startsWith("--panel-"))
+            .map((d) => `${d};`)
+            .join(" "),
         };
       });
       assert.deepEqual(got, c.want);
