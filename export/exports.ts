@@ -251,8 +251,11 @@ export async function printDrawing(
 
 // The whole drawing at 2x on the clipboard; false on any failure. The
 // clipboard is asked at once, with the picture to come.
-export async function copyPng(engine: DrawingEngine, paper: string): Promise<boolean> {
+// `toClipboard`, where given, puts the picture's bytes on the clipboard in
+// place of the page's clipboard (the desktop program's own clipboard).
+export async function copyPng(engine: DrawingEngine, paper: string, toClipboard?: (png: Uint8Array) => Promise<boolean>): Promise<boolean> {
   try {
+    if (toClipboard) return await toClipboard(await bytesOf(engine, { kind: "png", rect: wholeDrawing, multiplier: 2, paper }));
     if (typeof ClipboardItem !== "function" || !navigator.clipboard?.write) return false;
     const picture = bytesOf(engine, { kind: "png", rect: wholeDrawing, multiplier: 2, paper }).then((png) => bytesBlob(png, "image/png"));
     // A failed picture must not be left unhandled while the clipboard

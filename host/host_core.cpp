@@ -86,6 +86,15 @@ void HostCore::handle(const CommandRequest& request, ReplyFn done) {
     done({});
     return;
   }
+  if (request.name == "copy_png") {
+    if (!request.args.contents) return done({{}, "invalid args for copy_png"});
+    std::string png = *request.args.contents;
+    gsize length = 0;
+    if (!png.empty()) g_base64_decode_inplace(png.data(), &length);
+    png.resize(length);
+    if (!services_.copy_image(png)) return done({{}, "the picture could not be put on the clipboard"});
+    return done({});
+  }
   if (request.name == "print_sheet") {
     const double w = request.args.width.value_or(0), h = request.args.height.value_or(0);
     // Sheets of the paper table run from 3 to 36 inches a side.

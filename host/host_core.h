@@ -104,6 +104,8 @@ class ShellServices {
   // Calls `done` with the chosen paths, or nothing when cancelled.
   virtual void open_dialog(const CommandArgs& args, std::function<void(std::optional<std::vector<std::string>>)> done) = 0;
   virtual void save_dialog(const CommandArgs& args, std::function<void(std::optional<std::string>)> done) = 0;
+  // Puts a PNG picture on the system's clipboard; false when it is none.
+  virtual bool copy_image(const std::string& png) = 0;
   // Sends `payload_json` to the page's handlers of `event`.
   virtual void emit(std::string_view event, const std::string& payload_json) = 0;
 };

@@ -33,6 +33,12 @@ class FakeServices : public ShellServices {
     done(save_answer);
   }
   void emit(std::string_view event, const std::string& payload) override { emitted.emplace_back(event, payload); }
+  std::vector<std::string> copied;
+  bool copy_image(const std::string& png) override {
+    if (png.rfind("\x89PNG", 0) != 0) return false;
+    copied.push_back(png);
+    return true;
+  }
 };
 
 class HostCoreTest : public ::testing::Test {
@@ -134,6 +140,18 @@ TEST_F(HostCoreTest, NoLaunchFileGivesNull) {
   Reply r = call(core, "take_launch_file", path_args("/etc/passwd"));
   EXPECT_EQ(r.error, std::nullopt);
   EXPECT_TRUE(std::holds_alternative<std::monostate>(r.value));
+}
+
+TEST_F(HostCoreTest, APictureForTheClipboardArrivesAsItsBytes) {
+  HostCore core(std::nullopt, services_);
+  CommandArgs png;
+  png.contents = "iVBORw0K";  // "\x89PNG\r\n"
+  EXPECT_EQ(call(core, "copy_png", png).error, std::nullopt);
+  EXPECT_EQ(services_.copied, (std::vector<std::string>{"\x89PNG\r\n"}));
+  CommandArgs text;
+  text.contents = "aGVsbG8=";
+  EXPECT_EQ(call(core, "copy_png", text).error, "the picture could not be put on the clipboard");
+  EXPECT_EQ(call(core, "copy_png").error, "invalid args for copy_png");
 }
 
 TEST_F(HostCoreTest, ThePrintSheetIsKeptForTheNextPrintOnly) {

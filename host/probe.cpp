@@ -20,6 +20,7 @@
 //                                                         picture, where it went and how it went
 //   {"id":12,"op":"eval","view":"print","js":"..."}     → runs in the newest print window's page
 //   {"id":13,"op":"answer-print","cancel":true}         → cancels the print dialog
+//   {"id":15,"op":"clipboard"}                          → the picture on the clipboard: its size, or null
 //   {"id":14,"op":"refused"}                            → the navigations and windows refused so
 //                                                         far: the view ("main" or "print") and address
 // Only the running instance opens the socket; later starts never do.
@@ -328,6 +329,14 @@ void handle(Connection* c, const char* line) {
               ",\"outcome\":" + qs::host::json_string(r.outcome) + "}";
     }
     send(c, ok(id, list + "]"));
+  } else if (o == "clipboard") {
+    GdkPixbuf* picture = gtk_clipboard_wait_for_image(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    if (picture == nullptr) {
+      send(c, ok(id, "null"));
+    } else {
+      send(c, ok(id, "{\"width\":" + std::to_string(gdk_pixbuf_get_width(picture)) + ",\"height\":" + std::to_string(gdk_pixbuf_get_height(picture)) + "}"));
+      g_object_unref(picture);
+    }
   } else if (o == "refused") {
     std::string list = "[";
     for (const auto& [view, uri] : g_refused) {

@@ -73,6 +73,7 @@ class Shell final : public ShellServices {
   void open_dialog(const CommandArgs& args, std::function<void(std::optional<std::vector<std::string>>)> done) override;
   void save_dialog(const CommandArgs& args, std::function<void(std::optional<std::string>)> done) override;
   void emit(std::string_view event, const std::string& payload_json) override;
+  bool copy_image(const std::string& png) override;
 
  private:
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
@@ -458,6 +459,17 @@ void Shell::emit(std::string_view event, const std::string& payload_json) {
   const char* body = "if (typeof window.__quiloraShellDispatch === 'function') window.__quiloraShellDispatch(event, payload);";
   webkit_web_view_call_async_javascript_function(view_, body, -1, g_variant_dict_end(&args), nullptr, nullptr, nullptr, nullptr,
                                                  nullptr);
+}
+
+bool Shell::copy_image(const std::string& png) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  if (loader == nullptr) return false;
+  const bool read = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr);
+  const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
+  GdkPixbuf* picture = read && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  if (picture != nullptr) gtk_clipboard_set_image(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), picture);
+  g_object_unref(loader);
+  return picture != nullptr;
 }
 
 // ---- dialogs ----------------------------------------------------------

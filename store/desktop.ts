@@ -150,6 +150,19 @@ export async function desktopPrintSheet(widthIn: number, heightIn: number): Prom
   }
 }
 
+// Puts a PNG picture on the system's clipboard through the desktop program:
+// true once it is there; false on any failure or outside the program.
+export async function desktopCopyPng(png: Uint8Array): Promise<boolean> {
+  const shell = bridge();
+  if (!shell) return false;
+  try {
+    await shell.invoke("copy_png", { contents: base64Of(png) });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 // A filter of the native dialogs: its name and extensions without the dot.
 export interface DialogFilter {
   name: string;

@@ -47,6 +47,7 @@ import {
   copyShareLink,
   deleteScene,
   desktopOnOpenSketchFile,
+  desktopCopyPng,
   desktopPrintSheet,
   desktopSaveFile,
   desktopTakeLaunchFile,
@@ -360,7 +361,8 @@ export function AppRoot({ module }: AppRootProps) {
   const copyAsPng = (): void => {
     const engine = engineRef.current;
     if (!engine) return;
-    void copyPng(engine, paperColourNow()).then((ok) => showToast(ok ? "Copied as PNG" : "Clipboard blocked"));
+    // The desktop program puts the picture on the system's clipboard itself.
+    void copyPng(engine, paperColourNow(), isDesktopShell() ? desktopCopyPng : undefined).then((ok) => showToast(ok ? "Copied as PNG" : "Clipboard blocked"));
   };
 
   // The palette ends the gesture in progress before it covers the canvas.

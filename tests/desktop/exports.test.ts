@@ -169,6 +169,13 @@ describe("exports inside the desktop program", () => {
     await until(async () => (await toastTexts(program)).length === 0, "the earlier toasts gone");
   }
 
+  test("Ctrl+Shift+C puts the whole drawing on the system's clipboard as a picture", async () => {
+    await program.eval(`window.dispatchEvent(new KeyboardEvent("keydown", { key: "C", code: "KeyC", ctrlKey: true, shiftKey: true, bubbles: true, cancelable: true })); return true`);
+    await untilToast(program, "Copied as PNG");
+    const picture = await (await program.connect()).request<{ width: number; height: number } | null>({ op: "clipboard" });
+    assert.ok(picture && picture.width > 1000 && picture.height > 500, JSON.stringify(picture));
+  });
+
   for (const [i, c] of CASES.entries()) {
     test(`${c.what}: the save dialog offers "${c.file}", the file lands where it was chosen and is sound`, async () => {
       await noToasts();
