@@ -6,6 +6,7 @@
 
 #include "canvas/display_list.h"
 #include "canvas/group.h"
+#include "common/packed_text.h"
 
 namespace qs {
 
@@ -57,6 +58,36 @@ bool Paint::paints() const {
       return pattern && pattern->tile;
   }
   return false;
+}
+
+void RecordEntry::appendText(std::string& out) const { unpackText(packed, out); }
+
+std::string RecordEntry::text() const { return unpackedText(packed); }
+
+void AppProps::set(SceneProp p, Json v) {
+  std::unique_ptr<Node>* at = &head_;
+  while (*at && (*at)->prop < p) at = &(*at)->next;
+  if (*at && (*at)->prop == p) {
+    (*at)->value = std::move(v);
+    return;
+  }
+  auto node = std::make_unique<Node>(p, std::move(v));
+  node->next = std::move(*at);
+  *at = std::move(node);
+}
+
+void AppProps::erase(SceneProp p) {
+  std::unique_ptr<Node>* at = &head_;
+  while (*at && (*at)->prop < p) at = &(*at)->next;
+  if (*at && (*at)->prop == p) *at = std::move((*at)->next);
+}
+
+void AppProps::copyFrom(const AppProps& other) {
+  std::unique_ptr<Node>* tail = &head_;
+  for (const Node* n = other.head_.get(); n; n = n->next.get()) {
+    *tail = std::make_unique<Node>(n->prop, n->value);
+    tail = &(*tail)->next;
+  }
 }
 
 std::string_view AppProps::text(SceneProp p) const {

@@ -81,36 +81,78 @@ struct Paint {
 };
 
 // The application's own properties of an object, in their writing order.
+// Only the properties an object has take room (most have a few of the
+// kinds), each in a place of its own: a value given by get() stays where
+// it is while other properties are set or erased.
 class AppProps {
  public:
-  bool has(SceneProp p) const { return values_[index(p)].has_value(); }
-  const Json* get(SceneProp p) const { return values_[index(p)] ? &*values_[index(p)] : nullptr; }
-  Json* get(SceneProp p) { return values_[index(p)] ? &*values_[index(p)] : nullptr; }
-  void set(SceneProp p, Json v) { values_[index(p)] = std::move(v); }
-  void erase(SceneProp p) { values_[index(p)].reset(); }
+  AppProps() = default;
+  AppProps(const AppProps& other) { copyFrom(other); }
+  AppProps& operator=(const AppProps& other) {
+    if (this != &other) {
+      AppProps copy(other);
+      head_ = std::move(copy.head_);
+    }
+    return *this;
+  }
+  AppProps(AppProps&&) noexcept = default;
+  AppProps& operator=(AppProps&&) noexcept = default;
+
+  bool has(SceneProp p) const { return find(p) != nullptr; }
+  const Json* get(SceneProp p) const {
+    const Node* n = find(p);
+    return n ? &n->value : nullptr;
+  }
+  Json* get(SceneProp p) {
+    Node* n = find(p);
+    return n ? &n->value : nullptr;
+  }
+  void set(SceneProp p, Json v);
+  void erase(SceneProp p);
   // The text value of a property, or the empty text.
   std::string_view text(SceneProp p) const;
   template <typename F>
   void forEach(F&& f) const {
-    for (size_t i = 0; i < kScenePropCount; ++i) {
-      if (values_[i]) f(static_cast<SceneProp>(i), *values_[i]);
-    }
+    for (const Node* n = head_.get(); n; n = n->next.get()) f(n->prop, n->value);
   }
 
  private:
-  static size_t index(SceneProp p) { return static_cast<size_t>(p); }
-  std::array<std::optional<Json>, kScenePropCount> values_;
+  struct Node {
+    Node(SceneProp p, Json v) : prop(p), value(std::move(v)) {}
+    std::unique_ptr<Node> next;
+    SceneProp prop;
+    Json value;
+  };
+  const Node* find(SceneProp p) const {
+    for (const Node* n = head_.get(); n && n->prop <= p; n = n->next.get()) {
+      if (n->prop == p) return n;
+    }
+    return nullptr;
+  }
+  Node* find(SceneProp p) { return const_cast<Node*>(static_cast<const AppProps*>(this)->find(p)); }
+  void copyFrom(const AppProps& other);
+
+  // In the order of the properties.
+  std::unique_ptr<Node> head_;
 };
 
 class CanvasObject;
 using ObjectPtr = std::shared_ptr<CanvasObject>;
 
-// One written element record: its text, the hash of the values it was
-// written from, and its length in UTF-16 code units.
+// One written element record: its text, kept packed (common/packed_text.h),
+// the hash of the values it was written from, and the text's length in
+// bytes and in UTF-16 code units.
 struct RecordEntry {
-  std::string text;
+  std::string packed;
   Hash128 hash;
+  size_t bytes = 0;
   size_t utf16Units = 0;
+
+  // Appends the record's text.
+  void appendText(std::string& out) const;
+  std::string text() const;
+  // Whether the two records have the same text.
+  bool sameText(const RecordEntry& other) const { return bytes == other.bytes && packed == other.packed; }
 };
 
 // Gathers what reading a record needs beyond the record itself.

@@ -32,6 +32,46 @@ std::shared_ptr<Rect> rect(double left, double top, double w, double h) {
   return r;
 }
 
+TEST(AppProps, AreWalkedInTheirOrderWhateverOrderTheyWereSetIn) {
+  AppProps props;
+  props.set(SceneProp::qsOrigin, Json(3));
+  props.set(SceneProp::qsTextBox, Json(1));
+  props.set(SceneProp::isGuide, Json(4));
+  props.set(SceneProp::qsId, Json("a"));
+  props.set(SceneProp::qsTextBox, Json(2));
+  props.erase(SceneProp::qsOrigin);
+  props.erase(SceneProp::qsKind);
+  std::vector<std::pair<SceneProp, Json>> seen;
+  props.forEach([&](SceneProp p, const Json& v) { seen.emplace_back(p, v); });
+  const std::vector<std::pair<SceneProp, Json>> want{{SceneProp::qsTextBox, Json(2)}, {SceneProp::qsId, Json("a")}, {SceneProp::isGuide, Json(4)}};
+  EXPECT_EQ(seen, want);
+  EXPECT_FALSE(props.has(SceneProp::qsOrigin));
+  EXPECT_EQ(props.text(SceneProp::qsId), "a");
+  EXPECT_EQ(props.text(SceneProp::qsTextBox), "");
+}
+
+TEST(AppProps, AValueStaysInPlaceWhileOthersComeAndGoAndACopyIsItsOwn) {
+  AppProps props;
+  props.set(SceneProp::qsSloppy, Json::object({{"level", Json(1)}}));
+  const Json* sloppy = props.get(SceneProp::qsSloppy);
+  for (size_t i = 0; i < kScenePropCount; ++i) {
+    if (static_cast<SceneProp>(i) != SceneProp::qsSloppy) props.set(static_cast<SceneProp>(i), Json(static_cast<int>(i)));
+  }
+  props.erase(SceneProp::qsTextBox);
+  props.erase(SceneProp::isGuide);
+  EXPECT_EQ(props.get(SceneProp::qsSloppy), sloppy);
+  EXPECT_EQ(*sloppy, Json::object({{"level", Json(1)}}));
+
+  AppProps copy = props;
+  copy.get(SceneProp::qsSloppy)->set("level", Json(2));
+  copy.erase(SceneProp::qsId);
+  EXPECT_EQ(props.get(SceneProp::qsSloppy)->find("level")->asNumber(), 1);
+  EXPECT_TRUE(props.has(SceneProp::qsId));
+  copy = props;
+  EXPECT_EQ(copy.get(SceneProp::qsSloppy)->find("level")->asNumber(), 1);
+  EXPECT_NE(copy.get(SceneProp::qsSloppy), sloppy);
+}
+
 TEST(Placement, OriginsNameTheirPointOfTheBox) {
   struct Case {
     OriginX ox;

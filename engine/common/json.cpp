@@ -30,7 +30,7 @@ void Json::reset() noexcept {
     default: break;
   }
   type_ = Type::Null;
-  n_ = 0;
+  n_ = Number(0.0);
 }
 
 void Json::copyFrom(const Json& other) {
@@ -63,7 +63,7 @@ bool operator==(const Json& x, const Json& y) {
   switch (x.type_) {
     case Json::Type::Null: return true;
     case Json::Type::Bool: return x.b_ == y.b_;
-    case Json::Type::Number: return x.n_ == y.n_;
+    case Json::Type::Number: return x.n_.get() == y.n_.get();
     case Json::Type::String: return x.s_ == y.s_;
     case Json::Type::Array: return x.a_ == y.a_;
     case Json::Type::Object: return x.o_ == y.o_;

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <new>
 #include <string>
@@ -31,19 +32,19 @@ class Json {
   using Member = std::pair<std::string, Json>;
   using Object = std::vector<Member>;  // members in their written order
 
-  Json() noexcept : type_(Type::Null), n_(0) {}
+  Json() noexcept : n_(0.0), type_(Type::Null) {}
   Json(std::nullptr_t) noexcept : Json() {}
-  Json(bool b) noexcept : type_(Type::Bool), b_(b) {}
-  Json(double n) noexcept : type_(Type::Number), n_(n) {}
-  Json(int n) noexcept : type_(Type::Number), n_(static_cast<double>(n)) {}
-  Json(std::string s) : type_(Type::String), s_(std::move(s)) {}
-  Json(std::string_view s) : type_(Type::String), s_(s) {}
-  Json(const char* s) : type_(Type::String), s_(s) {}
-  Json(Array a) : type_(Type::Array), a_(std::move(a)) {}
-  Json(Object o) : type_(Type::Object), o_(std::move(o)) {}
+  Json(bool b) noexcept : b_(b), type_(Type::Bool) {}
+  Json(double n) noexcept : n_(n), type_(Type::Number) {}
+  Json(int n) noexcept : n_(static_cast<double>(n)), type_(Type::Number) {}
+  Json(std::string s) : s_(std::move(s)), type_(Type::String) {}
+  Json(std::string_view s) : s_(s), type_(Type::String) {}
+  Json(const char* s) : s_(s), type_(Type::String) {}
+  Json(Array a) : a_(std::move(a)), type_(Type::Array) {}
+  Json(Object o) : o_(std::move(o)), type_(Type::Object) {}
 
-  Json(const Json& other) : type_(Type::Null), n_(0) { copyFrom(other); }
-  Json(Json&& other) noexcept : type_(Type::Null), n_(0) { moveFrom(std::move(other)); }
+  Json(const Json& other) : n_(0.0), type_(Type::Null) { copyFrom(other); }
+  Json(Json&& other) noexcept : n_(0.0), type_(Type::Null) { moveFrom(std::move(other)); }
   Json& operator=(const Json& other) {
     if (this != &other) {
       Json copy(other);
@@ -74,7 +75,7 @@ class Json {
 
   // The accessors require the matching type.
   bool asBool() const { return b_; }
-  double asNumber() const { return n_; }
+  double asNumber() const { return n_.get(); }
   const std::string& asString() const { return s_; }
   const Array& asArray() const { return a_; }
   Array& asArray() { return a_; }
@@ -115,14 +116,27 @@ class Json {
   void copyFrom(const Json& other);
   void moveFrom(Json&& other) noexcept;
 
-  Type type_;
+  // A number held in bytes of the alignment of the other members, so that
+  // a value takes no more room than a text or a list does where pointers
+  // are narrower than a double (16 bytes in WebAssembly, not 24).
+  struct Number {
+    Number(double v) noexcept { std::memcpy(bytes, &v, sizeof v); }
+    double get() const noexcept {
+      double v;
+      std::memcpy(&v, bytes, sizeof v);
+      return v;
+    }
+    unsigned char bytes[sizeof(double)];
+  };
+
   union {
     bool b_;
-    double n_;
+    Number n_;
     std::string s_;
     Array a_;
     Object o_;
   };
+  Type type_;
 };
 
 // Reading.

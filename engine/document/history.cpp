@@ -182,7 +182,7 @@ void DrawingEngine::restore(const SceneSnapshot& snapshot, TaskDone done) {
     auto [first, last] = live.equal_range(entry.hash);
     bool reused = false;
     for (auto it = first; it != last; ++it) {
-      if (it->second->record->text == entry.text) {
+      if (it->second->record->sameText(entry)) {
         state->result[i] = it->second;
         live.erase(it);
         reused = true;
@@ -190,7 +190,7 @@ void DrawingEngine::restore(const SceneSnapshot& snapshot, TaskDone done) {
       }
     }
     if (reused) continue;
-    JsonParseResult parsed = parseJson(entry.text);
+    JsonParseResult parsed = parseJson(entry.text());
     if (!parsed.ok) return fail("The history step is not a readable drawing.");
     state->records.push_back(std::move(parsed.value));
     state->places.push_back(i);

@@ -443,7 +443,7 @@ TEST(History, TheWrittenSceneIsTheCommitsUntilTheSceneChanges) {
   EXPECT_EQ(text, f.engine->serialize());
   ASSERT_EQ(ends.size(), 2u);
   EXPECT_EQ(text.substr(0, ends[0]), R"({"version":"7.4.0","objects":[)");
-  EXPECT_EQ(text.substr(ends[0], ends[1] - ends[0]), committed.records[0]->text);
+  EXPECT_EQ(text.substr(ends[0], ends[1] - ends[0]), committed.records[0]->text());
   // A change not committed yet is in it once the scene version moves on.
   r->left = 7;
   f.engine->canvas.requestRender();
@@ -460,7 +460,8 @@ TEST(MemoryReport, HistorySharesTheRecordsOfUnchangedElements) {
   EXPECT_EQ(loaded.records, 200u);
   EXPECT_EQ(loaded.historyRecordBytes, 0u);
   const size_t perRecord = loaded.sceneRecordBytes / 200;
-  EXPECT_GT(perRecord, f.engine->history.back().records[0]->text.size());
+  // Kept packed: smaller than its text, the entry itself included.
+  EXPECT_LT(perRecord, f.engine->history.back().records[0]->bytes);
   // Ten moves of one element: ten more records, whatever the scene's size.
   for (int i = 0; i < 10; ++i) {
     f.engine->canvas.objects()[50]->left += 1;

@@ -17,6 +17,7 @@
 #include "canvas/text.h"
 #include "canvas/triangle.h"
 #include "common/numbers.h"
+#include "common/packed_text.h"
 
 namespace qs {
 
@@ -105,15 +106,15 @@ std::shared_ptr<const RecordEntry> currentRecord(const CanvasObject& o) {
   const Hash128 hash = hasher.digest();
   if (o.record && o.record->hash == hash) return o.record;
   auto entry = std::make_shared<RecordEntry>();
-  // Written into a buffer kept for the next record, then copied at its
-  // size: a text grown in place holds up to twice its size.
+  // Written into a buffer kept for the next record, then kept packed.
   static std::string buffer;
   buffer.clear();
   JsonWriter w(buffer);
   writeElementRecord(w, o);
-  entry->text.assign(buffer);
+  entry->packed = packText(buffer);
   entry->hash = hash;
-  entry->utf16Units = utf16Length(entry->text);
+  entry->bytes = buffer.size();
+  entry->utf16Units = utf16Length(buffer);
   o.record = entry;
   return entry;
 }
@@ -133,7 +134,7 @@ std::string SceneSnapshot::text() const {
 
 void SceneSnapshot::writeText(std::string& out, std::vector<uint32_t>* ends) const {
   size_t size = kSceneHead.size() + kSceneTail.size() + records.size();
-  for (const auto& r : records) size += r->text.size();
+  for (const auto& r : records) size += r->bytes;
   out.clear();
   out.reserve(size);
   if (ends) {
@@ -144,7 +145,7 @@ void SceneSnapshot::writeText(std::string& out, std::vector<uint32_t>* ends) con
   if (ends) ends->push_back(static_cast<uint32_t>(out.size()));
   for (size_t i = 0; i < records.size(); ++i) {
     if (i) out += ',';
-    out += records[i]->text;
+    records[i]->appendText(out);
     if (ends) ends->push_back(static_cast<uint32_t>(out.size()));
   }
   out += kSceneTail;
@@ -155,7 +156,7 @@ size_t SceneSnapshot::listBytes() const { return sizeof(SceneSnapshot) + records
 size_t recordEntryBytes(const RecordEntry& entry) {
   // The entry and its share count live in one block (make_shared).
   constexpr size_t kShortText = sizeof(std::string) - 1;
-  return sizeof(RecordEntry) + 2 * sizeof(long) + (entry.text.capacity() > kShortText ? entry.text.capacity() + 1 : 0);
+  return sizeof(RecordEntry) + 2 * sizeof(long) + (entry.packed.capacity() > kShortText ? entry.packed.capacity() + 1 : 0);
 }
 
 bool SceneSnapshot::sameAs(const SceneSnapshot& other) const {
@@ -163,7 +164,7 @@ bool SceneSnapshot::sameAs(const SceneSnapshot& other) const {
   for (size_t i = 0; i < records.size(); ++i) {
     const RecordEntry* a = records[i].get();
     const RecordEntry* b = other.records[i].get();
-    if (a != b && !(a->hash == b->hash && a->text == b->text)) return false;
+    if (a != b && !(a->hash == b->hash && a->sameText(*b))) return false;
   }
   return true;
 }

@@ -50,7 +50,7 @@ Json Editing::captureSelection() {
   e.layoutLabels(e.bgHex());
   for (const auto& o : selectionClosure()) {
     if (o->excludeFromExport || o->props.has(SceneProp::isGuide)) continue;
-    JsonParseResult parsed = parseJson(currentRecord(*o)->text);
+    JsonParseResult parsed = parseJson(currentRecord(*o)->text());
     if (parsed.ok) out.asArray().push_back(std::move(parsed.value));
   }
   return out;

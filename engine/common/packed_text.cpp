@@ -1,0 +1,228 @@
+#include "common/packed_text.h"
+
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace qs {
+
+namespace {
+
+// The packed form is a stream of tokens, each starting with one byte:
+//   0x00 n b1..bn     n bytes as they are (those below, 0x7F and above);
+//   0x01 n p1..pk     n characters of the number alphabet, two to a byte,
+//                     the first in the high half;
+//   0x02 i            the entry 158 + i of the word list;
+//   0x20..0x7E        that character itself;
+//   the rest          one of the first 158 words of the list.
+constexpr uint8_t kRaw = 0x00;
+constexpr uint8_t kRun = 0x01;
+constexpr uint8_t kFarWord = 0x02;
+
+// Runs shorter than this are left as characters.
+constexpr size_t kMinRun = 6;
+
+constexpr std::string_view kAlphabet = "0123456789.-e+,]";
+
+// The words of the records, the most frequent first: each a key with its
+// colon, a value, or the start of a path command.
+constexpr std::string_view kWords[] = {
+    // The keys of every record and the values they mostly take.
+    R"("type":)", R"("version":)", R"("originX":)", R"("originY":)", R"("left":)", R"("top":)", R"("width":)",
+    R"("height":)", R"("fill":)", R"("stroke":)", R"("strokeWidth":)", R"("strokeDashArray":)",
+    R"("strokeLineCap":)", R"("strokeDashOffset":)", R"("strokeLineJoin":)", R"("strokeUniform":)",
+    R"("strokeMiterLimit":)", R"("scaleX":)", R"("scaleY":)", R"("angle":)", R"("flipX":)", R"("flipY":)",
+    R"("opacity":)", R"("shadow":)", R"("visible":)", R"("backgroundColor":)", R"("fillRule":)",
+    R"("paintFirst":)", R"("globalCompositeOperation":)", R"("skewX":)", R"("skewY":)", R"("path":)",
+    R"("Path")", R"("7.4.0")", R"("left")", R"("top")", R"("center")", R"("right")", R"("bottom")",
+    R"("round")", R"("butt")", R"("square")", R"("miter")", R"("bevel")", R"("nonzero")", R"("evenodd")",
+    R"("fill")", R"("stroke")", R"("source-over")", R"("transparent")", R"("none")", R"("")", "null",
+    "false", "true", R"(["M",)", R"(["L",)", R"(["C",)", R"(["Q",)", R"(["Z"])",
+    // The application's keys.
+    R"("qsTextBox":)", R"("qsCallout":)", R"("qsPaintRegion":)", R"("qsPencil":)", R"("qsLine":)",
+    R"("qsInkVersion":)", R"("qsMedia":)", R"("qsLabel":)", R"("qsFillColor":)", R"("qsFillHatch":)",
+    R"("qsTextFont":)", R"("qsTextRoughness":)", R"("qsId":)", R"("qsKind":)", R"("qsPoly":)",
+    R"("qsRoundedPoly":)", R"("qsSloppy":)", R"("qsOrigin":)", R"("qsArrow":)", R"("qsStartBind":)",
+    R"("qsEndBind":)", R"("qsFrameName":)", R"("qsFrameIndex":)", R"("qsCrop":)", R"("qsCloud":)",
+    R"("qsDiagram":)", R"("_isGuide":)",
+    // Within them.
+    R"("seed":)", R"("level":)", R"("kind":)", R"("pts":)", R"("w":)", R"("h":)", R"("r":)", R"("x":)",
+    R"("y":)", R"("rounded":)", R"("points":)", R"("options":)", R"("variant":)", R"("base":)",
+    R"("sources":)", R"("targetId":)", R"("head":)", R"("shaft":)", R"("cloud":)", R"("widths":)",
+    R"("sides":)", R"("rect")", R"("circle")", R"("ellipse")", R"("diamond")", R"("poly")", R"("line")",
+    R"("spline")", R"("arrow")", R"("text")", R"("pencil")", R"("frame")", R"("polygon")", R"("ngon")",
+    R"("triangle")", R"("solid")", R"("diagonal")", R"("crosshatch")",
+    // The keys of the other record types.
+    R"("rx":)", R"("ry":)", R"("radius":)", R"("startAngle":)", R"("endAngle":)", R"("counterClockwise":)",
+    R"("x1":)", R"("x2":)", R"("y1":)", R"("y2":)", R"("fontSize":)", R"("fontWeight":)", R"("fontFamily":)",
+    R"("fontStyle":)", R"("lineHeight":)", R"("text":)", R"("charSpacing":)", R"("textAlign":)",
+    R"("styles":)", R"("start":)", R"("end":)", R"("style":)", R"("deltaY":)", R"("minWidth":)",
+    R"("splitByGrapheme":)", R"("subTargetCheck":)", R"("interactive":)", R"("layoutManager":)",
+    R"("strategy":)", R"("cropX":)", R"("cropY":)", R"("src":)", R"("crossOrigin":)", R"("filters":)",
+    R"("source":)", R"("repeat":)", R"("offsetX":)", R"("offsetY":)", R"("patternTransform":)",
+    R"("objects":)", R"("Rect")", R"("Ellipse")", R"("Circle")", R"("Triangle")", R"("Line")",
+    R"("Polyline")", R"("Polygon")", R"("IText")", R"("Textbox")", R"("Group")", R"("Image")",
+    R"("i-text")", R"("pattern")", R"("fit-content")", R"("fixed")", R"("clip-path")", R"("repeat")",
+    R"("normal")", R"("bold")", R"("italic")", R"("anonymous")", R"("callout")", R"("note")",
+    R"("image")", R"("group")", R"("paint-region")", R"("block")", R"("chevron")", R"("thought")",
+    R"("blockarrow")", R"("ribbon")", R"("cloud")", R"("calloutBounds")",
+};
+constexpr size_t kWordCount = sizeof(kWords) / sizeof(kWords[0]);
+
+// The bytes that stand for one word on their own, in the order of the
+// list.
+constexpr std::array<uint8_t, 158> nearCodes() {
+  std::array<uint8_t, 158> codes{};
+  size_t n = 0;
+  for (int b = 0x03; b <= 0x1F; ++b) codes[n++] = static_cast<uint8_t>(b);
+  codes[n++] = 0x7F;
+  for (int b = 0x80; b <= 0xFF; ++b) codes[n++] = static_cast<uint8_t>(b);
+  return codes;
+}
+constexpr std::array<uint8_t, 158> kNearCodes = nearCodes();
+static_assert(kWordCount > kNearCodes.size() && kWordCount <= kNearCodes.size() + 256);
+
+struct Tables {
+  std::unordered_map<std::string_view, uint16_t> words;
+  // The word each byte stands for, or -1.
+  std::array<int16_t, 256> byCode{};
+  // The symbol of each character in the alphabet, or -1.
+  std::array<int8_t, 256> symbol{};
+
+  Tables() {
+    byCode.fill(-1);
+    symbol.fill(-1);
+    words.reserve(kWordCount * 2);
+    for (size_t i = 0; i < kWordCount; ++i) {
+      words.emplace(kWords[i], static_cast<uint16_t>(i));
+      if (i < kNearCodes.size()) byCode[kNearCodes[i]] = static_cast<int16_t>(i);
+    }
+    for (size_t i = 0; i < kAlphabet.size(); ++i) symbol[static_cast<unsigned char>(kAlphabet[i])] = static_cast<int8_t>(i);
+  }
+};
+
+const Tables& tables() {
+  static const Tables t;
+  return t;
+}
+
+bool literal(unsigned char c) { return c >= 0x20 && c < 0x7F; }
+
+// The word of the list at `at`, or -1: a key with its colon, a quoted
+// value, a path command's start or a literal name.
+int wordAt(const Tables& t, std::string_view text, size_t at) {
+  const char c = text[at];
+  if (c == '"') {
+    // The quoted text up to the next quote; a word holds no escapes.
+    const size_t limit = std::min(text.size(), at + 40);
+    for (size_t j = at + 1; j < limit; ++j) {
+      if (text[j] == '\\') return -1;
+      if (text[j] != '"') continue;
+      if (j + 1 < text.size() && text[j + 1] == ':') {
+        if (auto it = t.words.find(text.substr(at, j + 2 - at)); it != t.words.end()) return it->second;
+      }
+      if (auto it = t.words.find(text.substr(at, j + 1 - at)); it != t.words.end()) return it->second;
+      return -1;
+    }
+    return -1;
+  }
+  if (c == '[' || c == 'n' || c == 't' || c == 'f') {
+    for (size_t n : {size_t{4}, size_t{5}}) {
+      if (at + n > text.size()) break;
+      if (auto it = t.words.find(text.substr(at, n)); it != t.words.end()) return it->second;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::string packText(std::string_view text) {
+  const Tables& t = tables();
+  std::string out;
+  out.reserve(text.size() / 2 + 16);
+  size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (t.symbol[c] >= 0) {
+      size_t end = i;
+      while (end < text.size() && end - i < 255 && t.symbol[static_cast<unsigned char>(text[end])] >= 0) ++end;
+      if (end - i >= kMinRun) {
+        out += static_cast<char>(kRun);
+        out += static_cast<char>(end - i);
+        for (size_t k = i; k < end; k += 2) {
+          const int hi = t.symbol[static_cast<unsigned char>(text[k])];
+          const int lo = k + 1 < end ? t.symbol[static_cast<unsigned char>(text[k + 1])] : 0;
+          out += static_cast<char>((hi << 4) | lo);
+        }
+        i = end;
+        continue;
+      }
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    if (const int w = wordAt(t, text, i); w >= 0) {
+      if (static_cast<size_t>(w) < kNearCodes.size()) {
+        out += static_cast<char>(kNearCodes[static_cast<size_t>(w)]);
+      } else {
+        out += static_cast<char>(kFarWord);
+        out += static_cast<char>(static_cast<size_t>(w) - kNearCodes.size());
+      }
+      i += kWords[w].size();
+      continue;
+    }
+    if (literal(c)) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < text.size() && end - i < 255 && !literal(static_cast<unsigned char>(text[end]))) ++end;
+    out += static_cast<char>(kRaw);
+    out += static_cast<char>(end - i);
+    out.append(text.substr(i, end - i));
+    i = end;
+  }
+  out.shrink_to_fit();
+  return out;
+}
+
+void unpackText(std::string_view packed, std::string& out) {
+  const Tables& t = tables();
+  const auto* p = reinterpret_cast<const unsigned char*>(packed.data());
+  const auto* end = p + packed.size();
+  while (p < end) {
+    const unsigned char c = *p++;
+    if (literal(c)) {
+      out += static_cast<char>(c);
+    } else if (c == kRun) {
+      size_t n = *p++;
+      char buf[256];
+      size_t k = 0;
+      while (k < n) {
+        const unsigned char b = *p++;
+        buf[k++] = kAlphabet[b >> 4];
+        if (k < n) buf[k++] = kAlphabet[b & 15];
+      }
+      out.append(buf, n);
+    } else if (c == kRaw) {
+      const size_t n = *p++;
+      out.append(reinterpret_cast<const char*>(p), n);
+      p += n;
+    } else if (c == kFarWord) {
+      out += kWords[kNearCodes.size() + *p++];
+    } else {
+      out += kWords[t.byCode[c]];
+    }
+  }
+}
+
+std::string unpackedText(std::string_view packed) {
+  std::string out;
+  unpackText(packed, out);
+  return out;
+}
+
+}  // namespace qs
