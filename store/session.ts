@@ -464,10 +464,13 @@ export async function autosave(host: StoreHost): Promise<void> {
     return true;
   };
   try {
-    // The text the last commit wrote, with where its records are.
-    const parts = engine.sceneTextParts?.();
-    const { bytes, ends } = parts ?? { bytes: engine.sceneBytes(), ends: null };
+    // The text the last commit wrote, with where its records are, taken in
+    // slices.
+    const parts = engine.sceneTextParts ? await engine.sceneTextParts(() => run.cancelled || contentKey(engine) !== key) : undefined;
+    mark = performance.now();
     if (!(await step())) return;
+    if (parts === null) throw new Error("the scene text could not be taken in slices");
+    const { bytes, ends } = parts ?? { bytes: engine.sceneBytes(), ends: null };
     const job = await thumbnailJobInSlices(engine, () => run.cancelled || contentKey(engine) !== key);
     mark = performance.now();
     if (!(await step())) return;

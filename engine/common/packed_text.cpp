@@ -1,8 +1,8 @@
 #include "common/packed_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace qs {
@@ -83,8 +83,15 @@ constexpr std::array<uint8_t, 158> nearCodes() {
 constexpr std::array<uint8_t, 158> kNearCodes = nearCodes();
 static_assert(kWordCount > kNearCodes.size() && kWordCount <= kNearCodes.size() + 256);
 
+// An open table of the words by a hash of their bytes.
+constexpr size_t kSlots = 1024;
+
+constexpr uint32_t kHashStart = 2166136261u;
+constexpr uint32_t hashStep(uint32_t h, unsigned char c) { return (h ^ c) * 16777619u; }
+
 struct Tables {
-  std::unordered_map<std::string_view, uint16_t> words;
+  // The word of each slot plus one, or 0.
+  std::array<uint16_t, kSlots> slots{};
   // The word each byte stands for, or -1.
   std::array<int16_t, 256> byCode{};
   // The symbol of each character in the alphabet, or -1.
@@ -93,12 +100,24 @@ struct Tables {
   Tables() {
     byCode.fill(-1);
     symbol.fill(-1);
-    words.reserve(kWordCount * 2);
     for (size_t i = 0; i < kWordCount; ++i) {
-      words.emplace(kWords[i], static_cast<uint16_t>(i));
+      uint32_t h = kHashStart;
+      for (char c : kWords[i]) h = hashStep(h, static_cast<unsigned char>(c));
+      size_t slot = h & (kSlots - 1);
+      while (slots[slot] != 0) slot = (slot + 1) & (kSlots - 1);
+      slots[slot] = static_cast<uint16_t>(i + 1);
       if (i < kNearCodes.size()) byCode[kNearCodes[i]] = static_cast<int16_t>(i);
     }
     for (size_t i = 0; i < kAlphabet.size(); ++i) symbol[static_cast<unsigned char>(kAlphabet[i])] = static_cast<int8_t>(i);
+  }
+
+  // The word that is `text`, given its hash, or -1.
+  int find(std::string_view text, uint32_t h) const {
+    for (size_t slot = h & (kSlots - 1); slots[slot] != 0; slot = (slot + 1) & (kSlots - 1)) {
+      const int w = slots[slot] - 1;
+      if (kWords[w] == text) return w;
+    }
+    return -1;
   }
 };
 
@@ -116,21 +135,26 @@ int wordAt(const Tables& t, std::string_view text, size_t at) {
   if (c == '"') {
     // The quoted text up to the next quote; a word holds no escapes.
     const size_t limit = std::min(text.size(), at + 40);
+    uint32_t h = hashStep(kHashStart, '"');
     for (size_t j = at + 1; j < limit; ++j) {
-      if (text[j] == '\\') return -1;
-      if (text[j] != '"') continue;
+      const char d = text[j];
+      if (d == '\\') return -1;
+      h = hashStep(h, static_cast<unsigned char>(d));
+      if (d != '"') continue;
       if (j + 1 < text.size() && text[j + 1] == ':') {
-        if (auto it = t.words.find(text.substr(at, j + 2 - at)); it != t.words.end()) return it->second;
+        if (const int w = t.find(text.substr(at, j + 2 - at), hashStep(h, ':')); w >= 0) return w;
       }
-      if (auto it = t.words.find(text.substr(at, j + 1 - at)); it != t.words.end()) return it->second;
-      return -1;
+      return t.find(text.substr(at, j + 1 - at), h);
     }
     return -1;
   }
   if (c == '[' || c == 'n' || c == 't' || c == 'f') {
-    for (size_t n : {size_t{4}, size_t{5}}) {
-      if (at + n > text.size()) break;
-      if (auto it = t.words.find(text.substr(at, n)); it != t.words.end()) return it->second;
+    uint32_t h = kHashStart;
+    for (size_t j = at; j < text.size() && j < at + 5; ++j) {
+      h = hashStep(h, static_cast<unsigned char>(text[j]));
+      if (j - at >= 3) {
+        if (const int w = t.find(text.substr(at, j + 1 - at), h); w >= 0) return w;
+      }
     }
   }
   return -1;
@@ -194,19 +218,25 @@ void unpackText(std::string_view packed, std::string& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(packed.data());
   const auto* end = p + packed.size();
   while (p < end) {
-    const unsigned char c = *p++;
+    const unsigned char c = *p;
     if (literal(c)) {
-      out += static_cast<char>(c);
-    } else if (c == kRun) {
-      size_t n = *p++;
-      char buf[256];
-      size_t k = 0;
-      while (k < n) {
+      const auto* run = p;
+      while (p < end && literal(*p)) ++p;
+      out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
+      continue;
+    }
+    ++p;
+    if (c == kRun) {
+      const size_t n = *p++;
+      const size_t at = out.size();
+      out.resize(at + n);
+      char* d = out.data() + at;
+      for (size_t k = 0; k + 1 < n; k += 2) {
         const unsigned char b = *p++;
-        buf[k++] = kAlphabet[b >> 4];
-        if (k < n) buf[k++] = kAlphabet[b & 15];
+        d[k] = kAlphabet[b >> 4];
+        d[k + 1] = kAlphabet[b & 15];
       }
-      out.append(buf, n);
+      if (n & 1) d[n - 1] = kAlphabet[*p++ >> 4];
     } else if (c == kRaw) {
       const size_t n = *p++;
       out.append(reinterpret_cast<const char*>(p), n);
@@ -214,7 +244,7 @@ void unpackText(std::string_view packed, std::string& out) {
     } else if (c == kFarWord) {
       out += kWords[kNearCodes.size() + *p++];
     } else {
-      out += kWords[t.byCode[c]];
+      out += kWords[static_cast<size_t>(t.byCode[c])];
     }
   }
 }

@@ -25,10 +25,32 @@ void beginRegionList(DisplayList& list, const RegionFrame& f, const std::string&
 
 namespace {
 
-// Room made in a region's list for each element when no render came before.
-constexpr size_t kOpsPerElement = 32;
-
 bool drawnInRegions(const CanvasObject& o) { return o.visible && !o.excludeFromExport && !o.props.has(SceneProp::isGuide); }
+
+// Elements drawn to guess the size of a region's list.
+constexpr size_t kSampled = 64;
+
+// The numbers a list of `elements` will hold, made at once: as many as the
+// last render made and a little more, else as many as a sample of the
+// elements takes, and a little more. A list grown by doubling would leave
+// the blocks it outgrew behind, the most memory a large scene's thumbnail
+// took.
+template <typename List>
+size_t regionListRoom(const List& elements, size_t lastOps) {
+  if (lastOps > 0) return lastOps + lastOps / 8;
+  if (elements.empty()) return 64;
+  // Spread over the list by the golden ratio, so that no pattern of
+  // element kinds in the stacking order decides the guess.
+  DisplayList sample;
+  const size_t drawn = std::min(kSampled, elements.size());
+  for (size_t k = 0; k < drawn; ++k) {
+    const double at = std::fmod(static_cast<double>(k) * 0.6180339887498949, 1.0);
+    const auto& o = elements[std::min(elements.size() - 1, static_cast<size_t>(at * static_cast<double>(elements.size())))];
+    if (o) o->render(sample);
+  }
+  const double perElement = static_cast<double>(sample.size()) / static_cast<double>(drawn);
+  return static_cast<size_t>(perElement * static_cast<double>(elements.size()) * 1.125) + 64;
+}
 
 }  // namespace
 
@@ -38,7 +60,7 @@ std::string DrawingEngine::renderRegionPng(const Box& region, double multiplier,
   DisplayList list;
   const std::vector<CanvasObject*> elements = canvas.objectsTouching(f.scene);
   // Made at once, as for the render in steps.
-  list.reserve(std::max(regionOps_ + regionOps_ / 8, elements.size() * kOpsPerElement));
+  list.reserve(regionListRoom(elements, regionOps_));
   beginRegionList(list, f, canvas.backgroundColor, multiplier);
   for (CanvasObject* o : elements) {
     if (!drawnInRegions(*o)) continue;
@@ -60,11 +82,7 @@ void DrawingEngine::beginRegionRender(const Box& region, double multiplier) {
   for (CanvasObject* o : canvas.objectsTouching(f.scene)) {
     if (drawnInRegions(*o)) r->elements.push_back(o->shared_from_this());
   }
-  // Room for the list made at once: for as much as the last render made
-  // and a little more, else for a few dozen numbers an element. A list
-  // grown by doubling would leave the blocks it outgrew behind, the most
-  // memory a large scene's thumbnail took.
-  r->list.reserve(std::max(regionOps_ + regionOps_ / 8, r->elements.size() * kOpsPerElement));
+  r->list.reserve(regionListRoom(r->elements, regionOps_));
   beginRegionList(r->list, f, canvas.backgroundColor, multiplier);
   r->pixelsWide = f.pixelsWide;
   r->pixelsHigh = f.pixelsHigh;

@@ -132,11 +132,58 @@ std::string SceneSnapshot::text() const {
   return out;
 }
 
-void SceneSnapshot::writeText(std::string& out, std::vector<uint32_t>* ends) const {
-  size_t size = kSceneHead.size() + kSceneTail.size() + records.size();
+size_t SceneSnapshot::textBytes() const {
+  size_t size = kSceneHead.size() + kSceneTail.size() + (records.empty() ? 0 : records.size() - 1);
   for (const auto& r : records) size += r->bytes;
+  return size;
+}
+
+void SceneSnapshot::writeTextInParts(size_t partBytes, const std::function<void(std::string_view)>& part,
+                                     std::vector<uint32_t>* ends) const {
+  SceneTextWriter writer(*this);
+  if (ends) *ends = writer.recordEnds();
+  std::string buffer;
+  buffer.reserve(partBytes + kSceneTail.size());
+  while (writer.next(buffer, partBytes)) part(buffer);
+}
+
+SceneTextWriter::SceneTextWriter(SceneSnapshot snapshot) : snapshot_(std::move(snapshot)), bytes_(snapshot_.textBytes()) {}
+
+std::vector<uint32_t> SceneTextWriter::recordEnds() const {
+  std::vector<uint32_t> ends;
+  ends.reserve(snapshot_.records.size() + 1);
+  size_t at = kSceneHead.size();
+  ends.push_back(static_cast<uint32_t>(at));
+  for (size_t i = 0; i < snapshot_.records.size(); ++i) {
+    at += (i ? 1 : 0) + snapshot_.records[i]->bytes;
+    ends.push_back(static_cast<uint32_t>(at));
+  }
+  return ends;
+}
+
+bool SceneTextWriter::next(std::string& out, size_t partBytes) {
   out.clear();
-  out.reserve(size);
+  if (done_) return false;
+  if (!started_) {
+    out += kSceneHead;
+    started_ = true;
+  }
+  const auto& records = snapshot_.records;
+  while (nextRecord_ < records.size()) {
+    const RecordEntry& r = *records[nextRecord_];
+    if (!out.empty() && out.size() + 1 + r.bytes > partBytes) return true;
+    if (nextRecord_) out += ',';
+    r.appendText(out);
+    ++nextRecord_;
+  }
+  out += kSceneTail;
+  done_ = true;
+  return true;
+}
+
+void SceneSnapshot::writeText(std::string& out, std::vector<uint32_t>* ends) const {
+  out.clear();
+  out.reserve(textBytes());
   if (ends) {
     ends->clear();
     ends->reserve(records.size() + 1);

@@ -46,10 +46,41 @@ struct SceneSnapshot {
   // storage; `ends`, when given, receives the byte offset at which the
   // records begin, then the one at which each record ends.
   void writeText(std::string& out, std::vector<uint32_t>* ends = nullptr) const;
+  // The length of the text in bytes.
+  size_t textBytes() const;
+  // Hands the text to `part` in pieces of about `partBytes` bytes (a record
+  // longer than that in one piece), in order, through one buffer of that
+  // size: the whole text is never held. `ends` as for writeText.
+  void writeTextInParts(size_t partBytes, const std::function<void(std::string_view)>& part,
+                        std::vector<uint32_t>* ends = nullptr) const;
   // The bytes of the list itself (the records are shared, counted apart).
   size_t listBytes() const;
   // Whether the two give the same text.
   bool sameAs(const SceneSnapshot& other) const;
+};
+
+// The text of a snapshot written a piece at a time, as the caller asks for
+// the next: the snapshot's records are its own, so the scene may change
+// meanwhile.
+class SceneTextWriter {
+ public:
+  explicit SceneTextWriter(SceneSnapshot snapshot);
+  // The whole text's length in bytes.
+  size_t bytes() const { return bytes_; }
+  // The byte offset at which the records begin, then the one at which each
+  // record ends, as writeText gives them.
+  std::vector<uint32_t> recordEnds() const;
+  // Writes the next piece into `out` in place of what it held: records
+  // until it holds about `partBytes` bytes (one record at least), the last
+  // piece ending the text. False, with `out` empty, once all is written.
+  bool next(std::string& out, size_t partBytes);
+
+ private:
+  SceneSnapshot snapshot_;
+  size_t bytes_ = 0;
+  size_t nextRecord_ = 0;
+  bool started_ = false;
+  bool done_ = false;
 };
 
 // The snapshot of a list of top-level objects (left out: those excluded from

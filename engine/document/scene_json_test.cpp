@@ -76,6 +76,50 @@ TEST(SceneText, EveryRecordTypeWritesReadsAndWritesTheSameText) {
   EXPECT_EQ(toJsonText(*again.find("objects")->asArray()[13].find("qsId")), "\"hatchKKK\"");
 }
 
+TEST(SceneText, KeptRecordsGiveTheTextsTheWriterWrites) {
+  TestPlatform platform;
+  const ReviveResult read1 = read(fixture("every_record_type.json"), platform);
+  ASSERT_TRUE(read1.ok) << read1.error;
+  std::string direct = R"({"version":"7.4.0","objects":[)";
+  for (size_t i = 0; i < read1.objects.size(); ++i) {
+    const std::string text = elementRecordText(*read1.objects[i]);
+    const auto entry = currentRecord(*read1.objects[i]);
+    EXPECT_EQ(entry->text(), text);
+    EXPECT_EQ(entry->bytes, text.size());
+    EXPECT_EQ(entry->utf16Units, utf16Length(text));
+    if (i) direct += ',';
+    direct += text;
+  }
+  direct += R"(],"background":"transparent"})";
+  EXPECT_EQ(sceneText(read1.objects), direct);
+}
+
+TEST(SceneText, TheTextInPartsIsTheWholeTextWithTheSameRecordEnds) {
+  TestPlatform platform;
+  const ReviveResult r = read(fixture("every_record_type.json"), platform);
+  ASSERT_TRUE(r.ok) << r.error;
+  for (const SceneSnapshot& snapshot : {sceneSnapshot(r.objects), sceneSnapshot({})}) {
+    std::string whole;
+    std::vector<uint32_t> wholeEnds;
+    snapshot.writeText(whole, &wholeEnds);
+    EXPECT_EQ(snapshot.textBytes(), whole.size());
+    for (size_t partBytes : {size_t{1}, size_t{100}, size_t{2000}, size_t{1} << 30}) {
+      std::string joined;
+      std::vector<uint32_t> ends;
+      size_t parts = 0;
+      snapshot.writeTextInParts(partBytes, [&](std::string_view part) {
+        EXPECT_FALSE(part.empty());
+        joined += part;
+        ++parts;
+      }, &ends);
+      EXPECT_EQ(joined, whole) << partBytes;
+      EXPECT_EQ(ends, wholeEnds) << partBytes;
+      if (partBytes > whole.size()) EXPECT_EQ(parts, 1u);
+      if (partBytes == 100 && !snapshot.records.empty()) EXPECT_GT(parts, snapshot.records.size() / 2);
+    }
+  }
+}
+
 TEST(SceneText, ARectangleRecordHasItsKeysInTheirRuns) {
   auto rect = std::make_shared<Rect>();
   rect->rx = 14;

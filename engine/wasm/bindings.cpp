@@ -23,10 +23,10 @@ namespace {
 
 using emscripten::val;
 
-// The text crossing between the page and a bound class as UTF-8 bytes in
-// wasm memory, which is far quicker for large scenes than a string: the
-// page writes SceneJSON into the input buffer and reads written text as a
-// view of the output.
+// The text crossing between the page and a bound class as UTF-8 bytes,
+// which is far quicker for large scenes than a string: the page writes
+// SceneJSON into the input buffer in wasm memory, and written text comes
+// to the page in an array of its own.
 class TextExchange {
  public:
   // A buffer of `size` bytes for the page to write into; valid until the
@@ -42,21 +42,29 @@ class TextExchange {
     input_ = std::string();
     return text;
   }
-  // The text as a view into wasm memory that stays valid until the next
-  // call.
-  size_t bytes() const { return input_.capacity() + output_.capacity(); }
-  // The output to be written in place, its storage reused; then `view`.
-  std::string& outputBuffer() { return output_; }
-  val view() const { return val(emscripten::typed_memory_view(output_.size(), reinterpret_cast<const uint8_t*>(output_.data()))); }
-  val output(std::string text) {
-    output_ = std::move(text);
-    return val(emscripten::typed_memory_view(output_.size(), reinterpret_cast<const uint8_t*>(output_.data())));
-  }
+  size_t bytes() const { return input_.capacity(); }
 
  private:
   std::string input_;
-  std::string output_;
 };
+
+// Bytes of text written at a time into the page's array.
+constexpr size_t kTextPartBytes = 262144;
+
+// The text of a snapshot in a new Uint8Array of the page, written into it
+// a part at a time: wasm memory never holds more of it than a part.
+val textArray(const SceneSnapshot& snapshot, std::vector<uint32_t>* ends = nullptr) {
+  val array = val::global("Uint8Array").new_(snapshot.textBytes());
+  double at = 0;
+  snapshot.writeTextInParts(
+      kTextPartBytes,
+      [&](std::string_view part) {
+        array.call<void>("set", val(emscripten::typed_memory_view(part.size(), reinterpret_cast<const uint8_t*>(part.data()))), at);
+        at += static_cast<double>(part.size());
+      },
+      ends);
+  return array;
+}
 
 // A canvas of revived objects that the page can load, write and draw.
 class SceneView {
@@ -86,10 +94,10 @@ class SceneView {
 
   std::string serialize() const { return sceneText(canvas_->objects()); }
 
-  // The SceneJSON text as UTF-8 bytes, a view into the engine's memory that
-  // stays valid until the next call; the page decodes it itself, which is
-  // far quicker for large scenes than a text crossing the boundary.
-  val serializeBytes() { return text_.output(sceneText(canvas_->objects())); }
+  // The SceneJSON text as UTF-8 bytes in an array of the page's own; the
+  // page decodes it itself, which is far quicker for large scenes than a
+  // text crossing the boundary.
+  val serializeBytes() { return textArray(sceneSnapshot(canvas_->objects())); }
 
   int objectCount() const { return static_cast<int>(canvas_->size()); }
 
@@ -432,27 +440,36 @@ class Engine {
     engine_->loadSceneJSON(text_.takeInput(length), [done](const std::string& error) { done(error); });
   }
   std::string serialize() const { return engine_->serialize(); }
-  // Written in place into the buffer of the last text: a second buffer of
-  // the scene's size is never held.
-  val serializeBytes() {
-    sceneSnapshot(engine_->canvas.objects()).writeText(text_.outputBuffer());
-    return text_.view();
-  }
+  // In an array of the page's own, written a part at a time.
+  val serializeBytes() { return textArray(sceneSnapshot(engine_->canvas.objects())); }
   // The same text as serializeBytes, taken from the records the last
   // commit, load or history step wrote when the scene has not changed since
-  // (a view valid until the next call); committedRecordEnds then gives the
-  // byte offset in it at which the records begin, then the one at which
-  // each record ends.
-  val committedSceneBytes() {
-    engine_->writtenScene().writeText(text_.outputBuffer(), &committedEnds_);
-    return text_.view();
+  // (an array of the page's own); committedRecordEnds then gives the byte
+  // offset in it at which the records begin, then the one at which each
+  // record ends (a view valid until the next call).
+  val committedSceneBytes() { return textArray(engine_->writtenScene(), &committedEnds_); }
+  // The same text in parts, for a page that copies it over several tasks:
+  // beginSceneText gives its length in bytes (committedRecordEnds then
+  // gives its record ends), each sceneTextPart the next part (a view valid
+  // until the next call), empty once all is given.
+  unsigned beginSceneText() {
+    textWriter_ = std::make_unique<SceneTextWriter>(engine_->writtenScene());
+    committedEnds_ = textWriter_->recordEnds();
+    return static_cast<unsigned>(textWriter_->bytes());
+  }
+  val sceneTextPart() {
+    if (!textWriter_ || !textWriter_->next(textPart_, kTextPartBytes)) {
+      textWriter_.reset();
+      textPart_ = std::string();
+    }
+    return val(emscripten::typed_memory_view(textPart_.size(), reinterpret_cast<const uint8_t*>(textPart_.data())));
   }
   val committedRecordEnds() const { return val(emscripten::typed_memory_view(committedEnds_.size(), committedEnds_.data())); }
   // Where the engine's memory goes (document/memory_report.h), as JSON.
   std::string memoryReport() const {
     MemoryReport r = qs::memoryReport(*engine_);
     r.displayListBytes += scene_.bytes() + overlay_.bytes();
-    r.exchangeBytes += text_.bytes() + committedEnds_.capacity() * sizeof(uint32_t);
+    r.exchangeBytes += text_.bytes() + textPart_.capacity() + committedEnds_.capacity() * sizeof(uint32_t);
     return r.json();
   }
 
@@ -496,6 +513,8 @@ class Engine {
   DisplayList overlay_;
   TextExchange text_;
   std::vector<uint32_t> committedEnds_;
+  std::unique_ptr<SceneTextWriter> textWriter_;
+  std::string textPart_;
 };
 
 }  // namespace
@@ -600,6 +619,8 @@ EMSCRIPTEN_BINDINGS(qsengine) {
       .function("serializeBytes", &qs::Engine::serializeBytes)
       .function("committedSceneBytes", &qs::Engine::committedSceneBytes)
       .function("committedRecordEnds", &qs::Engine::committedRecordEnds)
+      .function("beginSceneText", &qs::Engine::beginSceneText)
+      .function("sceneTextPart", &qs::Engine::sceneTextPart)
       .function("memoryReport", &qs::Engine::memoryReport)
       .function("beginRegionRender", &qs::Engine::beginRegionRender)
       .function("stepRegionRender", &qs::Engine::stepRegionRender)

@@ -723,24 +723,41 @@ export class DrawingEngine {
   sceneBytes(): Uint8Array {
     const engine = this.engine;
     if (!engine) return new Uint8Array();
-    const bytes = engine.serializeBytes();
-    const full = pictureStore.fullBytes(bytes).bytes;
-    return full === bytes ? bytes.slice() : full;
+    // The engine's array is the page's own.
+    return pictureStore.fullBytes(engine.serializeBytes()).bytes;
   }
 
   // The same bytes, written by the last commit when nothing changed since,
   // with the byte offset at which the records begin and the one at which
-  // each ends; copies of their own.
+  // each ends; copies of their own, taken from the engine in steps of
+  // `sliceMs`, each in a task of its own (null when `cancelled` answered
+  // true between two of them).
   // `bytes` name pictures by their keys (`pictures` says whether any is
   // named; see withPictures); `full` makes the same text with the
   // pictures' data, as it is stored, in steps (null when cancelled).
-  sceneTextParts(): { bytes: Uint8Array; ends: Uint32Array | null; pictures: boolean; full: (cancelled?: () => boolean) => Promise<Uint8Array | null> } {
+  async sceneTextParts(
+    cancelled: () => boolean = () => false,
+    sliceMs = SLICE_MS,
+  ): Promise<{ bytes: Uint8Array; ends: Uint32Array | null; pictures: boolean; full: (cancelled?: () => boolean) => Promise<Uint8Array | null> } | null> {
     const engine = this.engine;
     if (!engine) return { bytes: new Uint8Array(), ends: null, pictures: false, full: async () => new Uint8Array() };
-    const bytes = engine.committedSceneBytes().slice();
+    const bytes = new Uint8Array(engine.beginSceneText());
+    const ends = engine.committedRecordEnds().slice();
+    let at = 0;
+    let sliceEnd = performance.now() + sliceMs;
+    for (;;) {
+      const part = engine.sceneTextPart();
+      if (part.length === 0) break;
+      bytes.set(part, at);
+      at += part.length;
+      if (performance.now() < sliceEnd) continue;
+      await nextTask();
+      if (this.engine !== engine || cancelled()) return null;
+      sliceEnd = performance.now() + sliceMs;
+    }
     return {
       bytes,
-      ends: engine.committedRecordEnds().slice(),
+      ends,
       pictures: pictureStore.hasKeys(bytes),
       full: (cancelled) => pictureStore.fullBytesInSlices(bytes, cancelled),
     };
@@ -768,7 +785,6 @@ export class DrawingEngine {
   private keyedSceneText(): string {
     const engine = this.engine;
     if (!engine) return "";
-    // A view into wasm memory: decoded before any other engine call.
     return decoder.decode(engine.serializeBytes());
   }
 

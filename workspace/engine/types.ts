@@ -47,7 +47,7 @@ export interface SceneView {
   loadInput(length: number, done: (error: string) => void): void;
   // The scene as SceneJSON text.
   serialize(): string;
-  // The same as UTF-8 bytes, a view valid until the next engine call.
+  // The same as UTF-8 bytes, an array of its own.
   serializeBytes(): Uint8Array;
   objectCount(): number;
   // Builds the display list for the base matrix (viewport × device pixel
@@ -336,14 +336,19 @@ export interface Engine {
   inputBuffer(size: number): Uint8Array;
   loadInput(length: number, done: (error: string) => void): void;
   serialize(): string;
-  // The same as UTF-8 bytes, a view valid until the next engine call.
+  // The same as UTF-8 bytes, an array of its own.
   serializeBytes(): Uint8Array;
   // The same bytes, taken from the records the last commit, load or
   // history step wrote when the scene has not changed since; then
   // committedRecordEnds gives the byte offset at which the records begin
-  // and the one at which each ends (views valid until the next call).
+  // and the one at which each ends (a view valid until the next call).
   committedSceneBytes(): Uint8Array;
   committedRecordEnds(): Uint32Array;
+  // The same text in parts: beginSceneText gives its length in bytes (and
+  // sets what committedRecordEnds gives), then each sceneTextPart the next
+  // part, a view valid until the next call, and an empty one at the end.
+  beginSceneText(): number;
+  sceneTextPart(): Uint8Array;
   // Where the engine's memory goes, by kind, as JSON (see the README).
   memoryReport(): string;
 
