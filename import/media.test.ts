@@ -2,6 +2,7 @@ import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
 import type { DrawingEngine, MediaSourceInit } from "../workspace/engine/drawing_engine";
+import { MAX_PICTURE_FILE_BYTES, PICTURE_TOO_LARGE, dataUrlLength } from "../store";
 import { NOTHING_USABLE, SCENE_CHANGED_MESSAGE, insertMedia, mediaKind, nativeDropPoint, placePdfPages, type MediaHost, type PdfImportRequest } from "./media";
 
 // The page's file reader, as far as the intake uses it: a file whose
@@ -120,6 +121,33 @@ describe("insertMedia", () => {
       await insertMedia(r.host, files);
       assert.deepEqual([r.added, r.queued, r.toasts], [[], [], [toast]], what);
     }
+  });
+
+  test("a picture past its size, or pictures the scene has no room for, are refused before anything is read", async () => {
+    const huge = file("huge.png", "image/png");
+    Object.defineProperty(huge, "size", { value: MAX_PICTURE_FILE_BYTES + 1 });
+    huge.text = () => assert.fail("the file was read");
+    const atLimit = file("large.png", "image/png", "L");
+    Object.defineProperty(atLimit, "size", { value: MAX_PICTURE_FILE_BYTES });
+    const cases: { what: string; files: File[]; room: string | null; toast: string | null }[] = [
+      { what: "past its size", files: [file("a.png", "image/png"), huge, file("doc.pdf")], room: null, toast: PICTURE_TOO_LARGE },
+      { what: "no room", files: [file("a.png", "image/png"), file("doc.pdf")], room: "no room", toast: "no room" },
+      { what: "at its size, with room", files: [atLimit], room: null, toast: "Inserted 1 image" },
+    ];
+    for (const c of cases) {
+      const r = rig();
+      const asked: number[] = [];
+      r.host.roomFor = (bytes) => (asked.push(bytes), c.room);
+      await insertMedia(r.host, c.files);
+      assert.deepEqual(r.toasts, [c.toast], c.what);
+      if (c.toast !== "Inserted 1 image") assert.deepEqual([r.added, r.queued], [[], []], c.what);
+      if (c.what === "no room") assert.deepEqual(asked, [dataUrlLength(1, "image/png")]);
+    }
+    // PDF pages the scene has no room for are not placed.
+    const r = rig();
+    r.host.roomFor = (bytes) => (bytes === "data:p2".length ? "no room" : null);
+    await assert.rejects(placePdfPages(r.host, { file: file("doc.pdf"), at: null, sceneId: "s1" }, ["data:p2"], [2]), { message: "no room" });
+    assert.deepEqual(r.added, []);
   });
 
   test("nothing at all in the read-only view, while a scene loads, for no files, or after a scene switch", async () => {

@@ -4,7 +4,7 @@
 // queue for the PDF page dialog.
 import type { DrawingEngine } from "../workspace/engine/drawing_engine";
 import { pictureStore } from "../workspace/engine/picture_store";
-import { desktopOnFileDrop, desktopPickMediaFiles, isDesktopShell, type DesktopFile, type DropPoint } from "../store";
+import { MAX_PICTURE_FILE_BYTES, PICTURE_TOO_LARGE, dataUrlLength, desktopOnFileDrop, desktopPickMediaFiles, isDesktopShell, type DesktopFile, type DropPoint } from "../store";
 
 export const mediaAccept = "image/png,image/jpeg,image/gif,image/webp,image/svg+xml,image/avif,application/pdf,.pdf";
 
@@ -33,6 +33,9 @@ export interface MediaHost {
   queuePdfs?(requests: PdfImportRequest[]): void;
   selectTool?(id: "select"): void;
   showToast?(text: string): void;
+  // Why pictures whose data URLs take `bytes` cannot go into the scene (it,
+  // or the stored list with it, would pass its size), or null.
+  roomFor?(bytes: number): string | null;
 }
 
 export const READ_FAILED = "Could not read this file.";
@@ -105,6 +108,10 @@ export async function insertMedia(host: MediaHost, files: readonly File[], point
   const pdfs = files.filter((f) => mediaKind(f) === "pdf");
   try {
     if (pictures.length > 0) {
+      // Sizes are checked before anything is read.
+      if (pictures.some((file) => file.size > MAX_PICTURE_FILE_BYTES)) throw new Error(PICTURE_TOO_LARGE);
+      const refusal = host.roomFor?.(pictures.reduce((sum, file) => sum + dataUrlLength(file.size, file.type || "image/png"), 0)) ?? null;
+      if (refusal) throw new Error(refusal);
       const sources = await Promise.all(pictures.map(async (file) => ({ src: await readFileAsDataUrl(file), name: file.name })));
       if (host.activeScene() !== scene) return;
       const count = await engine.addImages(sources, point);
@@ -160,6 +167,8 @@ export function placedText(count: number): string {
 export async function placePdfPages(host: MediaHost, request: PdfImportRequest, pictures: readonly string[], pages: readonly number[]): Promise<void> {
   const engine = host.engine;
   if (!engine || host.activeScene() !== request.sceneId) throw new Error(SCENE_CHANGED_MESSAGE);
+  const refusal = host.roomFor?.(pictures.reduce((sum, src) => sum + src.length, 0)) ?? null;
+  if (refusal) throw new Error(refusal);
   const sources = pictures.map((src, i) => ({ src, name: request.file.name, page: pages[i]! }));
   const count = await engine.addImages(sources, request.at);
   // Nothing placed: the scene changed while the pictures were decoded.

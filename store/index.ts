@@ -7,6 +7,7 @@
 // workspace's flows over them (sketch_actions.ts, share_actions.ts, and the
 // session start for a link in the address).
 export * from "./desktop";
+export * from "./limits";
 export * from "./preferences";
 export * from "./session";
 export * from "./sketch_file";

@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, mock, test } from "node:test";
 
 import { endRigs, FakeEngine, sessionRig, TEST_THUMB, type SessionRig as Rig } from "./test_session";
 import { copyDefaultPreferences } from "./preferences";
+import { LIST_FULL_FOR_PICTURES, LIST_TOO_LARGE_TO_STORE, MAX_SCENE_BYTES, MAX_STORED_LIST_BYTES, SCENE_FULL_FOR_PICTURES, noteStoredSize, sceneSize } from "./limits";
 import { MemorySceneStorage, type SceneRecord } from "./scene_storage";
 import {
   autosave,
@@ -19,6 +20,7 @@ import {
   followEngineChanges,
   newScene,
   openSceneFromHome,
+  pictureRoom,
   renameScene,
   saveStatusText,
   scheduleAutosave,
@@ -212,6 +214,49 @@ describe("flushing the active scene", () => {
     assert.equal(await flushActiveScene(r.host), true);
     assert.equal(r.states.at(-1), "saved");
     assert.equal(r.toasts.length, 1);
+  });
+
+  test("a list that would grow past the size the workspace stores is not handed to storage; it stays in the page and a smaller one is stored", async () => {
+    const r = rig([scene("a", "A", 5), scene("b", "B", 4)]);
+    await started(r);
+    await settle();
+    const writes = r.storage.writes;
+    const stored = structuredClone(r.storage.list);
+    // Three scenes whose drawings count as 200, 200 and 120 MB.
+    const big = (id: string, mb: number) => {
+      const drawing = { objects: [{ label: id }] };
+      noteStoredSize(drawing, mb * 1024 * 1024);
+      return { ...scene(id, id.toUpperCase(), 6), scene: drawing };
+    };
+    const list = [big("c", 200), big("d", 200), big("e", 120), ...r.host.refs.sceneRecords];
+    assert.equal(await commitSceneList(r.host, list), false);
+    assert.equal(r.states.at(-1), "error");
+    assert.deepEqual(r.toasts, [LIST_TOO_LARGE_TO_STORE]);
+    assert.equal(r.storage.writes, writes, "nothing was handed to storage");
+    assert.deepEqual(r.storage.list, stored);
+    assert.equal(r.host.refs.sceneRecords, list, "the list stays in the page");
+    // Without one of them it fits, and is stored.
+    assert.equal(await commitSceneList(r.host, list.slice(1)), true);
+    assert.equal(r.states.at(-1), "saved");
+    assert.deepEqual(storedIds(r), ["d", "e", "a", "b"]);
+  });
+
+  test("room for pictures: the scene as the engine holds it, within its size and the list's", async () => {
+    const r = rig([scene("a", "A", 5), scene("b", "B", 4)]);
+    await started(r);
+    const engine = r.engine as unknown as { storedSceneSize: () => number };
+    const active = r.host.refs.sceneRecords.find((s) => s.id === r.host.refs.activeSceneId)!;
+    const others = sceneSize(active) - JSON.stringify(active.scene).length;
+    engine.storedSceneSize = () => MAX_SCENE_BYTES - others - 100;
+    assert.equal(pictureRoom(r.host, 100), null);
+    assert.equal(pictureRoom(r.host, 101), SCENE_FULL_FOR_PICTURES);
+    // Another scene takes most of the list.
+    const drawing = { objects: [] };
+    noteStoredSize(drawing, MAX_STORED_LIST_BYTES - 5000);
+    r.host.refs.sceneRecords = r.host.refs.sceneRecords.map((s) => (s.id === "b" ? { ...s, scene: drawing } : s));
+    engine.storedSceneSize = () => 1000;
+    assert.equal(pictureRoom(r.host, 10_000), LIST_FULL_FOR_PICTURES);
+    assert.equal(pictureRoom(r.host, 10), null);
   });
 
   test("only the newest write decides the save state", async () => {

@@ -36,6 +36,18 @@ import {
   type SceneStorage,
   type SceneSummary,
 } from "./scene_storage";
+import {
+  LIST_FULL_FOR_PICTURES,
+  SCENE_FULL_FOR_PICTURES,
+  measureList,
+  noteStoredSize,
+  recordSize,
+  roomRefusal,
+  sceneSize,
+  storedSize,
+  writeRefusal,
+  type ListSizes,
+} from "./limits";
 import { readSceneInSlices } from "./scene_slices";
 import { withSceneText, workspaceSceneStorage } from "./scene_writer";
 import { SHARE_LINK_MARK, SHARE_LINK_UNREADABLE, sharedSketchRecord, windowAddress, type AddressLink, type PageAddress, type SharedSketch } from "./share_text";
@@ -67,7 +79,7 @@ export type SceneEngine = Pick<
 > &
   // What an autosave needs to be made in slices, without holding the
   // page's thread; without them it is made at once.
-  Partial<Pick<DrawingEngine, "sceneVersion" | "sceneRevision" | "sceneBytes" | "sceneTextParts" | "withPictures" | "captureRegion" | "captureRegionInSlices">>;
+  Partial<Pick<DrawingEngine, "sceneVersion" | "sceneRevision" | "sceneBytes" | "sceneTextParts" | "withPictures" | "captureRegion" | "captureRegionInSlices" | "storedSceneSize">>;
 
 // The values of the root's state that the session writes.
 export interface SessionSlots extends ToastSlot {
@@ -105,6 +117,8 @@ export interface RootRefs {
   sceneStoreUnreadable: boolean;
   // Counter of scene-list writes.
   saveGeneration: number;
+  // The sizes of the list last handed to storage (or read at the start).
+  storedSizes: ListSizes;
   // The pending autosave.
   autosaveTimer: ReturnType<typeof setTimeout> | null;
   // The autosave being made in slices, if any.
@@ -134,6 +148,7 @@ export function initialRootRefs(activeSceneId: string, now: number): RootRefs {
     sessionStart: { promise, resolve },
     sceneStoreUnreadable: false,
     saveGeneration: 0,
+    storedSizes: { total: 0, large: new Map() },
     autosaveTimer: null,
     autosaveRun: null,
     writtenBack: null,
@@ -322,7 +337,10 @@ function setSaveState(host: StoreHost, saveState: SaveState): void {
 // --- writing ---
 
 // Makes `list` the scene list and stores it whole. Only the newest write
-// decides the save state; every failed write shows the failure toast.
+// decides the save state; every failed write shows the failure toast. A
+// list that would grow past the sizes the workspace stores is not handed
+// to storage: the write fails with the message that names the size, and
+// the list stays in the page for a later write.
 export function commitSceneList(host: StoreHost, list: SceneRecord[], options: { unloading?: boolean } = {}): Promise<boolean> {
   const { refs } = host;
   refs.sceneRecords = list;
@@ -330,7 +348,10 @@ export function commitSceneList(host: StoreHost, list: SceneRecord[], options: {
   setSaveState(host, "saving");
   // A stored list that could not be read is never replaced: this page
   // stores nothing, and every write counts as failed.
-  const written = refs.sceneStoreUnreadable ? Promise.resolve(false) : host.storage.saveScenes(list, { ...options, shown: refs.activeSceneId }).catch(() => false);
+  const sizes = refs.sceneStoreUnreadable ? null : measureList(list);
+  const refusal = sizes ? writeRefusal(sizes, refs.storedSizes) : null;
+  if (sizes && !refusal) refs.storedSizes = sizes;
+  const written = !sizes || refusal ? Promise.resolve(false) : host.storage.saveScenes(list, { ...options, shown: refs.activeSceneId }).catch(() => false);
   publish(host);
   return written.then((ok) => {
     // A change made meanwhile still waits for its autosave.
@@ -338,7 +359,7 @@ export function commitSceneList(host: StoreHost, list: SceneRecord[], options: {
       refs.lastWriteOk = ok;
       setSaveState(host, !ok ? "error" : refs.autosaveTimer !== null || refs.autosaveRun !== null ? "saving" : "saved");
     }
-    if (!ok) showToast(host.state, SAVE_FAILED);
+    if (!ok) showToast(host.state, refusal ?? SAVE_FAILED);
     return ok;
   });
 }
@@ -383,6 +404,20 @@ function storeActiveRecord(host: StoreHost, record: SceneRecord, options: { unlo
   const list = [record, ...refs.sceneRecords.filter((r) => r.id !== record.id)];
   list.sort((a, b) => numberOr(b.modified, 0) - numberOr(a.modified, 0));
   return commitSceneList(host, list, options);
+}
+
+// Why pictures of `added` bytes (their data URLs) cannot go into the active
+// scene, or null: the scene, or the list with it, would pass its size.
+export function pictureRoom(host: StoreHost, added: number): string | null {
+  const { refs } = host;
+  const engine = host.engine();
+  const active = refs.sceneRecords.find((r) => r.id === refs.activeSceneId) ?? null;
+  const kept = active ? sceneSize(active) : 0;
+  // The drawing as the engine holds it now, with the record's other keys.
+  const drawing = engine?.storedSceneSize ? engine.storedSceneSize() : active ? storedSize(active.scene) : 0;
+  const scene = kept - (active ? storedSize(active.scene) : 0) + drawing;
+  const list = measureList(refs.sceneRecords).total - (active ? recordSize(active) - scene : 0);
+  return roomRefusal(scene, list, added, { scene: SCENE_FULL_FOR_PICTURES, list: LIST_FULL_FOR_PICTURES });
 }
 
 // Restarts the one 800 ms autosave.
@@ -505,6 +540,7 @@ export async function autosave(host: StoreHost): Promise<void> {
     if (!(await step())) return;
     if (!stored) throw new Error("the scene could not be written in slices");
     refs.autosaveRun = null;
+    noteStoredSize(scene, stored.length);
     const record = withSceneText(recordOf(host, engine, scene, thumb), stored);
     refs.writtenBack = { id, key, scene, thumb };
     void storeActiveRecord(host, record, {});
@@ -899,6 +935,7 @@ async function runSessionStart(host: StoreHost, preferences: PreferencesRecord, 
   }
   if (cancelled()) return;
   refs.sceneRecords = stored.filter(isSceneRecord);
+  refs.storedSizes = measureList(refs.sceneRecords);
   publish(host);
   const activeId = host.storage.getActiveSceneId();
   const chosen = refs.sceneRecords.find((r) => r.id === activeId) ?? refs.sceneRecords[0] ?? null;

@@ -8,6 +8,7 @@ import { flushActiveScene, openSharedSketch } from "./session";
 import { IMPORTED_SKETCH, IMPORT_FAILED, MAX_SKETCH_FILE_BYTES, SKETCH_FILE_NAME, SKETCH_SAVED, SKETCH_SAVE_CANCELLED } from "./sketch_file";
 import { openHandedSketch, openSketchFileObject, openSketchText, saveSketchFile, takeChosenSketchFile } from "./sketch_actions";
 import { SHELL_BRIDGE } from "./desktop";
+import { LIST_FULL_FOR_FILE, MAX_SCENE_BYTES, MAX_STORED_LIST_BYTES, SKETCH_FILE_TOO_LARGE, noteStoredSize } from "./limits";
 import { endRigs, sessionRig, settle, startRig, storedScene, testAddress, type SessionRig } from "./test_session";
 
 afterEach(endRigs);
@@ -145,6 +146,43 @@ describe("opening a sketch file", () => {
     }
   });
 
+  // Files past the sizes the workspace takes are refused before anything
+  // is read, stored or loaded.
+  test("a file past its size is refused without being read; so are a scene past its size and one the list has no room for", async () => {
+    const r = sessionRig([storedScene("a", "A", 5)]);
+    await startRig(r);
+    await settle();
+    const writes = r.storage.writes;
+    const loads = r.engine.loads;
+    let read = false;
+    const huge = Object.assign(new Blob(["{}"]), { name: "huge.quilorasketch" });
+    Object.defineProperty(huge, "size", { value: MAX_SKETCH_FILE_BYTES + 1 });
+    huge.arrayBuffer = huge.text = async () => {
+      read = true;
+      throw new Error("read");
+    };
+    await openSketchFileObject(r.host, huge);
+    assert.equal(read, false);
+    assert.deepEqual(r.toasts, ["huge.quilorasketch is larger than 256 MB, the most a sketch file may hold"]);
+
+    // A file within its size holding a scene past the scene's.
+    const scene = { objects: [] as unknown[], pad: "a".repeat(MAX_SCENE_BYTES) };
+    await openSketchText(r.host, JSON.stringify({ name: "Plan", scene }));
+    assert.deepEqual(r.toasts.slice(1), [SKETCH_FILE_TOO_LARGE]);
+    r.toasts.length = 0;
+
+    // A list that would pass its size with the file's scene in it.
+    const full = { objects: [] };
+    noteStoredSize(full, MAX_STORED_LIST_BYTES - 100);
+    r.host.refs.sceneRecords = [{ ...r.host.refs.sceneRecords[0]!, scene: full }];
+    await openSketchText(r.host, JSON.stringify({ name: "Plan", scene: { objects: [] } }));
+    await settle();
+    assert.deepEqual(r.toasts, [LIST_FULL_FOR_FILE]);
+    assert.equal(r.storage.writes, writes);
+    assert.equal(r.engine.loads, loads);
+    assert.deepEqual(r.stored(), [storedScene("a", "A", 5)]);
+  });
+
   test("a byte-order mark is dropped; keys of the file are kept and written back on save", async () => {
     const r = sessionRig([storedScene("a", "A", 5)]);
     await startRig(r);
@@ -240,11 +278,11 @@ describe("opening a sketch file", () => {
       { open: (r) => openSketchFileObject(r.host, Object.assign(new Blob([latin1]), { name: "café.quilorasketch" })), toast: "café.quilorasketch is not a Quilora Sketch file" },
       { open: (r) => openHandedSketch(r.host, { name: "café.quilorasketch", problem: "not-text" }), toast: "café.quilorasketch is not a Quilora Sketch file" },
       { open: (r) => openHandedSketch(r.host, { name: "dir.quilorasketch", problem: "not-a-file" }), toast: "dir.quilorasketch is not a file" },
-      { open: (r) => openHandedSketch(r.host, { name: "big.quilorasketch", problem: "too-large" }), toast: "big.quilorasketch is too large to open" },
+      { open: (r) => openHandedSketch(r.host, { name: "big.quilorasketch", problem: "too-large" }), toast: "big.quilorasketch is larger than 256 MB, the most a sketch file may hold" },
       { open: (r) => openHandedSketch(r.host, { name: "gone.quilorasketch", problem: "unreadable" }), toast: "gone.quilorasketch could not be read" },
       {
         open: (r) => openSketchFileObject(r.host, Object.defineProperties(new Blob(["x"]), { name: { value: "big.quilorasketch" }, size: { value: MAX_SKETCH_FILE_BYTES + 1 } }) as Blob & { name: string }),
-        toast: "big.quilorasketch is too large to open",
+        toast: "big.quilorasketch is larger than 256 MB, the most a sketch file may hold",
       },
       {
         open: (r) => openSketchFileObject(r.host, Object.assign(new Blob(["x"]), { name: "gone.quilorasketch", arrayBuffer: () => Promise.reject(new Error("gone")) })),

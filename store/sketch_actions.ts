@@ -10,6 +10,7 @@
 // them.
 import { randomId, showToast } from "../workspace/ui";
 import { desktopOpenSketchFile, desktopSaveSketchFile, isDesktopShell, type HandedSketch } from "./desktop";
+import { LIST_FULL_FOR_FILE, MAX_SCENE_BYTES, MAX_STORED_LIST_BYTES, SKETCH_FILE_TOO_LARGE, measureList, recordSize, sceneSize } from "./limits";
 import { sceneThumbnail, type SceneRecord } from "./scene_storage";
 import { commitSceneList, currentSceneRecord, flushActiveScene, loadSceneRecord, type StoreHost } from "./session";
 import { sharedSketchRecord } from "./share_text";
@@ -131,6 +132,10 @@ const openings = new WeakMap<object, Promise<void>>();
 // the engine cannot load, shows the import toast; no record is added then.
 export function openSketchText(host: StoreHost, text: string, fileName?: string): Promise<void> {
   const read = readSketchText(text, { fileName });
+  if (read.ok && sceneSize(read.record) > MAX_SCENE_BYTES) {
+    showToast(host.state, SKETCH_FILE_TOO_LARGE);
+    return Promise.resolve();
+  }
   if (!read.ok) {
     showToast(host.state, read.message);
     return Promise.resolve();
@@ -147,6 +152,11 @@ async function openRecord(host: StoreHost, record: SceneRecord): Promise<void> {
   const engine = host.engine();
   if (!engine) return;
   const { refs } = host;
+  // A scene the list has no room for is not opened.
+  if (measureList(refs.sceneRecords).total + recordSize(record) > MAX_STORED_LIST_BYTES) {
+    showToast(host.state, LIST_FULL_FOR_FILE);
+    return;
+  }
   // The scene left behind is written back first (nothing in the read-only
   // view).
   if (refs.sceneRecords.some((r) => r.id === refs.activeSceneId)) void flushActiveScene(host);

@@ -50,7 +50,7 @@ export interface RefusedFile {
 
 const REFUSALS: Record<FileProblem, string> = {
   "not-a-file": "is not a file",
-  "too-large": "is too large to open",
+  "too-large": `is larger than ${MAX_SKETCH_FILE_BYTES / (1024 * 1024)} MB, the most a sketch file may hold`,
   unreadable: "could not be read",
   "not-text": "is not a Quilora Sketch file",
 };

@@ -79,6 +79,7 @@ import {
   smartSnapOf,
   snapReachOf,
   startSession,
+  pictureRoom,
   storageKeys,
   switchScene,
   takeChosenSketchFile,
@@ -269,6 +270,7 @@ export function AppRoot({ module }: AppRootProps) {
       engineRef.current?.selectObjects(inserted);
     },
     showToast,
+    roomFor: (bytes) => pictureRoom(session, bytes),
   });
   // The PDF page dialog shows the head of the queue; closing it lets the
   // next request have a dialog of its own.
@@ -497,6 +499,7 @@ export function AppRoot({ module }: AppRootProps) {
     engine.onHoverDims = (label, x, y) => store.update({ hoverLabel: label ? { label, x, y } : null });
     engine.onColorUsed = (colour) => rememberColour(memoryHost(), colour);
     engine.onUnshown = (n) => showToast(unshownElementsText(n));
+    engine.onTextRefused = (message) => showToast(message);
 
     // 6. The start-up load, 50 ms from now.
     let cancelled = false;

@@ -173,7 +173,7 @@ describe("the desktop program", () => {
       { what: "a folder", file: folder, toast: "folder.quilorasketch is not a file" },
       { what: "a FIFO", file: fifo, toast: "pipe.quilorasketch is not a file" },
       { what: "/dev/zero", file: zero, toast: "zero.quilorasketch is not a file" },
-      { what: "a file over the size limit", file: huge, toast: "huge.quilorasketch is too large to open" },
+      { what: "a file over the size limit", file: huge, toast: "huge.quilorasketch is larger than 256 MB, the most a sketch file may hold" },
       { what: "a missing file", file: path.join(p.dir, "bad/missing.quilorasketch"), toast: "missing.quilorasketch could not be read" },
       { what: "bytes that are not UTF-8", file: writeSketch(p, "bad/latin1.quilorasketch", Buffer.from('{"scene":null,"name":"caf\xe9"}', "latin1")), toast: "latin1.quilorasketch is not a Quilora Sketch file" },
       { what: "text that is not JSON", file: writeSketch(p, "bad/notes.quilorasketch", "just notes"), toast: IMPORT_FAILED },

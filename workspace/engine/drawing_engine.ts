@@ -136,6 +136,8 @@ export class DrawingEngine {
   // Told after a load how many of the scene's records could not be shown
   // (the engine keeps them and writes them back); not called when all were.
   onUnshown: UnshownCallback | null = null;
+  // Told the message when the text field refuses an input for its length.
+  onTextRefused: ((message: string) => void) | null = null;
 
   private engine: Engine | null;
   private contentApi: ContentApi | null = null;
@@ -190,7 +192,11 @@ export class DrawingEngine {
     this.platform.attach({ snapHint: hint });
 
     this.layer = new SceneLayer(() => doc.createElement("canvas"));
-    this.textField = new TextField(host, () => this.engine);
+    this.textField = new TextField(
+      host,
+      () => this.engine,
+      (message) => guarded(this.onTextRefused, message),
+    );
 
     // The engine reads the host's size and paints the grid from inside its
     // constructor: the platform has what it needs by now.
@@ -768,6 +774,13 @@ export class DrawingEngine {
   // nothing changed since.
   storedSceneBytes(): Uint8Array {
     return this.engine ? this.engine.committedSceneBytes().slice() : new Uint8Array();
+  }
+
+  // The length in bytes of the scene's text as it is stored, with the
+  // pictures' data, as the last commit wrote it.
+  storedSceneSize(): number {
+    const engine = this.engine;
+    return engine ? pictureStore.storedLength(engine.committedSceneBytes()) : 0;
   }
 
   // A scene value read from text whose pictures are named by their keys,

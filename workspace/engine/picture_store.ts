@@ -360,6 +360,13 @@ export class PictureStore {
     return { bytes: assemble(bytes, found), ends: movedEnds(ends, found) };
   }
 
+  // The length of the bytes with their keys replaced by the pictures' data.
+  storedLength(bytes: Uint8Array): number {
+    let size = bytes.length;
+    for (const f of this.keysIn(bytes)) size += f.entry.jsonBytes - (f.end - f.start);
+    return size;
+  }
+
   // Whether the bytes name any picture of the store by its key.
   hasKeys(bytes: Uint8Array): boolean {
     return this.keysIn(bytes).length > 0;

@@ -6,6 +6,19 @@
 // reach the workspace's shortcuts.
 import type { TextEditView } from "./types";
 
+// The most characters a text holds. A paste, a drop or a key that would
+// make the text longer is refused whole and said so; the text stays as it
+// was.
+export const MAX_TEXT_CHARS = 100_000;
+export const TEXT_TOO_LONG = `A text can hold at most ${MAX_TEXT_CHARS.toLocaleString("en-US")} characters, so this was not added.`;
+
+// The characters an input adds to the field, as far as it tells before
+// it is made.
+function addedText(e: InputEvent): string {
+  if (e.inputType === "insertLineBreak" || e.inputType === "insertParagraph") return "\n";
+  return e.data ?? e.dataTransfer?.getData("text/plain") ?? "";
+}
+
 export interface TextFieldEngine {
   textEditView(): TextEditView | null;
   setEditedText(text: string): void;
@@ -19,7 +32,12 @@ export class TextField {
   // Takes away the listener on the drawing area's host at dispose.
   private readonly controller = new AbortController();
 
-  constructor(host: HTMLElement, private readonly engine: () => TextFieldEngine | null) {
+  constructor(
+    host: HTMLElement,
+    private readonly engine: () => TextFieldEngine | null,
+    // Told the message when an input is refused for the text's length.
+    private readonly refused: (message: string) => void = () => {},
+  ) {
     const doc = host.ownerDocument;
     const field = doc.createElement("textarea");
     field.className = "text-field";
@@ -46,6 +64,14 @@ export class TextField {
     host.appendChild(field);
     this.element = field;
 
+    field.addEventListener("beforeinput", (e) => {
+      if (!e.inputType.startsWith("insert") || e.isComposing) return;
+      const added = addedText(e);
+      const replaced = Math.abs(field.selectionEnd - field.selectionStart);
+      if (field.value.length - replaced + added.length <= MAX_TEXT_CHARS) return;
+      e.preventDefault();
+      this.refused(TEXT_TOO_LONG);
+    });
     field.addEventListener("input", () => this.engine()?.setEditedText(field.value));
     field.addEventListener("keydown", (e) => {
       e.stopPropagation();
