@@ -1,7 +1,8 @@
 // Builds the browser benchmarks in tests/bench and runs each in turn (all of
 // them, or those named on the command line, such as `pan large`). The
 // share-link benchmark runs in Node.js alone, from scripts/bench.sh; the
-// photographs' benchmark is long and runs only when named (`pictures`).
+// photographs' benchmark and the opening of long links are long and run
+// only when named (`pictures`, `link_open`).
 import { execFileSync } from "node:child_process";
 import { readdirSync, rmSync } from "node:fs";
 import path from "node:path";
@@ -14,7 +15,7 @@ execFileSync(
     "--packages=external", "--sourcemap", "--outbase=tests/bench", `--outdir=${out}`, "--log-level=warning"],
   { stdio: "inherit" },
 );
-const byNameOnly = new Set(["share_link.bench.js", "pictures.bench.js"]);
+const byNameOnly = new Set(["share_link.bench.js", "pictures.bench.js", "link_open.bench.js"]);
 const wanted = process.argv.slice(2);
 const benches = readdirSync(out)
   .filter((name) => name.endsWith(".bench.js"))

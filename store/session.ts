@@ -50,7 +50,7 @@ import {
 } from "./limits";
 import { readSceneInSlices } from "./scene_slices";
 import { withSceneText, workspaceSceneStorage } from "./scene_writer";
-import { SHARE_LINK_MARK, SHARE_LINK_UNREADABLE, sharedSketchRecord, windowAddress, type AddressLink, type PageAddress, type SharedSketch } from "./share_text";
+import { SHARE_LINK_MARK, SHARE_LINK_TOO_LONG, SHARE_LINK_UNREADABLE, sharedSketchRecord, windowAddress, type AddressLink, type PageAddress, type SharedSketch } from "./share_text";
 import { nextTask, offThreadRaster, RasterLost } from "../workspace/engine/sliced_raster";
 
 export type { SceneRecord, SceneSummary } from "./scene_storage";
@@ -948,7 +948,7 @@ async function runSessionStart(host: StoreHost, preferences: PreferencesRecord, 
   const link: AddressLink = address?.hash.includes(SHARE_LINK_MARK) ? (await import("./share_link")).linkInAddress(address) : { kind: "none" };
   if (link.kind === "sketch" && (await openSharedSketch(host, link.sketch, address!))) return;
   if (cancelled()) return;
-  if (link.kind !== "none") showToast(host.state, SHARE_LINK_UNREADABLE);
+  if (link.kind !== "none") showToast(host.state, link.kind === "too-long" ? SHARE_LINK_TOO_LONG : SHARE_LINK_UNREADABLE);
   if (chosen) {
     refs.loadingScene = true;
     try {

@@ -12,6 +12,8 @@ import {
   LINK_COPY_FAILED,
   LINK_TOO_LONG,
   READ_ONLY_LINK_COPIED,
+  MAX_SHARE_LINK_CHARS,
+  SHARE_LINK_TOO_LONG,
   SHARE_LINK_UNREADABLE,
   bytesToBase64,
   encodeSharePayload,
@@ -97,12 +99,14 @@ describe("a link in the address at start-up", () => {
       linkHash({ objects: [], broken: true }, false),
       linkHash({ objects: [], broken: true }, true),
     ];
+    // Longer than browsers carry: not read at all, and said so.
+    cases.push("#sketch=" + "A".repeat(MAX_SHARE_LINK_CHARS + 1));
     for (const hash of cases) {
       const r = sessionRig(STORED);
       const address = testAddress(hash);
       await startRig(r, address);
       await settle();
-      assert.deepEqual(r.toasts, [SHARE_LINK_UNREADABLE], hash);
+      assert.deepEqual(r.toasts, [hash.length > MAX_SHARE_LINK_CHARS ? SHARE_LINK_TOO_LONG : SHARE_LINK_UNREADABLE], hash.slice(0, 100));
       assert.deepEqual(r.stored(), STORED, hash);
       assert.equal(r.storage.writes, 0, hash);
       assert.deepEqual(address.replaced, [], hash);

@@ -9,6 +9,7 @@ import {
   InflateLimitError,
   LINK_TOO_LONG,
   MAX_SHARED_SCENE_BYTES,
+  MAX_MADE_LINK_CHARS,
   MAX_SHARE_LINK_CHARS,
   SHARED_SKETCH_NAME,
   base64ToBytes,
@@ -18,6 +19,7 @@ import {
   encodeSharePayload,
   gunzipLimited,
   gzipBytes,
+  linkInAddress,
   readShareLink,
   shareLinkText,
   sharedSketchRecord,
@@ -290,16 +292,31 @@ describe("what a link may cost", () => {
     assert.equal(shareLinkText(`#sketch=${long.slice(1)}&x`), long.slice(1));
   });
 
-  test("a drawing whose link would be too long for browsers is refused with a message", () => {
-    // 1.6 MB of noise in a picture: its link passes 2 MiB characters.
-    const scene = { ...SCENE, objects: [{ type: "Image", src: `data:image/png;base64,${bytesToBase64(noiseBytes(1_600_000))}` }] };
+  test("a drawing whose link would be longer than the links the workspace makes is refused with a message naming the size", () => {
+    // 200 kB of noise in a picture: its link passes 256 Ki characters.
+    const scene = { ...SCENE, objects: [{ type: "Image", src: `data:image/png;base64,${bytesToBase64(noiseBytes(200_000))}` }] };
     assert.deepEqual(buildShareLink(scene, false, PAGE, NOW), { ok: false, message: LINK_TOO_LONG });
+    assert.match(LINK_TOO_LONG, /256 KB/);
     // Somewhat less fits and opens.
-    const smaller = { ...SCENE, objects: [{ type: "Image", src: `data:image/png;base64,${bytesToBase64(noiseBytes(1_400_000))}` }] };
+    const smaller = { ...SCENE, objects: [{ type: "Image", src: `data:image/png;base64,${bytesToBase64(noiseBytes(170_000))}` }] };
     const built = buildShareLink(smaller, false, PAGE, NOW);
     assert.ok(built.ok);
-    assert.ok(built.link.length <= MAX_SHARE_LINK_CHARS);
+    assert.ok(built.link.length <= MAX_MADE_LINK_CHARS);
     assert.deepEqual(readShareLink(new URL(built.link)), { scene: smaller, readonly: false });
+  });
+
+  test("links longer than the workspace makes, made by earlier versions, are still read up to the size browsers carry", () => {
+    const scene = { ...SCENE, objects: [{ type: "Image", src: `data:image/png;base64,${bytesToBase64(noiseBytes(1_400_000))}` }] };
+    const encoded = encodeSharePayload(scene, false, NOW);
+    assert.ok(encoded.length > MAX_MADE_LINK_CHARS && encoded.length <= MAX_SHARE_LINK_CHARS);
+    assert.deepEqual(readShareLink({ hash: `#sketch=${encoded}` }), { scene, readonly: false });
+    const address = (hash: string) => ({ hash, pathname: "/", replace: () => {} });
+    assert.equal(linkInAddress(address(`#sketch=${encoded}`)).kind, "sketch");
+    // One character past what browsers carry: too long, whatever follows "&".
+    const long = "A".repeat(MAX_SHARE_LINK_CHARS + 1);
+    assert.deepEqual(linkInAddress(address(`#sketch=${long}`)), { kind: "too-long" });
+    assert.deepEqual(linkInAddress(address(`#x#sketch=${long}&more`)), { kind: "too-long" });
+    assert.deepEqual(linkInAddress(address(`#sketch=${long.slice(1)}&more`)), { kind: "unreadable" });
   });
 
   test("inflating stops at the limit", () => {

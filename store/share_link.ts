@@ -8,8 +8,16 @@
 // Reading is strict and complete: a link is either read whole into a
 // scene the engine can load, or it is no link at all, so that nothing is
 // stored for a link that cannot be opened. What a link can cost is
-// bounded: a fragment longer than any link the workspace makes is not
-// read, and inflating stops as soon as the drawing passes 64 MiB.
+// bounded: a fragment longer than browsers carry is not read, and
+// inflating stops as soon as the drawing passes 64 MiB.
+//
+// The links the workspace makes are much shorter than browsers carry: the
+// browser's own handling of a long address (the navigation, the page's
+// first script, then the page's first database request behind it) grows
+// faster than the address: on a loaded machine a link of 2 MiB characters
+// took nine seconds to open, one of 512 KiB two and a half, one of 256 KiB
+// one (docs/benchmarks.md). Longer links made by earlier versions still
+// open.
 //
 // This module holds the codec and the reading of the page address that
 // the session start opens a link from; it is loaded when a link is made
@@ -20,7 +28,7 @@ import { Inflate, gzipSync } from "fflate";
 import { bytesToBase64, crc32 } from "../export";
 import { isLoadableScene, parseOutsideJson } from "./exchange_json";
 import { isRecordObject } from "./scene_storage";
-import { MAX_SHARE_LINK_CHARS, MAX_SHARED_SCENE_BYTES, SHARE_GZIP_LEVEL, SHARE_LINK_MARK, LINK_TOO_LONG, type AddressLink, type PageAddress, type SharePayload, type SharedSketch } from "./share_text";
+import { MAX_MADE_LINK_CHARS, MAX_SHARE_LINK_CHARS, MAX_SHARED_SCENE_BYTES, SHARE_GZIP_LEVEL, SHARE_LINK_MARK, LINK_TOO_LONG, type AddressLink, type PageAddress, type SharePayload, type SharedSketch } from "./share_text";
 
 export { bytesToBase64 };
 export * from "./share_text";
@@ -188,11 +196,16 @@ export function shareLinkBase(href: string): string {
 // show when the link would be too long to open.
 export function buildShareLink(scene: Record<string, unknown>, readonly = false, href: string = location.href, now: number = Date.now()): ShareLinkBuilt {
   const link = shareLinkBase(href) + SHARE_LINK_MARK + encodeSharePayload(scene, readonly, now);
-  return link.length > MAX_SHARE_LINK_CHARS ? { ok: false, message: LINK_TOO_LONG } : { ok: true, link };
+  return link.length > MAX_MADE_LINK_CHARS ? { ok: false, message: LINK_TOO_LONG } : { ok: true, link };
 }
 
 export function linkInAddress(address: PageAddress | null): AddressLink {
   if (!address || !address.hash.includes(SHARE_LINK_MARK)) return { kind: "none" };
+  const at = address.hash.startsWith("#") ? address.hash.indexOf(SHARE_LINK_MARK) : -1;
+  if (at >= 0) {
+    const amp = address.hash.indexOf("&", at);
+    if ((amp < 0 ? address.hash.length : amp) - at - SHARE_LINK_MARK.length > MAX_SHARE_LINK_CHARS) return { kind: "too-long" };
+  }
   const sketch = readShareLink(address);
   // "#sketch=" with nothing after it is no link at all.
   if (sketch === null) return /#sketch=(?!&|$)/.test(address.hash) ? { kind: "unreadable" } : { kind: "none" };

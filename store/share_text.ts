@@ -5,9 +5,11 @@
 import type { SceneRecord } from "./scene_storage";
 
 export const SHARE_LINK_MARK = "#sketch=";
-// Browsers carry addresses up to 2 MiB characters; a longer link would
-// not open, so none is made and none is read.
+// Browsers carry addresses up to 2 MiB characters; no longer link is read.
 export const MAX_SHARE_LINK_CHARS = 2 * 1024 * 1024;
+// The longest link the workspace makes: one that opens within two seconds
+// (see share_link.ts).
+export const MAX_MADE_LINK_CHARS = 256 * 1024;
 // The most UTF-8 bytes a link's drawing may inflate to.
 export const MAX_SHARED_SCENE_BYTES = 64 * 1024 * 1024;
 export const SHARE_GZIP_LEVEL = 6;
@@ -19,7 +21,7 @@ export const LARGE_SKETCH_WARNING = "Large sketch — the share link may be very
 export const READ_ONLY_LINK_COPIED = "Read-only link copied.";
 export const EDITABLE_LINK_COPIED = "Editable link copied.";
 export const LINK_COPY_FAILED = "Could not copy the link.";
-export const LINK_TOO_LONG = "This sketch is too large for a share link — save a sketch file instead.";
+export const LINK_TOO_LONG = "This sketch is too large for a share link, which holds at most 256 KB so that it opens within two seconds — save a sketch file instead.";
 
 // The JSON object inside a link, keys in this order.
 export interface SharePayload {
@@ -56,6 +58,7 @@ export function sharedSketchRecord(
 }
 
 export const SHARE_LINK_UNREADABLE = "This share link could not be opened — it is incomplete or damaged.";
+export const SHARE_LINK_TOO_LONG = "This share link is longer than 2 MB, the most a link may hold, and was not opened — ask for a sketch file instead.";
 
 // The page address as the session start reads and cleans it.
 export interface PageAddress {
@@ -74,7 +77,7 @@ export function windowAddress(): PageAddress | null {
   };
 }
 
-// What the address holds: no link, a link that could not be read, or the
-// drawing of a link.
-export type AddressLink = { kind: "none" } | { kind: "unreadable" } | { kind: "sketch"; sketch: SharedSketch };
+// What the address holds: no link, a link longer than any is read, a link
+// that could not be read, or the drawing of a link.
+export type AddressLink = { kind: "none" } | { kind: "too-long" } | { kind: "unreadable" } | { kind: "sketch"; sketch: SharedSketch };
 

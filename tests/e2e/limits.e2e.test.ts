@@ -1,7 +1,8 @@
-// Inputs around the sizes the workspace takes: a sketch file, a picture and
-// a pasted text each at its size are stored and kept after a reload; each
-// just past it is refused with the message that names the size, and the
-// stored workspace stays exactly as it was.
+// Inputs around the sizes the workspace takes: a sketch file, a share link,
+// a picture and a pasted text each at its size are stored and kept after a
+// reload; each just past it is refused with the message that names the
+// size, and the stored workspace stays exactly as it was. A link is made
+// only up to the length that opens quickly.
 //
 // While an input past its size is tried the page's clock stands, so that no
 // autosave or 30-second flush can write meanwhile: a refusal is made before
@@ -17,6 +18,8 @@ import type { Page } from "playwright-core";
 
 import { MAX_PICTURE_FILE_BYTES, MAX_SCENE_BYTES, PICTURE_TOO_LARGE, SKETCH_FILE_TOO_LARGE, sceneSize } from "../../store/limits";
 import { MAX_SKETCH_FILE_BYTES } from "../../store/sketch_file";
+import { LINK_TOO_LONG, MAX_MADE_LINK_CHARS, encodeSharePayload } from "../../store/share_link";
+import { generatedScene, noiseBytes } from "../../store/test_scenes";
 import { MAX_TEXT_CHARS, TEXT_TOO_LONG } from "../../workspace/engine/text_field";
 import { startHarness, type Harness } from "./harness";
 import {
@@ -80,6 +83,27 @@ function sketchOfSize(size: number): string {
   return text;
 }
 
+// The encoded text of an editable link of exactly `chars` characters, and
+// the number of elements it holds: a generated drawing whose link is a
+// little shorter, and encoded blanks ("%20", which reading passes over)
+// after it.
+function linkOfLength(chars: number): { encoded: string; elements: number } {
+  const perElement = encodeSharePayload(generatedScene(200), false, 1_700_000_000_000).length / 200;
+  for (let elements = Math.floor(chars / perElement) + 2; elements > 0; elements--) {
+    const encoded = encodeSharePayload(generatedScene(elements), false, 1_700_000_000_000);
+    const rest = chars - encoded.length;
+    if (rest >= 0 && rest % 3 === 0) return { encoded: encoded + "%20".repeat(rest / 3), elements };
+  }
+  throw new Error(`no link of ${chars} characters`);
+}
+
+async function openLink(h: Harness, encoded: string): Promise<void> {
+  await h.page.goto(`${h.origin}/fixtures/blank.html`);
+  await h.page.goto(`${h.origin}/#sketch=${encoded}`, { timeout: 300_000 });
+  await h.page.waitForFunction(() => typeof window.__qs === "object", null, { timeout: 300_000 });
+  await h.page.evaluate(() => window.__qs.ready);
+}
+
 interface Row {
   what: string;
   // Makes the input; gives the toast that says it went in, or the
@@ -110,6 +134,8 @@ async function pasteText(h: Harness, length: number): Promise<void> {
   await h.page.waitForFunction(() => document.activeElement?.classList.contains("text-field") ?? false);
   await h.page.keyboard.press("Control+V");
 }
+
+let linkElements = 0;
 
 const rows: Row[] = [
   {
@@ -151,6 +177,29 @@ const rows: Row[] = [
     },
     expect: HUGE_FILE,
     refused: HUGE_FILE,
+  },
+  {
+    // (A link longer than browsers carry cannot be opened in Chromium at
+    // all; its refusal is tested by the unit tests of the reader.)
+    what: "a share link of the longest length links are made to",
+    give: async (h) => {
+      const { encoded, elements } = linkOfLength(MAX_MADE_LINK_CHARS - `${h.origin}/#sketch=`.length);
+      linkElements = elements;
+      await openLink(h, encoded);
+    },
+    expect: "",
+    kept: async (h) => {
+      const list = await storedScenes(h.page);
+      assert.deepEqual(
+        list.map((s) => [s.name, s.scene?.objects?.length ?? 0]),
+        [
+          ["Shared sketch", linkElements],
+          ["Kept", fixtureDrawing("shapes.json").objects!.length],
+        ],
+      );
+      assert.equal((await records(h.page)).length, linkElements);
+      assert.equal(await h.page.evaluate(() => location.hash), "");
+    },
   },
   {
     what: "a picture at its size",
@@ -236,10 +285,56 @@ describe("inputs around the sizes the workspace takes", () => {
       if (row.expect) await until(async () => (await toastTexts(h.page)).includes(row.expect), `the toast "${row.expect}"`, 120_000);
       // A text goes in once its editing ends.
       await h.page.keyboard.press("Escape");
-      await until(() => row.kept!(h).then(() => true, () => false), "the input stored", 60_000);
-      await untilSaved(h.page);
+      await until(() => row.kept!(h).then(() => true, () => false), "the input stored", 120_000);
       await openWorkspace(h, undefined, { keepScenes: true });
       await row.kept!(h);
+    });
+  }
+});
+
+describe("links made around the length that opens quickly", () => {
+  let h: Harness;
+  before(async () => {
+    h = await startHarness({ width: 1200, height: 800 });
+    await h.context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: h.origin });
+  });
+  after(async () => {
+    await h?.close();
+  });
+
+  // A drawing of one picture of noise, whose link is about `chars` long.
+  async function drawingWithLinkOf(chars: number): Promise<void> {
+    // Noise does not compress: base64, then percent-encoding, make a link
+    // about 1.42 times as long as the noise.
+    const src = `data:image/png;base64,${Buffer.from(noiseBytes(Math.round(chars / 1.42))).toString("base64")}`;
+    await h.page.evaluate((s) => window.__qs.engine!.loadSceneJSON(JSON.stringify({ version: "7.4.0", objects: [{ type: "Image", left: 0, top: 0, width: 10, height: 10, src: s }] })), src);
+  }
+
+  const made: { what: string; chars: number; copied: boolean }[] = [
+    { what: "a little shorter than links are made: copied", chars: MAX_MADE_LINK_CHARS - 12_000, copied: true },
+    { what: "a little longer than links are made: refused, nothing copied", chars: MAX_MADE_LINK_CHARS + 12_000, copied: false },
+  ];
+  for (const m of made) {
+    test(`the link of a drawing ${m.what}`, async () => {
+      await seedStoredScenes(h, { entry: [storedScene("keptScene", "Kept", { scene: fixtureDrawing("shapes.json") })] });
+      await openWorkspace(h, undefined, { keepScenes: true });
+      await drawingWithLinkOf(m.chars);
+      // The drawing is written back first, so that nothing is written while
+      // the link is made.
+      await untilSaved(h.page);
+      await h.page.evaluate(() => navigator.clipboard.writeText("before"));
+      const before = await storedWorkspace(h.page);
+      await h.page.evaluate(() => window.__qs.app!.copyShareLink(false));
+      const toast = m.copied ? "Editable link copied." : LINK_TOO_LONG;
+      await until(async () => (await toastTexts(h.page)).includes(toast), `the toast "${toast}"`);
+      const clipboard = await h.page.evaluate(() => navigator.clipboard.readText());
+      if (m.copied) {
+        assert.ok(clipboard.startsWith(`${h.origin}/#sketch=`));
+        assert.ok(clipboard.length <= MAX_MADE_LINK_CHARS && clipboard.length > MAX_MADE_LINK_CHARS - 30_000, String(clipboard.length));
+      } else {
+        assert.equal(clipboard, "before");
+        assert.deepEqual(await storedWorkspace(h.page), before);
+      }
     });
   }
 });
