@@ -5,6 +5,7 @@
 // export draws them. Everything taken is let go with release().
 import { pictureStore, PictureEntry, type PictureCopy } from "../workspace/engine/picture_store";
 import { alphaMaskOf } from "../workspace/engine/platform";
+import { mayDecodePicture } from "../workspace/engine/svg_check";
 import type { DecodedSize, PictureCopyOf, PictureService } from "./export_protocol";
 
 // The longest side a copy of a vector picture is drawn at.
@@ -29,7 +30,7 @@ export class PagePictures implements PictureService {
       return this.keep({ entry, width: decoded.width, height: decoded.height });
     }
     // Only data URLs are decoded: a drawing never makes the page fetch.
-    if (!/^data:/i.test(src) || typeof Image !== "function") return null;
+    if (!/^data:/i.test(src) || typeof Image !== "function" || !(await mayDecodePicture(src))) return null;
     try {
       const image = new Image();
       image.src = src;

@@ -12,6 +12,7 @@
 // from the page's thread), made again when the picture is shown much larger
 // or much smaller.
 import type { ScaledPicture } from "./renderer";
+import { mayDecodePicture } from "./svg_check";
 
 const PARAM = "qs-picture=";
 const encoder = new TextEncoder();
@@ -197,6 +198,8 @@ export class PictureEntry implements ScaledPicture {
     const round = this.round;
     const opaque = /^data:image\/jpe?g[;,]/i.test(this.url);
     const blob = this.source ?? (await blobOf(this.url));
+    // A vector picture is read before the browser draws it (svg_check.ts).
+    if (!(await mayDecodePicture(blob ?? this.url, blob && blob.type ? blob.type : (/^data:([^;,]*)/i.exec(this.url)?.[1] ?? "")))) return null;
     // The size from the file's header, without decoding its pixels.
     const img = new Image();
     const address = blob ? URL.createObjectURL(blob) : this.url;

@@ -1,6 +1,7 @@
 import { pictureStore, PictureEntry } from "./picture_store";
 import { replayDisplayList, type PictureLookup, type ScaledPicture } from "./renderer";
 import type { EngineModule, HostRect, InteractivePlatform } from "./types";
+import { mayDecodePicture } from "./svg_check";
 
 type MeasureContext = CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D;
 
@@ -352,7 +353,7 @@ export class PagePlatform implements InteractivePlatform {
     let height = 0;
     let mask: AlphaMaskCells | null = null;
     // Only data URLs are decoded: a scene never makes the page fetch.
-    if (/^data:/i.test(dataUrl)) {
+    if (/^data:/i.test(dataUrl) && (await mayDecodePicture(dataUrl))) {
       try {
         const img = new Image();
         img.src = dataUrl;
