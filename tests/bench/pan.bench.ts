@@ -5,7 +5,7 @@
 //
 //   npm run build && npm run bench:browser
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { loadavg, tmpdir } from "node:os";
 import path from "node:path";
 
 import type { Page } from "playwright-core";
@@ -105,23 +105,36 @@ async function main(): Promise<void> {
 
     const atOne = await pan(page);
 
-    // The first frame at fit-all: from the call to the end of the frame it
-    // asks for, which draws the whole scene into a new layer. The first
+    // The first frame at fit-all: from the call to the end of the first
+    // frame that shows the whole scene drawn at that zoom (a redraw larger
+    // than a frame's budget takes a few frames, the zoom before shown
+    // scaled meanwhile), and the longest frame's work on the way. The first
     // time, then again from zoom 1 a few times.
     const fitFrame = () =>
       page.evaluate(async () => {
         const engine = window.__qs.engine!;
+        engine.resetFrameStats();
         const start = performance.now();
         engine.fitAll();
-        await new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
-        return engine.frameStats().lastFrameEnd - start;
+        for (let i = 0; i < 1000; i++) {
+          await new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
+          if (engine.frameStats().sceneComplete && engine.frameStats().frames > 0) break;
+        }
+        const stats = engine.frameStats();
+        return { ms: stats.lastFrameEnd - start, longest: Math.max(0, ...stats.work), frames: stats.frames };
       });
-    const firstFrame = await fitFrame();
+    const first = await fitFrame();
+    const firstFrame = first.ms;
     const again: number[] = [];
+    const longest: number[] = [first.longest];
+    const framesTaken: number[] = [first.frames];
     for (let i = 0; i < 5; i++) {
       await page.evaluate(() => window.__qs.engine!.resetZoom());
       await frames(page, 3);
-      again.push(await fitFrame());
+      const r = await fitFrame();
+      again.push(r.ms);
+      longest.push(r.longest);
+      framesTaken.push(r.frames);
     }
     const zoom = await page.evaluate(() => window.__qs.engine!.getZoom());
     await frames(page, 3);
@@ -149,7 +162,8 @@ async function main(): Promise<void> {
     console.log(line(head));
     console.log(line(widths.map((w) => "-".repeat(w))));
     for (const r of body) console.log(line(r));
-    console.log(`first frame at fit-all: ${ms(firstFrame)} (the first time), ${ms(percentile(again, 50))} (median of ${again.length} more)`);
+    console.log(`first frame at fit-all with the whole scene drawn: ${ms(firstFrame)} (the first time), ${ms(percentile(again, 50))} (median of ${again.length} more); frames on the way ${framesTaken.join(", ")}, longest frame's work ${ms(Math.max(...longest))}`);
+    console.log(`load average ${loadavg().map((v) => v.toFixed(1)).join(", ")}`);
   } finally {
     await browser.close();
     await server.close();

@@ -843,7 +843,7 @@ export class DrawingEngine {
   }
 
   frameStats(): FrameStatsSnapshot {
-    return this.stats.snapshot(this.layer.renders);
+    return this.stats.snapshot(this.layer.renders, this.layer.complete);
   }
 
   resetFrameStats(): void {

@@ -14,6 +14,9 @@ export interface FrameStatsSnapshot {
   intervals: number[];
   // performance.now() at the end of the latest frame; 0 before any.
   lastFrameEnd: number;
+  // Whether the latest frame showed every tile of the scene in view drawn
+  // for the view as it is (a large redraw takes a few frames).
+  sceneComplete: boolean;
 }
 
 export class Ring {
@@ -76,13 +79,14 @@ export class FrameStats {
     this.lastAnimationFrame = -1;
   }
 
-  snapshot(layerRenders: number): FrameStatsSnapshot {
+  snapshot(layerRenders: number, sceneComplete = true): FrameStatsSnapshot {
     return {
       frames: this.frames,
       layerRenders: layerRenders - this.layerRendersAtReset,
       work: this.work.toArray(),
       intervals: this.intervals.toArray(),
       lastFrameEnd: this.lastFrameEnd,
+      sceneComplete,
     };
   }
 }

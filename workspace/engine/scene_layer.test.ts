@@ -6,6 +6,7 @@ import {
   CONTENT_GROWTH,
   AHEAD_MARGIN,
   AHEAD_BUDGET_MS,
+  IN_VIEW_BUDGET_MS,
   SceneLayer,
   TILE_SIDE,
   neededRect,
@@ -157,6 +158,13 @@ class FakeContext {
   fillStyle: unknown = "";
   save(): void {}
   restore(): void {}
+  beginPath(): void {}
+  rect(...args: number[]): void {
+    this.log.push(["rect", ...args]);
+  }
+  clip(): void {
+    this.log.push(["clip"]);
+  }
   getTransform(): DOMMatrix2DInit {
     return { a: 1, b: 0, c: 0, d: 1, e: 0, f: 0 };
   }
@@ -169,8 +177,8 @@ class FakeContext {
   fillRect(...args: number[]): void {
     this.log.push(["fillRect", ...args]);
   }
-  drawImage(image: unknown, x: number, y: number): void {
-    this.log.push(["drawImage", image, x, y]);
+  drawImage(image: unknown, x: number, y: number, w?: number, h?: number): void {
+    this.log.push(w === undefined ? ["drawImage", image, x, y] : ["drawImage", image, x, y, w, h]);
   }
 }
 
@@ -355,9 +363,56 @@ describe("the scene layer", () => {
       s.paint(undefined, c.dpr);
       const again = s.layer.renders - tiles;
       assert.ok(again >= tiles * 0.9, `${again} of ${tiles} tiles drawn again`);
-      assert.equal(s.canvases.length, Math.max(tiles, again), "tile canvases are reused");
+      // A new zoom keeps the old tiles until the new ones in view are drawn
+      // (the tiles ahead take the old canvases); a new pixel ratio reuses
+      // their canvases at once.
+      const dpr = c.dpr ?? 1;
+      const inView = Math.ceil((1000 * dpr) / TILE_SIDE) * Math.ceil((800 * dpr) / TILE_SIDE);
+      assert.equal(s.canvases.length, c.dpr ? Math.max(tiles, again) : tiles + inView);
+      // Another zoom makes at most the tiles in view anew.
+      const made = s.canvases.length;
+      s.source.viewportValue = [0.5, 0, 0, 0.5, 0, 0];
+      s.paint(undefined, c.dpr);
+      assert.ok(s.canvases.length <= made + inView, `${s.canvases.length} canvases for ${made}`);
     });
   }
+
+  test("a redraw larger than a frame's budget is drawn over frames, the zoom before shown scaled meanwhile", () => {
+    const s = setup([1, 0, 0, 1, 0, 0], [0, 0, 20000, 20000]);
+    s.paint();
+    const before = s.layer.renders;
+    const oldTiles = s.canvases.slice();
+    // From now on each tile takes a quarter of the budget.
+    s.source.renderScene = function (...args: number[]) {
+      this.renders.push(args);
+      s.advance(IN_VIEW_BUDGET_MS / 4);
+    };
+    s.source.viewportValue = [2, 0, 0, 2, 0, 0];
+    const from = s.target.log.length;
+    assert.equal(s.paint(), true, "another frame is asked for");
+    const drawn = s.layer.renders - before;
+    assert.equal(drawn, 4, "the tiles the budget allows");
+    // The old tiles are drawn scaled by 2 under a clip, then the new ones.
+    const log = s.target.log.slice(from);
+    const scaled = log.filter((e) => e[0] === "drawImage" && oldTiles.includes(e[1] as FakeCanvas));
+    assert.ok(scaled.length > 0);
+    assert.ok(log.some((e) => e[0] === "clip"));
+    // The frames after draw the rest; once the view is whole the old tiles
+    // are no longer drawn (scaled) or kept.
+    const inView = Math.ceil(1000 / TILE_SIDE) * Math.ceil(800 / TILE_SIDE);
+    let frames = 1;
+    while (s.paint()) {
+      frames++;
+      assert.ok(frames < 200, "the drawing ends");
+    }
+    assert.ok(frames >= inView / 4, `${frames} frames`);
+    assert.ok(s.layer.renders - before >= inView);
+    const end = s.target.log.length;
+    s.paint();
+    const last = s.target.log.slice(end).filter((e) => e[0] === "drawImage");
+    assert.equal(last.length, inView);
+    assert.ok(last.every((e) => e.length === 4), "nothing drawn scaled");
+  });
 
   test("nothing in view: nothing rendered, nothing drawn", () => {
     const s = setup([1, 0, 0, 1, 0, 0], null);

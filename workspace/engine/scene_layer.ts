@@ -12,7 +12,11 @@
 // changes, each tile is checked before it is shown again: the engine lists
 // what lies in it afresh, and only a tile whose list hashes otherwise than
 // the one it was drawn from is drawn again, so an edit redraws the few
-// tiles it touched.
+// tiles it touched. A frame spends at most IN_VIEW_BUDGET_MS on the tiles
+// in view: what a large redraw (a zoom of a whole large drawing, an edit of
+// all of it) leaves undrawn is drawn in the next frames, meanwhile shown
+// from the tiles of the zoom before, scaled, where there are such, so that
+// no frame holds the page up.
 import { replayDisplayList, type PictureLookup } from "./renderer";
 
 export interface Rect {
@@ -113,6 +117,9 @@ export const TILE_SIDE = 256;
 export const AHEAD_MARGIN = 256;
 // Milliseconds a frame may spend on tiles ahead of the view.
 export const AHEAD_BUDGET_MS = 4;
+// Milliseconds a frame may spend on tiles in view; the rest wait for the
+// next frames.
+export const IN_VIEW_BUDGET_MS = 20;
 
 // Canvases of tiles let go that are kept for reuse after a paint (during
 // one, every canvas let go is kept for the tiles drawn in its place).
@@ -147,6 +154,11 @@ export class SceneLayer {
   // Canvases of tiles let go, for the next tiles.
   private readonly spare: LayerCanvas[] = [];
   private valid: { zoom: number; dpr: number } | null = null;
+  // The tiles of the zoom before while the tiles in view at this one are
+  // not all drawn yet, with that zoom.
+  private previous: { tiles: Map<string, Tile>; zoom: number } | null = null;
+  // Whether the last paint showed every tile in view drawn for the view.
+  complete = false;
   // The scene version tiles are shown for; a tile of an older one is
   // checked first.
   private version = 0;
@@ -173,20 +185,62 @@ export class SceneLayer {
     const g = viewGeometry(viewport, source.contentBounds(), width, height);
     const needed = neededRect(g);
     this.version = source.sceneVersion();
+    const start = this.clock();
     const v = this.valid;
     if (!v || v.zoom !== zoom || v.dpr !== dpr) {
-      this.dropAll();
+      this.changeZoom(v, zoom, dpr);
       this.valid = { zoom, dpr };
     }
     try {
-      return this.paintTiles(target, source, g, needed, e, f, dpr, pictures);
+      return this.paintTiles(target, source, g, needed, zoom, e, f, dpr, pictures, start);
     } finally {
       this.trimSpare();
     }
   }
 
-  private paintTiles(target: CanvasRenderingContext2D, source: SceneSource, g: ViewGeometry, needed: Rect | null, e: number, f: number, dpr: number, pictures: PictureLookup): boolean {
-    if (!needed || !g.content) return false;
+  // The tiles are made again for another zoom: those of this zoom are kept
+  // to be shown scaled while the new ones are drawn, when they showed the
+  // whole view (else the ones kept before stay).
+  private changeZoom(from: { zoom: number; dpr: number } | null, zoom: number, dpr: number): void {
+    if (!from || from.dpr !== dpr || !Number.isFinite(zoom) || zoom <= 0) {
+      this.dropPrevious();
+      this.dropAll();
+      return;
+    }
+    if (this.complete && this.tiles.size > 0) {
+      this.dropPrevious();
+      this.previous = { tiles: new Map(this.tiles), zoom: from.zoom };
+      this.tiles.clear();
+    } else {
+      this.dropAll();
+    }
+    this.complete = false;
+  }
+
+  private dropPrevious(): void {
+    const previous = this.previous;
+    this.previous = null;
+    if (!previous) return;
+    for (const tile of previous.tiles.values()) this.spare.push(tile.canvas);
+  }
+
+  private paintTiles(
+    target: CanvasRenderingContext2D,
+    source: SceneSource,
+    g: ViewGeometry,
+    needed: Rect | null,
+    zoom: number,
+    e: number,
+    f: number,
+    dpr: number,
+    pictures: PictureLookup,
+    start: number,
+  ): boolean {
+    if (!needed || !g.content) {
+      this.complete = true;
+      this.dropPrevious();
+      return false;
+    }
     const content = outwardBox(g.content, dpr);
     const inView = tilesOf(outwardBox(needed, dpr));
     // Tiles far from the view are let go.
@@ -198,21 +252,46 @@ export class SceneLayer {
     }
     const ox = e * dpr;
     const oy = f * dpr;
+    // The tiles in view, drawn or checked while the frame's budget lasts;
+    // one whose turn did not come is shown as it is (a stale tile) or from
+    // the tiles of the zoom before.
+    const shown: [number, number, Tile][] = [];
+    const waiting: [number, number][] = [];
+    const until = start + IN_VIEW_BUDGET_MS;
     for (let ty = inView.ty0; ty <= inView.ty1; ty++) {
       for (let tx = inView.tx0; tx <= inView.tx1; tx++) {
+        const known = this.tiles.get(`${tx},${ty}`);
+        if (known && known.version === this.version) {
+          shown.push([tx, ty, known]);
+          continue;
+        }
+        if (!this.meetsContent(tx, ty, content)) continue;
+        if (this.clock() >= until) {
+          waiting.push([tx, ty]);
+          if (known) shown.push([tx, ty, known]);
+          continue;
+        }
         const tile = this.tile(source, tx, ty, content, e, f, dpr, pictures);
-        if (tile) target.drawImage(tile.canvas as unknown as CanvasImageSource, Math.round(tx * TILE_SIDE + tile.box.x0 + ox), Math.round(ty * TILE_SIDE + tile.box.y0 + oy));
+        if (tile) shown.push([tx, ty, tile]);
       }
     }
+    const missing = waiting.filter(([tx, ty]) => !this.tiles.has(`${tx},${ty}`));
+    if (missing.length > 0) this.paintPrevious(target, missing, content, zoom, ox, oy, dpr);
+    for (const [tx, ty, tile] of shown) {
+      target.drawImage(tile.canvas as unknown as CanvasImageSource, Math.round(tx * TILE_SIDE + tile.box.x0 + ox), Math.round(ty * TILE_SIDE + tile.box.y0 + oy));
+    }
+    this.complete = waiting.length === 0;
+    if (!this.complete) return true;
+    this.dropPrevious();
     if (!ahead) return false;
     // Tiles ahead of the view, within the frame's budget.
     const around = tilesOf(outwardBox(ahead, dpr));
-    const until = this.clock() + AHEAD_BUDGET_MS;
+    const aheadUntil = this.clock() + AHEAD_BUDGET_MS;
     let more = false;
     for (let ty = around.ty0; ty <= around.ty1 && !more; ty++) {
       for (let tx = around.tx0; tx <= around.tx1; tx++) {
         if (this.tiles.get(`${tx},${ty}`)?.version === this.version || !this.meetsContent(tx, ty, content)) continue;
-        if (this.clock() >= until) {
+        if (this.clock() >= aheadUntil) {
           more = true;
           break;
         }
@@ -222,14 +301,44 @@ export class SceneLayer {
     return more;
   }
 
+  // The tiles of the zoom before, scaled to this one, where the tiles in
+  // view are not drawn yet.
+  private paintPrevious(target: CanvasRenderingContext2D, missing: [number, number][], content: PixelBox, zoom: number, ox: number, oy: number, dpr: number): void {
+    const previous = this.previous;
+    if (!previous) return;
+    const k = zoom / previous.zoom;
+    target.save();
+    target.beginPath();
+    for (const [tx, ty] of missing) {
+      const x0 = Math.max(tx * TILE_SIDE, content.x0);
+      const y0 = Math.max(ty * TILE_SIDE, content.y0);
+      const x1 = Math.min((tx + 1) * TILE_SIDE, content.x1);
+      const y1 = Math.min((ty + 1) * TILE_SIDE, content.y1);
+      target.rect(x0 + ox, y0 + oy, x1 - x0, y1 - y0);
+    }
+    target.clip();
+    for (const [key, tile] of previous.tiles) {
+      const [tx, ty] = key.split(",").map(Number) as [number, number];
+      // Pan-free device pixels scale with the zoom.
+      const x = (tx * TILE_SIDE + tile.box.x0) * k + ox;
+      const y = (ty * TILE_SIDE + tile.box.y0) * k + oy;
+      const w = (tile.box.x1 - tile.box.x0) * k;
+      const h = (tile.box.y1 - tile.box.y0) * k;
+      target.drawImage(tile.canvas as unknown as CanvasImageSource, x, y, w, h);
+    }
+    target.restore();
+  }
+
   // The tiles are drawn again at the next paint (what they show changed
   // outside the scene, such as a picture's drawn copy).
   invalidate(): void {
     this.valid = null;
+    this.complete = false;
   }
 
   // Forgets the tiles and frees their pixels.
   release(): void {
+    this.dropPrevious();
     this.dropAll();
     for (const canvas of this.spare) {
       canvas.width = 0;
