@@ -66,7 +66,7 @@ function sourceOf(module: EngineModule, text = '{"objects":[]}'): ExportSource &
   return {
     writers: async () => module,
     made,
-    sceneBytes: () => {
+    sceneBytes: async () => {
       const bytes = new TextEncoder().encode(text);
       made.push(bytes);
       return bytes;

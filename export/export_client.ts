@@ -35,7 +35,7 @@ class WorkerLost extends Error {
 export interface ExportSource {
   writers(): Promise<EngineModule>;
   // The drawing as stored, in UTF-8: a copy of its own.
-  sceneBytes(): Uint8Array;
+  sceneBytes(): Promise<Uint8Array>;
   canvasWidth: number;
   canvasHeight: number;
 }
@@ -62,24 +62,26 @@ export class ExportRunner {
 
   // Makes the task's file from the drawing as it is now.
   async run(source: ExportSource, task: ExportTask, progress: Progress = () => {}): Promise<ExportOutput> {
+    // The worker starts while the drawing's text is taken.
+    const ready = this.started();
     const job: ExportJob = {
       id: this.nextId++,
       task,
-      scene: source.sceneBytes(),
+      scene: await source.sceneBytes(),
       canvasWidth: source.canvasWidth,
       canvasHeight: source.canvasHeight,
       fonts: pageFontSources(),
     };
     let pictures = new PagePictures();
     try {
-      if (await this.started()) {
+      if (await ready) {
         try {
           return await this.inWorker(job, pictures, progress);
         } catch (e) {
           if (!(e instanceof WorkerLost)) throw e;
           pictures.release();
           pictures = new PagePictures();
-          job.scene = source.sceneBytes();
+          job.scene = await source.sceneBytes();
         }
       }
       // The writers' page code is loaded with the first export made here.

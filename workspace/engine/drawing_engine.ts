@@ -772,8 +772,9 @@ export class DrawingEngine {
   // The scene as stored, in UTF-8, its pictures named by their keys: a
   // copy of its own, made from the records the last commit wrote when
   // nothing changed since.
-  storedSceneBytes(): Uint8Array {
-    return this.engine ? this.engine.committedSceneBytes().slice() : new Uint8Array();
+  // Made in slices, each a task of its own.
+  async storedSceneBytes(): Promise<Uint8Array> {
+    return (await this.sceneTextParts())?.bytes ?? new Uint8Array();
   }
 
   // The length in bytes of the scene's text as it is stored, with the
