@@ -71,10 +71,20 @@ void addArc(std::vector<Polyline2>& out, const Matrix& m, double rx, double ry, 
   }
   const double dir = ccw ? -1 : 1;
   const int steps = std::max(4, static_cast<int>(std::ceil(turn_steps * sweep / turn)));
-  for (int i = 0; i <= steps; ++i) {
-    const double t = start + dir * sweep * i / steps;
-    ring.points.push_back(m.apply({rx * std::cos(t), ry * std::sin(t)}));
+  // The unit circle walked by turning one point by the step angle, which
+  // spares a sine and a cosine a step; the ends are taken exactly.
+  const double step = dir * sweep / steps;
+  const double c = std::cos(step), s = std::sin(step);
+  double x = std::cos(start), y = std::sin(start);
+  ring.points.reserve(static_cast<size_t>(steps) + 1);
+  for (int i = 0; i < steps; ++i) {
+    ring.points.push_back(m.apply({rx * x, ry * y}));
+    const double nx = x * c - y * s;
+    y = x * s + y * c;
+    x = nx;
   }
+  const double end_angle = start + dir * sweep;
+  ring.points.push_back(m.apply({rx * std::cos(end_angle), ry * std::sin(end_angle)}));
   out.push_back(std::move(ring));
 }
 

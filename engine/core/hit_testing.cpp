@@ -52,6 +52,13 @@ bool onInk(const CanvasObject& o, const Matrix& parent, Point p, double tol, dou
   const double parentScale = std::sqrt(std::fabs(parent.determinant()));
   const double det = std::fabs(m.determinant());
   const Matrix inverse = m.inverted();
+  // A map that scales every direction alike (turns and flips included)
+  // draws the stroke at one width all round.
+  const bool conformal = std::fabs(m.a - m.d) <= 1e-12 * (std::fabs(m.a) + std::fabs(m.d)) &&
+                         std::fabs(m.b + m.c) <= 1e-12 * (std::fabs(m.b) + std::fabs(m.c));
+  const bool mirrored = std::fabs(m.a + m.d) <= 1e-12 * (std::fabs(m.a) + std::fabs(m.d)) &&
+                        std::fabs(m.b - m.c) <= 1e-12 * (std::fabs(m.b) + std::fabs(m.c));
+  const double evenHalf = uniform ? half * parentScale : half * scale;
   const bool closeAll = fills || (outline && elementKind(o.props.text(SceneProp::qsKind)).closed);
   // A band of half width h around a segment of the own plane is, drawn
   // through m, a band around the drawn segment whose half width keeps the
@@ -59,8 +66,8 @@ bool onInk(const CanvasObject& o, const Matrix& parent, Point p, double tol, dou
   auto near = [&](Point a, Point b) {
     double drawnHalf = 0;
     if (half > 0) {
-      if (uniform) {
-        drawnHalf = half * parentScale;
+      if (uniform || conformal || mirrored) {
+        drawnHalf = evenHalf;
       } else {
         const Point v{b.x - a.x, b.y - a.y};
         const double length = std::hypot(v.x, v.y);
