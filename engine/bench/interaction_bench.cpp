@@ -28,6 +28,19 @@ void FindHit(benchmark::State& state) {
 }
 BENCHMARK(FindHit)->Unit(benchmark::kMicrosecond);
 
+// The same presses over the mixed scene: rounded and filled shapes,
+// hand-drawn outlines, lines, texts and arrows.
+void FindHitMixed(benchmark::State& state) {
+  static qs::LoadedScene s(qs::generatedSceneText(10000), qs::Platform::HostRect{0, 0, 1440, 900});
+  const auto points = pressPoints();
+  size_t i = 0, hits = 0;
+  for (auto _ : state) {
+    hits += s.engine->findHit(points[i++ % points.size()]) != nullptr;
+  }
+  benchmark::DoNotOptimize(hits);
+}
+BENCHMARK(FindHitMixed)->Unit(benchmark::kMicrosecond);
+
 void FindTargetUnderPointer(benchmark::State& state) {
   auto& s = qs::shapesScene();
   s.engine->fitAll();
