@@ -10,7 +10,7 @@ import { after, before, describe, test } from "node:test";
 import type { Page } from "playwright-core";
 
 import { startHarness, type Harness } from "./harness";
-import { canvasMouse, canvasPixels, drag, hostOrigin, nextFrame, openWorkspace, record, records, screenOf, type Point, type SceneRecord } from "./workspace";
+import { canvasMouse, canvasPixels, drag, hostOrigin, nextFrame, openWorkspace, record, records, screenOf, until, type Point, type SceneRecord } from "./workspace";
 
 // A press within 3 screen pixels of the drawn ink must grab the shape.
 // Measured from pixels: one within 3 pixels of a pixel at least 5/8
@@ -58,6 +58,16 @@ function distanceToInk(w: InkWindow, p: Point, min: number): number {
     }
   }
   return best;
+}
+
+// Waits for a frame that shows the whole scene in view drawn (a frame
+// draws only so many tiles; the rest follow in the next ones).
+async function sceneDrawn(page: Page): Promise<void> {
+  await nextFrame(page);
+  await until(async () => {
+    await nextFrame(page);
+    return page.evaluate(() => window.__qs.engine!.frameStats().sceneComplete);
+  }, "the scene in view drawn whole");
 }
 
 // Records, at every release, what is selected while the press still holds:
@@ -161,7 +171,7 @@ describe("hits and grabs of the drawing tools under real input", () => {
             const made = await drawWith(page, shape.tool, BOX.from, BOX.to);
             const id = made.qsId as string;
             await page.evaluate(() => window.__qs.engine!.setTool("rect"));
-            await nextFrame(page);
+            await sceneDrawn(page);
             const w = BOX.to[0] - BOX.from[0];
             const hgt = BOX.to[1] - BOX.from[1];
             // The ink as drawn, read before any press selects the shape
