@@ -67,25 +67,50 @@ function scalarSize(value: unknown): number {
   return 4;
 }
 
+// Nesting walked by recursion; deeper values are walked with a stack of
+// their own, so that nesting never runs out of stack.
+const RECURSION_DEPTH = 500;
+
 // About the length of the JSON text of `value` (escapes not counted),
-// without making the text: a walk with a stack of its own, so that nesting
-// never runs out of stack. Objects and lists given before are not walked
+// without making the text. A value given before (or told) is not walked
 // again.
 export function storedSize(value: unknown): number {
   if (typeof value !== "object" || value === null) return scalarSize(value);
   const cached = known.get(value);
   if (cached !== undefined) return cached;
+  const total = walkedSize(value, 0);
+  known.set(value, total);
+  return total;
+}
+
+function walkedSize(value: unknown, depth: number): number {
+  if (typeof value !== "object" || value === null) return scalarSize(value);
+  if (depth > RECURSION_DEPTH) return stackedSize(value);
+  let total = 2;
+  let count = 0;
+  if (Array.isArray(value)) {
+    for (const entry of value) {
+      total += walkedSize(entry, depth + 1);
+      count++;
+    }
+  } else {
+    for (const key in value) {
+      if (!Object.hasOwn(value, key)) continue;
+      total += key.length + 3 + walkedSize((value as Record<string, unknown>)[key], depth + 1);
+      count++;
+    }
+  }
+  return total + Math.max(0, count - 1);
+}
+
+// The same with a stack of its own.
+function stackedSize(value: object): number {
   let total = 0;
   const stack: unknown[] = [value];
   while (stack.length > 0) {
     const item = stack.pop();
     if (typeof item !== "object" || item === null) {
       total += scalarSize(item);
-      continue;
-    }
-    const size = item !== value ? known.get(item) : undefined;
-    if (size !== undefined) {
-      total += size;
       continue;
     }
     if (Array.isArray(item)) {
@@ -100,19 +125,26 @@ export function storedSize(value: unknown): number {
       }
     }
   }
-  known.set(value, total);
   return total;
 }
 
-// The stored size of a record; its drawing is counted once and kept, so
-// that records sharing it (a copy and its original) do not walk it again.
+// The stored size of a record, kept with it (records are replaced whole,
+// never edited in place).
 export function recordSize(record: unknown): number {
   if (!isRecordObject(record)) return storedSize(record);
   const cached = known.get(record);
   if (cached !== undefined) return cached;
-  const entries = Object.entries(record);
-  let total = 2 + Math.max(0, entries.length - 1);
-  for (const [key, value] of entries) total += key.length + 3 + storedSize(value);
+  let total = 2;
+  let count = 0;
+  for (const key in record) {
+    if (!Object.hasOwn(record, key)) continue;
+    // Only the record's own size is kept: a drawing told before is taken
+    // as told, any other value walked.
+    const value = record[key];
+    total += key.length + 3 + (typeof value === "object" && value !== null ? (known.get(value) ?? walkedSize(value, 1)) : scalarSize(value));
+    count++;
+  }
+  total += Math.max(0, count - 1);
   known.set(record, total);
   return total;
 }
