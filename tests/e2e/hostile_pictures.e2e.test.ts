@@ -167,6 +167,37 @@ describe("hostile SVGs in the workspace", () => {
     });
   }
 
+  test("an SVG with a script, event handlers and references outside is inserted and drawn; nothing of it runs or loads", async () => {
+    await openWorkspace(h);
+    const reached: string[] = [];
+    const watch = (request: { url(): string }) => {
+      if (/^https?:/.test(request.url()) && !request.url().startsWith(h.origin)) reached.push(request.url());
+    };
+    h.page.on("request", watch);
+    try {
+      const file = path.join(files, "inert.svg");
+      writeFileSync(
+        file,
+        svg(
+          '<script>document.title = "ran"</script><style>@import url(http://127.0.0.1:9/x.css);</style>' +
+            '<image href="http://127.0.0.1:9/x.png" width="9" height="9"/><use href="http://127.0.0.1:9/a.svg#x"/>' +
+            '<rect width="50" height="50" fill="#b4a1ed" onload="document.title = \'ran\'"/>',
+          'width="100" height="100" onload="document.title = \'ran\'"',
+        ),
+      );
+      const title = await h.page.title();
+      await h.page.locator('input[type="file"][aria-label="Import images or PDF"]').setInputFiles(file);
+      await untilToast(h.page, "Inserted 1 image");
+      await alive();
+      await untilSaved(h.page);
+      assert.equal((await records(h.page)).length, 1);
+      assert.equal(await h.page.title(), title);
+      assert.deepEqual(reached, []);
+    } finally {
+      h.page.off("request", watch);
+    }
+  });
+
   test("a stored scene holding a use bomb opens with the picture unshown and kept; the rest is shown and an edit is stored", async () => {
     const shapes = fixtureDrawing("shapes.json");
     const scene = { ...shapes, objects: [...shapes.objects!, picture(useBomb(10, 10))] };
