@@ -183,8 +183,20 @@ unsigned keySlot(std::string_view s) {
 
 class Parser {
  public:
-  explicit Parser(std::string_view text)
-      : p_(reinterpret_cast<const unsigned char*>(text.data())), begin_(p_), end_(p_ + text.size()) {}
+  explicit Parser(std::string_view text, size_t base = 0)
+      : p_(reinterpret_cast<const unsigned char*>(text.data())), begin_(p_), end_(p_ + text.size()), base_(base) {}
+
+  JsonValueRead value(int depth) {
+    JsonValueRead result;
+    if (!parseValue(result.value, depth)) {
+      result.error = error_;
+      result.value = Json();
+      return result;
+    }
+    result.ok = true;
+    result.end = static_cast<size_t>(p_ - begin_);
+    return result;
+  }
 
   JsonParseResult run() {
     JsonParseResult result;
@@ -209,7 +221,7 @@ class Parser {
  private:
   bool fail(const char* message) {
     if (error_.message.empty()) {
-      error_.offset = static_cast<size_t>(p_ - begin_);
+      error_.offset = base_ + static_cast<size_t>(p_ - begin_);
       error_.message = message;
     }
     return false;
@@ -458,12 +470,15 @@ class Parser {
   const unsigned char* p_;
   const unsigned char* begin_;
   const unsigned char* end_;
+  size_t base_;
   JsonError error_;
 };
 
 }  // namespace
 
 JsonParseResult parseJson(std::string_view text) { return Parser(text).run(); }
+
+JsonValueRead parseJsonValue(std::string_view text, size_t base, int depth) { return Parser(text, base).value(depth); }
 
 // ---------------------------------------------------------------------------
 // Writing

@@ -157,6 +157,19 @@ inline constexpr int kMaxJsonDepth = 1000;
 
 JsonParseResult parseJson(std::string_view text);
 
+// One value read from the start of `text` as parseJson reads a value
+// nested `depth` containers deep, for readers that take a document apart
+// themselves: `end` is where the value ended in `text` (text after it is
+// left unread), and error offsets count from `base`, the offset of `text`
+// in the whole document.
+struct JsonValueRead {
+  Json value;
+  bool ok = false;
+  JsonError error;
+  size_t end = 0;
+};
+JsonValueRead parseJsonValue(std::string_view text, size_t base, int depth);
+
 // Writing.
 // Writes JSON text, or, built on a Hasher, feeds the same values to the
 // hash without making text: two writes that would give different texts give

@@ -111,6 +111,8 @@ struct ScreenBounds {
 // the sentence saying why it failed.
 using TaskDone = std::function<void(const std::string& error)>;
 
+class SceneReader;
+
 class DrawingEngine {
  public:
   explicit DrawingEngine(std::shared_ptr<Platform> platform);
@@ -284,6 +286,12 @@ class DrawingEngine {
   // Queues the load of SceneJSON text (nothing for a blank scene) in place
   // of the canvas content; the history then starts again from it.
   void loadSceneJSON(std::optional<std::string> text, TaskDone done = nullptr);
+  // The same with the text given a part at a time, each read as it comes
+  // (document/scene_reader.h): begin, the parts, then the load, queued as
+  // loadSceneJSON is.
+  void beginSceneInput();
+  void feedSceneInput(std::string_view part);
+  void loadSceneInput(TaskDone done = nullptr);
   void clearScene();
   // Top-level elements, leaving out the records kept because they could not
   // be built and the temporary callout text editor.
@@ -504,8 +512,14 @@ class DrawingEngine {
   void bindCanvas();
   void afterLoad();
   void resetHistory();
+  // The load of what a reader read (none: a blank scene), in the history
+  // queue's task.
+  void loadRead(std::shared_ptr<SceneReader> reader, const std::weak_ptr<bool>& alive, TaskDone done,
+                std::function<void()> finished);
 
   std::shared_ptr<Platform> platform_;
+  // The scene text being given a part at a time.
+  std::shared_ptr<SceneReader> input_;
   struct Listener {
     int id;
     std::function<void(const StateChanges&)> fn;

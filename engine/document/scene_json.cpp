@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <memory>
+#include <unordered_set>
 
 #include "canvas/circle.h"
 #include "canvas/ellipse.h"
@@ -558,7 +560,7 @@ void keepFailedPictures(std::vector<ObjectPtr>& list, const RecordOf& recordOf, 
 
 struct PendingRevive {
   // The records read: pictures that fail to decode are kept as these.
-  Json records;
+  std::deque<Json> records;
   std::vector<std::pair<std::weak_ptr<const CanvasObject>, Json*>> pictureRecords;
   ReviveResult result;
   std::vector<ReviveContext::PendingPicture> pictures;
@@ -580,13 +582,119 @@ struct PendingRevive {
       keepFailedPictures(result.objects, recordOf, result.problems);
     }
     pictureRecords.clear();
-    records = Json();
+    records.clear();
     result.ok = true;
     done(std::move(result));
   }
 };
 
+std::string recordId(const Json& record) {
+  const Json* id = record.find("qsId");
+  return id && id->isString() ? id->asString() : std::string();
+}
+
 }  // namespace
+
+struct RecordReviver::State {
+  explicit State(Platform* p) : ctx(p) {
+    ctx.reviveMembers = [](Json& list, ReviveContext& c) { return std::optional<std::vector<ObjectPtr>>(reviveList(list, c)); };
+  }
+  ReviveContext ctx;
+  std::vector<ObjectPtr> objects;
+  // The records that hold pictures, kept in place.
+  std::deque<Json> records;
+  // Of each record added: its qsId, and where its problems and pictures
+  // begin in the context's lists.
+  struct Added {
+    std::string id;
+    size_t problems = 0;
+    size_t pictures = 0;
+    size_t pictureRecords = 0;
+  };
+  std::vector<Added> added;
+};
+
+RecordReviver::RecordReviver(Platform* platform) : platform_(platform), state_(std::make_unique<State>(platform)) {}
+
+RecordReviver::~RecordReviver() = default;
+
+void RecordReviver::add(Json record) {
+  State& s = *state_;
+  s.added.push_back({recordId(record), s.ctx.problems().size(), s.ctx.pictures.size(), s.ctx.pictureRecords.size()});
+  const size_t pictures = s.ctx.pictureRecords.size();
+  // Each record is let go once read, unless it holds a picture (at any
+  // depth), which is kept as its record should its data fail to decode:
+  // the values read and the objects made from them are not held at the
+  // same time.
+  s.records.push_back(std::move(record));
+  s.objects.push_back(reviveOne(s.records.back(), s.ctx));
+  if (s.ctx.pictureRecords.size() == pictures) s.records.pop_back();
+}
+
+size_t RecordReviver::size() const { return state_->objects.size(); }
+
+void RecordReviver::keepLastOfEachId() {
+  State& s = *state_;
+  std::unordered_set<std::string_view> seen;
+  std::vector<bool> keep(s.added.size(), true);
+  bool dropped = false;
+  for (size_t i = s.added.size(); i-- > 0;) {
+    const std::string& id = s.added[i].id;
+    if (id.empty() || seen.emplace(id).second) continue;
+    keep[i] = false;
+    dropped = true;
+  }
+  if (dropped) {
+    // What each kept record added to the context's lists stays, in order.
+    const auto keptRanges = [&](auto& list, size_t State::Added::*from) {
+      std::remove_reference_t<decltype(list)> kept;
+      for (size_t i = 0; i < s.added.size(); ++i) {
+        if (!keep[i]) continue;
+        const size_t a = s.added[i].*from;
+        const size_t b = i + 1 < s.added.size() ? s.added[i + 1].*from : list.size();
+        for (size_t k = a; k < b; ++k) kept.push_back(std::move(list[k]));
+      }
+      list = std::move(kept);
+    };
+    std::vector<std::string> problems = s.ctx.takeProblems();
+    keptRanges(problems, &State::Added::problems);
+    for (std::string& p : problems) s.ctx.note(std::move(p));
+    keptRanges(s.ctx.pictures, &State::Added::pictures);
+    keptRanges(s.ctx.pictureRecords, &State::Added::pictureRecords);
+    std::vector<ObjectPtr> objects;
+    for (size_t i = 0; i < s.added.size(); ++i) {
+      if (keep[i]) objects.push_back(std::move(s.objects[i]));
+    }
+    s.objects = std::move(objects);
+  }
+  // Records added from here on start lists of their own.
+  s.added.clear();
+}
+
+void RecordReviver::finish(ReviveDone done) {
+  State& s = *state_;
+  auto pending = std::make_shared<PendingRevive>();
+  pending->result.objects = std::move(s.objects);
+  pending->records = std::move(s.records);
+  pending->pictureRecords = std::move(s.ctx.pictureRecords);
+  pending->result.problems = s.ctx.takeProblems();
+  pending->pictures = std::move(s.ctx.pictures);
+  pending->done = std::move(done);
+  pending->remaining = pending->pictures.size();
+  state_ = std::make_unique<State>(platform_);
+  if (pending->remaining == 0 || !platform_) {
+    pending->finish();
+    return;
+  }
+  // Every picture of the list decodes at the same time; the reading
+  // completes when the last one has answered.
+  for (size_t i = 0; i < pending->pictures.size(); ++i) {
+    platform_->decodePicture(pending->pictures[i].url, [pending, i](std::optional<Picture> picture) {
+      pending->pictures[i].done(picture);
+      if (--pending->remaining == 0) pending->finish();
+    });
+  }
+}
 
 void reviveRecords(Json records, Platform* platform, ReviveDone done) {
   if (!records.isArray()) {
@@ -595,38 +703,10 @@ void reviveRecords(Json records, Platform* platform, ReviveDone done) {
     done(std::move(r));
     return;
   }
-  ReviveContext ctx(platform);
-  ctx.reviveMembers = [](Json& list, ReviveContext& c) { return std::optional<std::vector<ObjectPtr>>(reviveList(list, c)); };
-  auto pending = std::make_shared<PendingRevive>();
-  // Each record is let go once read, unless it holds a picture, which is
-  // kept as its record should its data fail to decode: the values read
-  // and the objects made from them are not held at the same time.
-  auto& list = records.asArray();
-  pending->result.objects.reserve(list.size());
-  for (Json& record : list) {
-    const size_t pictures = ctx.pictureRecords.size();
-    pending->result.objects.push_back(reviveOne(record, ctx));
-    if (ctx.pictureRecords.size() == pictures) record = Json();
-  }
-  // Moving the list keeps every record where it is.
-  pending->records = std::move(records);
-  pending->pictureRecords = std::move(ctx.pictureRecords);
-  pending->result.problems = ctx.takeProblems();
-  pending->pictures = std::move(ctx.pictures);
-  pending->done = std::move(done);
-  pending->remaining = pending->pictures.size();
-  if (pending->remaining == 0 || !platform) {
-    pending->finish();
-    return;
-  }
-  // Every picture of the list decodes at the same time; the reading
-  // completes when the last one has answered.
-  for (size_t i = 0; i < pending->pictures.size(); ++i) {
-    platform->decodePicture(pending->pictures[i].url, [pending, i](std::optional<Picture> picture) {
-      pending->pictures[i].done(picture);
-      if (--pending->remaining == 0) pending->finish();
-    });
-  }
+  RecordReviver reviver(platform);
+  for (Json& record : records.asArray()) reviver.add(std::move(record));
+  records = Json();
+  reviver.finish(std::move(done));
 }
 
 void reviveSceneText(std::string_view text, Platform* platform, ReviveDone done) {

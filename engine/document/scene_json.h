@@ -118,6 +118,32 @@ using ReviveDone = std::function<void(ReviveResult)>;
 // the platform before `done` runs, which may be at once or later.
 void reviveRecords(Json records, Platform* platform, ReviveDone done);
 
+// reviveRecords a record at a time, for a reader that takes the records
+// one by one from the text: each record is revived as it is added and let
+// go, unless it holds a picture.
+class RecordReviver {
+ public:
+  explicit RecordReviver(Platform* platform);
+  ~RecordReviver();
+  RecordReviver(const RecordReviver&) = delete;
+  RecordReviver& operator=(const RecordReviver&) = delete;
+
+  void add(Json record);
+  // The records added so far.
+  size_t size() const;
+  // Of the records added that share a qsId, only the last stays, as if
+  // the others had never been added.
+  void keepLastOfEachId();
+  // The pictures are decoded, then `done` gets the objects; the reviver
+  // is empty again.
+  void finish(ReviveDone done);
+
+ private:
+  struct State;
+  Platform* platform_;
+  std::unique_ptr<State> state_;
+};
+
 // Reads SceneJSON text: the records of its `objects` (a scene without
 // `objects` is empty; `objects` that is not a list fails).
 void reviveSceneText(std::string_view text, Platform* platform, ReviveDone done);

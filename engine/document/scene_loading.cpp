@@ -6,6 +6,7 @@
 #include "core/drawing_engine.h"
 #include "document/element_sets.h"
 #include "document/scene_json.h"
+#include "document/scene_reader.h"
 
 namespace qs {
 
@@ -21,58 +22,65 @@ void DrawingEngine::afterLoad() {
 void DrawingEngine::loadSceneJSON(std::optional<std::string> text, TaskDone done) {
   const std::weak_ptr<bool> alive = alive_;
   historyQueue.enqueue([this, alive, text = std::move(text), done = std::move(done)](std::function<void()> finished) mutable {
-    ++sceneRevision;
-    cancelTransient();
-    canvas.discardActiveObject();
-    suppressHistory = true;
-    auto succeed = [this, done, finished](std::vector<ObjectPtr> objects) {
-      canvas.replaceAll(std::move(objects));
-      afterLoad();
-      suppressHistory = false;
-      resetHistory();
-      emit();
-      if (done) done("");
-      finished();
-    };
-    auto fail = [this, done, finished](const std::string& error) {
-      suppressHistory = false;
-      if (done) done(error);
-      finished();
-    };
-    if (!text) {
-      succeed({});
-      return;
+    std::shared_ptr<SceneReader> reader;
+    if (text) {
+      reader = std::make_shared<SceneReader>(platform_.get());
+      reader->feed(*text);
+      // What is read holds all the text says: the text goes before the
+      // elements are made.
+      text.reset();
     }
-    JsonParseResult parsed = parseJson(*text);
-    // The values read hold all the text says: the text goes before the
-    // elements are made.
-    text.reset();
-    if (!parsed.ok) {
-      fail("The drawing is not valid JSON (" + parsed.error.message + " at byte " + std::to_string(parsed.error.offset) + ").");
-      return;
+    loadRead(std::move(reader), alive, std::move(done), std::move(finished));
+  });
+}
+
+void DrawingEngine::beginSceneInput() { input_ = std::make_shared<SceneReader>(platform_.get()); }
+
+void DrawingEngine::feedSceneInput(std::string_view part) {
+  if (!input_) beginSceneInput();
+  input_->feed(part);
+}
+
+void DrawingEngine::loadSceneInput(TaskDone done) {
+  const std::weak_ptr<bool> alive = alive_;
+  if (!input_) beginSceneInput();
+  std::shared_ptr<SceneReader> reader = std::move(input_);
+  historyQueue.enqueue([this, alive, reader, done = std::move(done)](std::function<void()> finished) mutable {
+    loadRead(std::move(reader), alive, std::move(done), std::move(finished));
+  });
+}
+
+void DrawingEngine::loadRead(std::shared_ptr<SceneReader> reader, const std::weak_ptr<bool>& alive, TaskDone done,
+                             std::function<void()> finished) {
+  ++sceneRevision;
+  cancelTransient();
+  canvas.discardActiveObject();
+  suppressHistory = true;
+  auto succeed = [this, done, finished](std::vector<ObjectPtr> objects) {
+    canvas.replaceAll(std::move(objects));
+    afterLoad();
+    suppressHistory = false;
+    resetHistory();
+    emit();
+    if (done) done("");
+    finished();
+  };
+  auto fail = [this, done, finished](const std::string& error) {
+    suppressHistory = false;
+    if (done) done(error);
+    finished();
+  };
+  if (!reader) {
+    succeed({});
+    return;
+  }
+  reader->finish([alive, succeed, fail](ReviveResult result) {
+    if (alive.expired()) return;
+    if (result.ok) {
+      succeed(std::move(result.objects));
+    } else {
+      fail(result.error);
     }
-    if (!parsed.value.isObject()) {
-      fail("The drawing is not a JSON object.");
-      return;
-    }
-    dedupeRecordsById(parsed.value);
-    Json* objects = parsed.value.find("objects");
-    if (!objects) {
-      succeed({});
-      return;
-    }
-    if (!objects->isArray()) {
-      fail("The objects of the drawing are not a list.");
-      return;
-    }
-    reviveRecords(std::move(*objects), platform_.get(), [alive, succeed, fail](ReviveResult r) {
-      if (alive.expired()) return;
-      if (r.ok) {
-        succeed(std::move(r.objects));
-      } else {
-        fail(r.error);
-      }
-    });
   });
 }
 

@@ -42,6 +42,10 @@ class TextExchange {
     input_ = std::string();
     return text;
   }
+  // The first `length` bytes of the input buffer, which stays for the next
+  // part.
+  std::string_view inputPart(unsigned length) const { return std::string_view(input_).substr(0, length); }
+  void dropInput() { input_ = std::string(); }
   size_t bytes() const { return input_.capacity(); }
 
  private:
@@ -439,6 +443,15 @@ class Engine {
   void loadInput(unsigned length, val done) {
     engine_->loadSceneJSON(text_.takeInput(length), [done](const std::string& error) { done(error); });
   }
+  // A scene text given a part at a time: each part written into the input
+  // buffer is read at once by inputPart, which keeps no more of it than a
+  // record that goes on into the next part; loadInputParts then loads what
+  // was read.
+  void inputPart(unsigned length) { engine_->feedSceneInput(text_.inputPart(length)); }
+  void loadInputParts(val done) {
+    text_.dropInput();
+    engine_->loadSceneInput([done](const std::string& error) { done(error); });
+  }
   std::string serialize() const { return engine_->serialize(); }
   // In an array of the page's own, written a part at a time.
   val serializeBytes() { return textArray(sceneSnapshot(engine_->canvas.objects())); }
@@ -617,6 +630,8 @@ EMSCRIPTEN_BINDINGS(qsengine) {
       .function("loadInput", &qs::Engine::loadInput)
       .function("serialize", &qs::Engine::serialize)
       .function("serializeBytes", &qs::Engine::serializeBytes)
+      .function("inputPart", &qs::Engine::inputPart)
+      .function("loadInputParts", &qs::Engine::loadInputParts)
       .function("committedSceneBytes", &qs::Engine::committedSceneBytes)
       .function("committedRecordEnds", &qs::Engine::committedRecordEnds)
       .function("beginSceneText", &qs::Engine::beginSceneText)

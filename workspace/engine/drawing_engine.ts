@@ -90,6 +90,10 @@ export function wheelPixels(deltaY: number, deltaMode: number, pageHeight: numbe
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 
+// Code units of scene text handed to the engine at a time (at most three
+// bytes each in UTF-8).
+const INPUT_PART_UNITS = 1 << 18;
+
 // An error thrown by page code called from inside the engine must not
 // unwind through wasm frames: it is reported and the engine carries on.
 function guarded<A extends unknown[]>(fn: ((...args: A) => void) | null | undefined, ...args: A): void {
@@ -614,10 +618,9 @@ export class DrawingEngine {
     const engine = this.engine;
     if (!engine) return Promise.reject(new Error("The drawing area is closed."));
     // Picture data stays in the page: the engine reads their keys.
-    const bytes = encoder.encode(pictureStore.keyedText(text));
-    engine.inputBuffer(bytes.length).set(bytes);
+    const keyed = pictureStore.keyedText(text);
     return new Promise<void>((resolve, reject) => {
-      engine.loadInput(bytes.length, (error) => {
+      const done = (error: string) => {
         if (error) {
           reject(new Error(error));
           return;
@@ -625,7 +628,25 @@ export class DrawingEngine {
         const unshown = engine.unshownCount();
         if (unshown > 0) guarded(this.onUnshown, unshown);
         resolve();
-      });
+      };
+      if (keyed.length <= INPUT_PART_UNITS) {
+        const bytes = encoder.encode(keyed);
+        engine.inputBuffer(bytes.length).set(bytes);
+        engine.loadInput(bytes.length, done);
+        return;
+      }
+      // A large text goes in parts, each read as it comes: neither its
+      // UTF-8 bytes nor its values are ever held whole.
+      for (let at = 0; at < keyed.length; ) {
+        let end = Math.min(keyed.length, at + INPUT_PART_UNITS);
+        // A character of two code units stays in one part.
+        const last = keyed.charCodeAt(end - 1);
+        if (end < keyed.length && last >= 0xd800 && last <= 0xdbff) end--;
+        const { written } = encoder.encodeInto(keyed.substring(at, end), engine.inputBuffer(INPUT_PART_UNITS * 3));
+        engine.inputPart(written);
+        at = end;
+      }
+      engine.loadInputParts(done);
     });
   }
 

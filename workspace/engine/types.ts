@@ -335,6 +335,11 @@ export interface Engine {
   // loadSceneJSON does.
   inputBuffer(size: number): Uint8Array;
   loadInput(length: number, done: (error: string) => void): void;
+  // The same with the text given a part at a time: each part written into
+  // the input buffer is read by inputPart at once, then loadInputParts
+  // loads what was read.
+  inputPart(length: number): void;
+  loadInputParts(done: (error: string) => void): void;
   serialize(): string;
   // The same as UTF-8 bytes, an array of its own.
   serializeBytes(): Uint8Array;
