@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
-import { isFieldTarget, textlessControlOf, wheelPixels } from "./drawing_engine";
+import { isFieldTarget, keepsDrawingKeys, textlessControlOf, wheelPixels } from "./drawing_engine";
 
 describe("wheel deltas in pixels", () => {
   const cases: { mode: number; deltaY: number; want: number }[] = [
@@ -55,7 +55,7 @@ describe("the key-target filter", () => {
       },
     };
   };
-  const kinds: { name: string; target: unknown; field: boolean; control: string | null }[] = [
+  const kinds: { name: string; target: unknown; field: boolean; control: string | null; drawing?: boolean }[] = [
     { name: "a text input", target: node("input", "text"), field: true, control: null },
     { name: "a search input", target: node("input", "search"), field: true, control: null },
     { name: "a number input", target: node("input", "number"), field: true, control: null },
@@ -66,7 +66,7 @@ describe("the key-target filter", () => {
     { name: "a check box", target: node("input", "checkbox"), field: false, control: "control" },
     { name: "a colour well", target: node("input", "color"), field: false, control: "control" },
     { name: "a radio button", target: node("input", "radio"), field: false, control: "choice" },
-    { name: "a selection list", target: node("select"), field: false, control: "choice" },
+    { name: "a selection list", target: node("select"), field: false, control: "choice", drawing: true },
     { name: "a button", target: node("button"), field: false, control: "control" },
     { name: "an icon in a button", target: node("svg", undefined, {}, [{ tag: "button" }]), field: false, control: "control" },
     { name: "a plain element", target: node("div"), field: false, control: null },
@@ -75,6 +75,9 @@ describe("the key-target filter", () => {
     test(`${k.name}: ${k.field ? "a field that takes the keys" : k.control ? `a ${k.control} that leaves them` : "no control"}`, () => {
       assert.equal(isFieldTarget(k.target as EventTarget), k.field);
       assert.equal(textlessControlOf(k.target as EventTarget), k.control);
+      // The drawing area's own keys (Space, Shift, Alt, Escape, Enter) stay
+      // with fields and with a selection list, whose Space opens it.
+      assert.equal(keepsDrawingKeys(k.target as EventTarget), k.drawing ?? k.field);
     });
   }
 });

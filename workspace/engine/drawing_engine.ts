@@ -64,6 +64,15 @@ export function isFieldTarget(target: EventTarget | null): boolean {
   return input !== null && !TEXTLESS_INPUTS.has(String(input.type ?? "text").toLowerCase());
 }
 
+// Whether the drawing area leaves a key event to its target: a field that
+// takes text, an editable element, a dialog, and a selection list, whose
+// Space and arrow keys open and walk its entries.
+export function keepsDrawingKeys(target: EventTarget | null): boolean {
+  if (isFieldTarget(target)) return true;
+  const element = target as Partial<Element> | null;
+  return !!element && typeof element.closest === "function" && element.closest("select") !== null;
+}
+
 // The kind of control that holds the focus of a key event's target when it
 // takes no text: "slider", "choice" (a selection list or a radio button),
 // "control" (a button, check box, colour well) or null for none.
@@ -1048,7 +1057,7 @@ export class DrawingEngine {
       "keydown",
       (e) => {
         if (this.keysOff) return;
-        if (engine.keyDown(keyInput(e, isFieldTarget(e.target)))) e.preventDefault();
+        if (engine.keyDown(keyInput(e, keepsDrawingKeys(e.target)))) e.preventDefault();
       },
       { signal },
     );
