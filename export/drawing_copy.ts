@@ -49,7 +49,6 @@ interface ExportSceneHandle {
     canvasWidth: number,
     canvasHeight: number,
   ): { ops: Float64Array; strings: string[]; width: number; height: number };
-  printableInk(): void;
   delete(): void;
 }
 
@@ -169,10 +168,6 @@ export class DrawingCopy {
 
   frames(baseName: string): FrameInfo[] {
     return this.scene.frames(baseName);
-  }
-
-  printableInk(): void {
-    this.scene.printableInk();
   }
 
   // The region drawn at `multiplier` over the background, as a display

@@ -53,7 +53,7 @@ export interface PageSheet {
 
 // The rectangle laid on the sheet of the settings: the page colour over
 // the whole sheet, the region fitted into the printable area, drawn once
-// at the size it takes there; on white paper pale ink is drawn dark.
+// at the size it takes there; its ink is drawn to read on the page colour.
 export async function pageSheet(copy: DrawingCopy, rect: SceneRect, settings: PrintSettings, canvasColour: string): Promise<PageSheet> {
   const m = copy.module;
   const budget = m.exportPagePixelBudget(settings);
@@ -63,7 +63,6 @@ export async function pageSheet(copy: DrawingCopy, rect: SceneRect, settings: Pr
   const marginPx = geometry.margin * budget.dpi;
   const fit = m.exportContainFit(rect, budget.width - 2 * marginPx, budget.height - 2 * marginPx);
   const multiplier = fit.width / Math.max(1, rect.width);
-  if (white) copy.printableInk();
   const region = await copy.picture(rect, multiplier, pageColour);
   const x = marginPx + fit.x;
   const y = marginPx + fit.y;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "export/colour.h"
+#include "common/colour.h"
 #include "export/pdf_writer.h"
 #include "export/xml_text.h"
 

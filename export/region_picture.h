@@ -1,11 +1,12 @@
 // Pictures of a region of a drawing for the raster exports: the display
 // list the region renders draw (the paper colour under the elements, the
 // region scaled by a multiplier), here over a drawing read for export, so
-// that frames can be left out and ink made printable without touching the
-// drawing on screen.
+// that frames can be left out without touching the drawing on screen. The
+// ink is drawn by the ink rule of the background (canvas/ink_rule.h).
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "canvas/display_list.h"
@@ -28,14 +29,9 @@ struct RegionOptions {
   double canvasHeight = 0;
 };
 
-// The exportable elements that touch the region, in stacking order.
-RegionPicture regionPicture(const std::vector<ObjectPtr>& objects, const RegionOptions& options);
-
-// Pale neutral ink drawn dark for white paper: every element but pictures
-// (groups' members included) gets its stroke's printable colour; texts
-// also their fill and every per-character fill; attached labels with a
-// background get a white one. Other fills stay, so a white shape stays
-// white. The change is for good: it is made on a drawing read for export.
-void makeInkPrintable(const std::vector<ObjectPtr>& objects);
+// The exportable elements that touch the region, in stacking order. A
+// region drawn with no background takes its ink from `paper`.
+RegionPicture regionPicture(const std::vector<ObjectPtr>& objects, const RegionOptions& options,
+                            std::string_view paper = {});
 
 }  // namespace qs

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "canvas/text.h"
-#include "document/element_sets.h"
 #include "export/test_scene.h"
 
 namespace qs {
@@ -52,30 +51,31 @@ TEST(RegionPicture, FramesLeftOutOnRequest) {
   EXPECT_TRUE(hasString(without, "#ff0000"));
 }
 
-TEST(RegionPicture, PrintableInk) {
+TEST(RegionPicture, InkIsDrawnToReadOnTheBackgroundAndTheDrawingKeepsItsColours) {
   TestPlatform platform;
   auto objects = readRecords(
       R"({"type":"Rect","left":0,"top":0,"width":10,"height":10,"fill":"#ffffff","stroke":"#e8e8f0"},)"
       R"({"type":"Rect","left":0,"top":0,"width":10,"height":10,"fill":"none","stroke":"#ffd0d0"},)"
-      R"J({"type":"Textbox","left":0,"top":0,"width":80,"text":"ab","fill":"rgba(240,240,240,0.5)","styles":[{"start":0,"end":1,"style":{"fill":"#ffffff","fontSize":20}}]},)J"
-      R"({"type":"Group","left":0,"top":0,"width":20,"height":20,"objects":[)"
-      R"({"type":"Textbox","qsLabel":true,"left":0,"top":0,"width":20,"text":"x","fill":"#fff","backgroundColor":"#333333"}]},)"
-      R"({"type":"Image","left":0,"top":0,"width":2,"height":1,"stroke":"#ffffff","src":")" + std::string(export_testing::kTinyPng) + R"("})",
+      R"J({"type":"Textbox","left":60,"top":60,"width":80,"text":"ab","fill":"rgba(240,240,240,0.5)","styles":[{"start":0,"end":1,"style":{"fill":"#fefefe","fontSize":20}}]})J",
       platform);
-  ASSERT_EQ(objects.size(), 5u);
-  makeInkPrintable(objects);
-  EXPECT_EQ(objects[0]->stroke.text, "#24242b");
-  EXPECT_EQ(objects[0]->fill.text, "#ffffff");  // a white shape stays white
-  EXPECT_EQ(objects[1]->stroke.text, "#ffd0d0");  // spread 47: not neutral
-  const auto& text = static_cast<const Text&>(*objects[2]);
-  EXPECT_EQ(text.fill.text, "#24242b");
-  ASSERT_EQ(text.styles.size(), 1u);
-  EXPECT_EQ(text.styles[0].style.find("fill")->asString(), "#24242b");
-  EXPECT_EQ(text.styles[0].style.find("fontSize")->asNumber(), 20);
-  const CanvasObject* label = flattenGroups(objects)[4];
-  EXPECT_EQ(label->fill.text, "#24242b");
-  EXPECT_EQ(label->backgroundColor, "#ffffff");
-  EXPECT_EQ(objects[4]->stroke.text, "#ffffff");  // pictures keep their colours
+  ASSERT_EQ(objects.size(), 3u);
+  const RegionPicture white = regionPicture(objects, {{0, 0, 100, 100}, 1, "#ffffff", false, 0, 0});
+  EXPECT_TRUE(hasString(white, "#24242b"));
+  EXPECT_FALSE(hasString(white, "#e8e8f0"));
+  EXPECT_FALSE(hasString(white, "#fefefe"));
+  EXPECT_FALSE(hasString(white, "rgba(240,240,240,0.5)"));
+  EXPECT_TRUE(hasString(white, "#ffffff"));  // a white shape stays white
+  EXPECT_TRUE(hasString(white, "#ffd0d0"));  // spread 47: not neutral
+  // The same drawing on its dark paper draws its pale ink as it is (the
+  // text stands on the paper, away from the white shape), and reading it
+  // for a picture changed nothing of it.
+  const RegionPicture dark = regionPicture(objects, {{0, 0, 100, 100}, 1, "#000000", false, 0, 0});
+  EXPECT_TRUE(hasString(dark, "#e8e8f0"));
+  EXPECT_FALSE(hasString(dark, "#24242b"));
+  EXPECT_EQ(objects[0]->stroke.text, "#e8e8f0");
+  EXPECT_EQ(static_cast<const Text&>(*objects[2]).styles[0].style.find("fill")->asString(), "#fefefe");
+  // With no background of its own the region takes the ink of the paper.
+  EXPECT_TRUE(hasString(regionPicture(objects, {{0, 0, 100, 100}, 1, "transparent", false, 0, 0}, "#ffffff"), "#24242b"));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "canvas/image.h"
 #include "common/constants.h"
 #include "common/numbers.h"
-#include "export/colour.h"
+#include "common/colour.h"
 #include "export/xml_text.h"
 
 namespace qs {
@@ -174,7 +174,35 @@ class SvgBuilder {
           const std::string_view colour = text(ops[i]);
           const bool evenOdd = ops[i + 1] != 0;
           i += 2;
+          if (box_.open) {
+            box_.fill = colour;
+            break;
+          }
           fillColour(colour, evenOdd);
+          break;
+        }
+        case DrawOp::TextBoxBegin:
+          if (!need(4)) return false;
+          flush();
+          box_ = TextBoxMarkup{};
+          box_.open = true;
+          box_.d = text(ops[i]);
+          box_.w = ops[i + 1];
+          box_.h = ops[i + 2];
+          box_.weight = ops[i + 3];
+          i += 4;
+          break;
+        case DrawOp::TextBoxEnd:
+          if (box_.open) writeTextBox();
+          box_ = TextBoxMarkup{};
+          path_.clear();
+          break;
+        case DrawOp::FillTintedPattern: {
+          if (!need(10)) return false;
+          fillPattern(static_cast<int>(ops[i]), text(ops[i + 1]),
+                      Matrix{ops[i + 2], ops[i + 3], ops[i + 4], ops[i + 5], ops[i + 6], ops[i + 7]}, ops[i + 8] != 0,
+                      text(ops[i + 9]));
+          i += 10;
           break;
         }
         case DrawOp::FillPattern: {
@@ -188,6 +216,12 @@ class SvgBuilder {
           if (!need(8)) return false;
           const auto dashCount = static_cast<size_t>(std::max(0.0, std::min(ops[i + 7], 1e6)));
           if (!need(8 + dashCount)) return false;
+          if (box_.open) {
+            box_.stroke = text(ops[i]);
+            box_.dash.assign(&ops[i + 8], &ops[i + 8] + dashCount);
+            i += 8 + dashCount;
+            break;
+          }
           stroke(&ops[i], dashCount);
           i += 8 + dashCount;
           break;
@@ -428,10 +462,10 @@ class SvgBuilder {
     pending_.paint.evenOdd = evenOdd;
   }
 
-  void fillPattern(int picture, std::string_view repetition, const Matrix& m, bool evenOdd) {
+  void fillPattern(int picture, std::string_view repetition, const Matrix& m, bool evenOdd, std::string_view tint = {}) {
     flush();
     if (path_.empty()) return;
-    const std::string id = patternFor(picture, repetition, m);
+    const std::string id = patternFor(picture, repetition, m, tint);
     if (id.empty()) return;
     startPending();
     pending_.paint.fill = true;
@@ -673,9 +707,26 @@ class SvgBuilder {
     return id;
   }
 
-  std::string patternFor(int handle, std::string_view repetition, const Matrix& m) {
+  // The filter that paints what it is given in `colour`, keeping its alpha;
+  // none for a text that is no colour.
+  std::string tintFor(std::string_view colourText) {
+    const auto c = parseColour(colourText);
+    if (!c) return {};
+    const std::string key = hexOf(*c) + '/' + numberText(c->a);
+    if (auto it = tints_.find(key); it != tints_.end()) return it->second;
+    std::string id = "t" + std::to_string(tints_.size());
+    defs_ += "<filter id=\"" + id + "\" x=\"0\" y=\"0\" width=\"1\" height=\"1\" color-interpolation-filters=\"sRGB\">";
+    defs_ += "<feFlood flood-color=\"" + hexOf(*c) + '"';
+    if (c->a < 1) attrNumPrecise(defs_, "flood-opacity", c->a);
+    defs_ += "/><feComposite in2=\"SourceGraphic\" operator=\"in\"/></filter>";
+    tints_.emplace(key, id);
+    return id;
+  }
+
+  std::string patternFor(int handle, std::string_view repetition, const Matrix& m, std::string_view tint = {}) {
     const std::string image = imageFor(handle);
     if (image.empty()) return {};
+    const std::string filter = tint.empty() ? std::string() : tintFor(tint);
     const SvgPicture& pic = pictures_.at(handle);
     // A direction that does not repeat gets a tile too large to repeat.
     constexpr double kOnce = 1e7;
@@ -690,7 +741,11 @@ class SvgBuilder {
       appendMatrix(defs_, m);
       defs_ += '"';
     }
-    defs_ += "><use xlink:href=\"#" + image + "\"/></pattern>";
+    if (filter.empty()) {
+      defs_ += "><use xlink:href=\"#" + image + "\"/></pattern>";
+    } else {
+      defs_ += "><use xlink:href=\"#" + image + "\" filter=\"url(#" + filter + ")\"/></pattern>";
+    }
     return id;
   }
 
@@ -721,8 +776,65 @@ class SvgBuilder {
     body_ += "><use xlink:href=\"#" + image + "\"/></svg>";
   }
 
+  // The box around a text: its outline, then the mask's colour and the
+  // frame's stroke from the ops that draw them.
+  struct TextBoxMarkup {
+    bool open = false;
+    std::string_view d;
+    double w = 0, h = 0, weight = 0;
+    std::string_view fill, stroke;
+    std::vector<double> dash;
+  };
+
+  // A colour attribute of the box: the colour as drawn, with &, " and <
+  // written as entities; none for a text that is no colour.
+  void attrColour(std::string_view name, std::string_view colour) {
+    body_ += ' ';
+    body_ += name;
+    body_ += "=\"";
+    if (colour.empty() || !parseColour(colour)) {
+      body_ += "none";
+    } else {
+      for (char ch : colour) {
+        if (ch == '&') body_ += "&amp;";
+        else if (ch == '"') body_ += "&quot;";
+        else if (ch == '<') body_ += "&lt;";
+        else body_ += ch;
+      }
+    }
+    body_ += '"';
+  }
+
+  void writeTextBox() {
+    const bool finite = std::isfinite(box_.w) && std::isfinite(box_.h) && std::isfinite(box_.weight);
+    if (!finite || box_.d.empty()) return;
+    body_ += "<path d=\"";
+    appendXmlEscaped(body_, box_.d, true);
+    body_ += "\" transform=\"translate(" + numberText(-box_.w / 2) + ' ' + numberText(-box_.h / 2) + ")\"";
+    attrColour("fill", box_.fill);
+    attrColour("stroke", box_.stroke);
+    body_ += " stroke-width=\"" + numberText(box_.weight) + '"';
+    // A dash of no length draws solid, as the canvas draws it.
+    bool dashed = false;
+    for (double d : box_.dash) dashed = dashed || (std::isfinite(d) && d > 0);
+    body_ += " stroke-dasharray=\"";
+    if (dashed) {
+      for (size_t k = 0; k < box_.dash.size(); ++k) {
+        if (k) body_ += ' ';
+        body_ += numberText(std::isfinite(box_.dash[k]) && box_.dash[k] > 0 ? box_.dash[k] : 0);
+      }
+    } else {
+      body_ += "none";
+    }
+    body_ += '"';
+    appendCommon(cur_.alpha, cur_.blend);
+    body_ += "/>";
+  }
+
   const DisplayList& list_;
   const SvgPictures& pictures_;
+  TextBoxMarkup box_;
+  std::unordered_map<std::string, std::string> tints_;
   std::vector<State> stack_;
   State cur_;
   Matrix base_;
@@ -766,8 +878,17 @@ void renderExportable(const CanvasObject& o, DisplayList& out) {
   out.transform(o.ownMatrix());
   if (o.opacity != 1) out.alpha(o.opacity);
   if (o.globalCompositeOperation != "source-over") out.composite(o.globalCompositeOperation);
-  if (!o.backgroundColor.empty()) out.fillRect(-o.width / 2, -o.height / 2, o.width, o.height, o.backgroundColor);
-  for (const auto& m : static_cast<const Group&>(o).objects()) renderExportable(*m, out);
+  if (!o.backgroundColor.empty()) {
+    out.fillRect(-o.width / 2, -o.height / 2, o.width, o.height, out.inkRule().surface(o.backgroundColor));
+  }
+  const auto& members = static_cast<const Group&>(o).objects();
+  // The words of a sticky note stand on its sheet.
+  const std::optional<bool> sheet = out.inkRule().on() ? surfaceOfElement(o, out.inkRule()) : std::nullopt;
+  for (const auto& m : members) {
+    if (sheet && m != members.front()) out.pushSurface(*sheet);
+    renderExportable(*m, out);
+    if (sheet && m != members.front()) out.popSurface();
+  }
   out.restore();
 }
 
@@ -795,9 +916,15 @@ std::optional<std::string> displayListSvg(const DisplayList& list, const SvgPict
 SvgResult sceneSvg(const std::vector<ObjectPtr>& objects, const SvgOptions& options) {
   SvgResult result;
   DisplayList list;
-  for (const auto& o : objects) {
-    if (options.withoutFrames && o->props.text(SceneProp::qsKind) == "frame") continue;
-    renderExportable(*o, list);
+  list.setInkRule(InkRule::onPaper(options.paperColour));
+  const TextSurfaces surfaces(objects, list.inkRule());
+  for (size_t i = 0; i < objects.size(); ++i) {
+    const CanvasObject& o = *objects[i];
+    if (options.withoutFrames && o.props.text(SceneProp::qsKind) == "frame") continue;
+    const auto surface = surfaces.under(i);
+    if (surface) list.pushSurface(*surface);
+    renderExportable(o, list);
+    if (surface) list.popSurface();
   }
   const auto content = displayListSvg(list, svgPicturesOf(objects));
   if (!content) {

@@ -2,6 +2,8 @@
 // could hold.
 #include <gtest/gtest.h>
 
+#include "canvas/text.h"
+#include "common/numbers.h"
 #include "export/svg_writer.h"
 #include "export/test_scene.h"
 
@@ -31,6 +33,43 @@ TEST(TextBoxSvg, TheOutlineIsWrittenBeforeTheGlyphsWithItsDash) {
   EXPECT_LT(outline, glyphs);
   EXPECT_LT(mask, glyphs);
   EXPECT_NE(svg.find("stroke-dasharray=\"14 9\""), std::string::npos) << svg;
+}
+
+// The box is one path of its outline, before the glyphs, inside the
+// text's own group: d, the shift of the outline onto the text's centre,
+// the mask's fill, the frame's stroke, its weight and its dash, in that
+// order.
+TEST(TextBoxSvg, TheBoxIsOnePathOfItsOutlineInTheGivenForm) {
+  const struct {
+    const char* box;
+    const char* fill;
+    const char* stroke;
+    const char* width;
+    const char* dash;
+  } cases[] = {
+      {R"({"frame":true,"mask":true,"maskColor":"#fff3b0","shape":"rectangle","weight":2,"color":"#0000ff","dash":[14,9]})",
+       "#fff3b0", "#0000ff", "2", "14 9"},
+      {R"({"frame":true,"mask":false,"shape":"oval","weight":3.5,"color":"#e03131"})", "none", "#e03131", "3.5", "none"},
+      {R"J({"frame":false,"mask":true,"maskColor":"rgba(255,255,255,0.5)","shape":"cloud","weight":2,"dash":[]})J",
+       "rgba(255,255,255,0.5)", "none", "2", "none"},
+  };
+  for (const auto& c : cases) {
+    TestPlatform platform;
+    const std::string record = std::string(R"({"type":"IText","left":100,"top":50,"fontSize":20,"text":"Hi","fill":"#ff0000","qsTextBox":)") +
+                               c.box + "}";
+    const auto objects = export_testing::readRecords(record, platform);
+    ASSERT_EQ(objects.size(), 1u);
+    const TextBoxOutline outline = static_cast<const Text&>(*objects[0]).boxOutline();
+    const std::string svg = sceneSvg(objects, {{0, 0, 400, 200}, "", 1, false}).text;
+    const std::string expected = "<path d=\"" + outline.d + "\" transform=\"translate(" + numberText(-outline.w / 2) + " " +
+                                 numberText(-outline.h / 2) + ")\" fill=\"" + c.fill + "\" stroke=\"" + c.stroke +
+                                 "\" stroke-width=\"" + c.width + "\" stroke-dasharray=\"" + c.dash + "\"/>";
+    const size_t at = svg.find(expected);
+    ASSERT_NE(at, std::string::npos) << c.box << "\n" << expected << "\n" << svg;
+    EXPECT_LT(at, svg.find("<text")) << c.box;
+    // Written once: the box is not also drawn as paths of its own.
+    EXPECT_EQ(svg.find("<path", at + 1), std::string::npos) << svg;
+  }
 }
 
 TEST(TextBoxSvg, CraftedColoursDashesAndWeightsPutNoMarkupIntoTheFile) {

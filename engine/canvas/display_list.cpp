@@ -8,6 +8,7 @@ void DisplayList::clear() {
   ops_.clear();
   strings_.clear();
   index_.clear();
+  surfaces_.clear();
 }
 
 size_t DisplayList::bytes() const {
@@ -83,6 +84,18 @@ void DisplayList::fillPattern(int picture, std::string_view repetition, const Ma
   op(DrawOp::FillPattern);
   ops_.insert(ops_.end(), {static_cast<double>(picture), static_cast<double>(intern(repetition)), m.a, m.b, m.c, m.d,
                            m.e, m.f, evenOdd ? 1.0 : 0.0});
+}
+
+void DisplayList::fillTintedPattern(int picture, std::string_view repetition, const Matrix& m, bool evenOdd,
+                                    std::string_view colour) {
+  op(DrawOp::FillTintedPattern);
+  ops_.insert(ops_.end(), {static_cast<double>(picture), static_cast<double>(intern(repetition)), m.a, m.b, m.c, m.d,
+                           m.e, m.f, evenOdd ? 1.0 : 0.0, static_cast<double>(intern(colour))});
+}
+
+void DisplayList::textBoxBegin(std::string_view pathText, double w, double h, double weight) {
+  op(DrawOp::TextBoxBegin);
+  ops_.insert(ops_.end(), {static_cast<double>(intern(pathText)), w, h, weight});
 }
 
 void DisplayList::stroke(const StrokeStyle& s) {

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "canvas/ink_rule.h"
 #include "common/geometry.h"
 
 namespace qs {
@@ -56,6 +57,17 @@ enum class DrawOp : int {
   // at x0 + i step and horizontal lines at y0 + j step, each rounded to the
   // nearest whole pixel plus 0.5, across the rectangle, stroked as one path.
   LineGrid = 21,
+  // (path text, w, h, weight): the ops up to TextBoxEnd draw the box around
+  // a text, the outline `path text` in a w x h frame shifted by (-w/2,
+  // -h/2), filled with its mask and stroked with its frame of that weight.
+  // A replay draws those ops; an SVG writes the box as one path of the
+  // outline.
+  TextBoxBegin = 22,
+  TextBoxEnd = 23,  // ()
+  // (picture handle, repetition string, a, b, c, d, e, f, rule, colour
+  // string): as FillPattern, with the picture's colour replaced by
+  // `colour` (its alpha kept): a hatch drawn in another ink.
+  FillTintedPattern = 24,
 };
 
 class DisplayList {
@@ -80,6 +92,9 @@ class DisplayList {
   void ellipse(double cx, double cy, double rx, double ry, double start, double end, bool anticlockwise);
   void fillColour(std::string_view colour, bool evenOdd);
   void fillPattern(int picture, std::string_view repetition, const Matrix& m, bool evenOdd);
+  void fillTintedPattern(int picture, std::string_view repetition, const Matrix& m, bool evenOdd, std::string_view colour);
+  void textBoxBegin(std::string_view pathText, double w, double h, double weight);
+  void textBoxEnd() { op(DrawOp::TextBoxEnd); }
   struct StrokeStyle {
     std::string_view colour;
     double width = 1;
@@ -96,6 +111,19 @@ class DisplayList {
   void fillRect(double x, double y, double w, double h, std::string_view colour);
   void dotGrid(double x0, double y0, double step, double w, double h, double radius, std::string_view colour);
   void lineGrid(double x0, double y0, double step, double w, double h, double lineWidth, std::string_view colour);
+
+  // The ink rule the list is drawn with (none unless set; clear() keeps
+  // it), and the surfaces under the ink being drawn, the paper's first.
+  void setInkRule(InkRule rule) { ink_ = std::move(rule); }
+  const InkRule& inkRule() const { return ink_; }
+  void pushSurface(bool light) { surfaces_.push_back(light); }
+  void popSurface() {
+    if (!surfaces_.empty()) surfaces_.pop_back();
+  }
+  bool surfaceLight() const { return surfaces_.empty() ? ink_.paperLight() : surfaces_.back(); }
+  // Ink on the surface drawn on now, or on a given one.
+  std::string_view ink(std::string_view colour) const { return ink_.ink(colour, surfaceLight()); }
+  std::string_view inkOn(std::string_view colour, bool light) const { return ink_.ink(colour, light); }
 
   // Room for `ops` numbers, made at once.
   void reserve(size_t ops) { ops_.reserve(ops); }
@@ -117,6 +145,8 @@ class DisplayList {
   std::vector<double> ops_;
   std::vector<std::string> strings_;
   std::unordered_map<std::string, int> index_;
+  InkRule ink_;
+  std::vector<bool> surfaces_;
 };
 
 }  // namespace qs

@@ -127,7 +127,9 @@ void Group::writeTrailKeys(JsonWriter& w) const { recordFields().write(w, *this,
 bool Group::readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) { return recordFields().read(*this, key, value, ctx); }
 
 void Group::renderOwn(DisplayList& out) const {
-  for (const auto& m : objects_) m->render(out);
+  // The words of a sticky note stand on its sheet.
+  const std::optional<bool> sheet = out.inkRule().on() ? surfaceOfElement(*this, out.inkRule()) : std::nullopt;
+  for (const auto& m : objects_) renderOnSurface(*m, out, m == objects_.front() ? std::nullopt : sheet);
 }
 
 }  // namespace qs

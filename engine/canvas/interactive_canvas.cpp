@@ -777,9 +777,28 @@ void InteractiveCanvas::renderScene(DisplayList& out, const Matrix& base, const 
   // Guides are not the scene's: they cross the whole view, over the
   // scene, and the overlay draws them.
   for (CanvasObject* o : objectsTouching(cull)) {
-    if (!o->props.has(SceneProp::isGuide)) o->render(out);
+    if (o->props.has(SceneProp::isGuide)) continue;
+    renderOnSurface(*o, out, out.inkRule().on() ? surfaceUnder(*o, out.inkRule()) : std::nullopt);
   }
   out.restore();
+}
+
+std::optional<bool> InteractiveCanvas::surfaceUnder(const CanvasObject& o, const InkRule& rule) const {
+  if (!standsOnSurface(o) || o.group()) return std::nullopt;
+  const Point c = o.centerPoint();
+  if (!std::isfinite(c.x) || !std::isfinite(c.y)) return std::nullopt;
+  bool below = false;
+  for (CanvasObject* under : candidatesAt(c)) {
+    if (!below) {
+      below = under == &o;
+      continue;
+    }
+    const auto light = surfaceOfElement(*under, rule);
+    if (!light) continue;
+    const Box box = under->boundingBox();
+    if (c.x >= box.left && c.x <= box.right() && c.y >= box.top && c.y <= box.bottom()) return light;
+  }
+  return std::nullopt;
 }
 
 void InteractiveCanvas::renderControls(DisplayList& out, const Matrix& base) const {

@@ -174,6 +174,10 @@ class InteractiveCanvas {
   // or nothing.
   std::optional<Box> contentBounds() const;
 
+  // The surface a top-level text stands on under the ink rule: the
+  // topmost element below it whose box holds its centre and that makes
+  // one; nothing for the paper.
+  std::optional<bool> surfaceUnder(const CanvasObject& o, const InkRule& rule) const;
   // Every object whose bounding box may contain `p` (scene), front first.
   std::vector<CanvasObject*> candidatesAt(Point p) const;
   // The widest stroke of the top-level objects.

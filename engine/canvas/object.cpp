@@ -199,26 +199,37 @@ void CanvasObject::render(DisplayList& out) const {
 }
 
 void CanvasObject::renderBackground(DisplayList& out) const {
-  if (!backgroundColor.empty()) out.fillRect(-width / 2, -height / 2, width, height, backgroundColor);
+  if (!backgroundColor.empty()) out.fillRect(-width / 2, -height / 2, width, height, out.inkRule().surface(backgroundColor));
 }
 
 void CanvasObject::emitFill(DisplayList& out) const {
   if (!fill.paints()) return;
   const bool evenOdd = fillRule == FillRule::EvenOdd;
   if (fill.kind == Paint::Kind::Text) {
-    out.fillColour(fill.text, evenOdd);
+    std::string_view colour = fill.text;
+    if (fillIsInk(*this)) colour = out.ink(colour);
+    else if (isNoteSheet(*this)) colour = out.inkRule().surface(colour);
+    out.fillColour(colour, evenOdd);
     return;
   }
   const PatternFill& p = *fill.pattern;
   // The tile is laid from the top-left corner of the object's box.
   const Matrix place = multiply(Matrix::translation(-width / 2 + p.offsetX, -height / 2 + p.offsetY), p.patternTransform);
+  // A hatch's marks are ink in the colour its tile was drawn in.
+  if (const std::string_view hatch = props.text(SceneProp::qsFillHatch); !hatch.empty() && hatch != "none" && hatch != "solid") {
+    const std::string_view drawn = props.text(SceneProp::qsFillColor);
+    if (const std::string_view ink = out.ink(drawn); ink != drawn) {
+      out.fillTintedPattern(p.tile->picture().handle, p.repeat, place, evenOdd, ink);
+      return;
+    }
+  }
   out.fillPattern(p.tile->picture().handle, p.repeat, place, evenOdd);
 }
 
 void CanvasObject::emitStroke(DisplayList& out) const {
   if (stroke.kind != Paint::Kind::Text || !stroke.paints() || !(strokeWidth > 0)) return;
   DisplayList::StrokeStyle s;
-  s.colour = stroke.text;
+  s.colour = out.ink(stroke.text);
   s.width = strokeWidth;
   s.cap = static_cast<int>(strokeLineCap);
   s.join = static_cast<int>(strokeLineJoin);

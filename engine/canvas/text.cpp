@@ -182,6 +182,7 @@ void Text::renderBackground(DisplayList& out) const {
     const Point p = textBoxPadding(box->shape);
     const double w = width + 2 * p.x, h = height + 2 * p.y;
     const double x0 = -w / 2, y0 = -h / 2;
+    out.textBoxBegin(boxOutline().d, w, h, box->weight);
     out.beginPath();
     if (box->shape == "oval") {
       out.ellipse(0, 0, w / 2, h / 2, 0, 2 * M_PI, false);
@@ -203,17 +204,32 @@ void Text::renderBackground(DisplayList& out) const {
       out.lineTo(x0, y0 + h);
       out.closePath();
     }
-    if (box->mask) out.fillColour(box->maskColor, false);
+    if (box->mask) out.fillColour(out.inkRule().surface(box->maskColor), false);
     if (box->frame && box->weight > 0) {
       DisplayList::StrokeStyle st;
-      st.colour = box->color;
+      st.colour = out.ink(box->color);
       st.width = box->weight;
       st.dashes = box->dash.empty() ? nullptr : &box->dash;
       out.stroke(st);
     }
+    out.textBoxEnd();
     return;
   }
   CanvasObject::renderBackground(out);
+}
+
+bool Text::glyphsOnLight(const DisplayList& out) const {
+  // The text's own mask or background, when it covers what lies under it.
+  std::string_view own;
+  if (boxBehaviour && props.has(SceneProp::qsTextBox)) {
+    if (const auto box = activeBox(); box && box->mask) own = box->maskColor;
+  } else {
+    own = backgroundColor;
+  }
+  if (!own.empty()) {
+    if (const auto light = InkRule::lightSurface(out.inkRule().surface(own))) return *light;
+  }
+  return out.surfaceLight();
 }
 
 std::string_view Text::glyphText(const Glyph& g) const {
@@ -541,7 +557,8 @@ void Text::finishRevive(ReviveContext& ctx) {
 
 void Text::renderOwn(DisplayList& out) const {
   const bool ink = fill.kind == Paint::Kind::Text && fill.paints();
-  const std::string_view colour = ink ? std::string_view(fill.text) : std::string_view();
+  const bool onLight = ink && out.inkRule().on() && glyphsOnLight(out);
+  const std::string_view colour = ink ? out.inkOn(fill.text, onLight) : std::string_view();
   const FontSpec base = fontFor(nullptr);
   const std::string baseFont = base.css();
   double y = -height / 2;
@@ -567,7 +584,7 @@ void Text::renderOwn(DisplayList& out) const {
           std::string_view glyphColour = colour;
           double dy = 0;
           if (style) {
-            if (const Json* f = style->find("fill"); f && f->isString()) glyphColour = f->asString();
+            if (const Json* f = style->find("fill"); f && f->isString()) glyphColour = out.inkOn(f->asString(), onLight);
             if (const Json* d = style->find("deltaY"); d && d->isNumber() && std::isfinite(d->asNumber())) dy = d->asNumber();
           }
           const std::string_view piece = glyphText(g);

@@ -136,6 +136,9 @@ class Text : public CanvasObject {
  protected:
   void renderOwn(DisplayList& out) const override;
   void renderBackground(DisplayList& out) const override;
+  // Whether the glyphs stand on a light surface: their mask or background,
+  // else what the list draws on.
+  bool glyphsOnLight(const DisplayList& out) const;
   virtual bool wraps() const { return false; }
   virtual bool splitsByGrapheme() const { return false; }
 

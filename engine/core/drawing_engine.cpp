@@ -329,11 +329,14 @@ void DrawingEngine::renderScene(DisplayList& out, const Box& region, double dpr)
   b.add(inverse.apply({region.right(), region.top}));
   b.add(inverse.apply({region.right(), region.bottom()}));
   b.add(inverse.apply({region.left, region.bottom()}));
+  out.setInkRule(InkRule::onPaper(bgHex()));
   canvas.renderScene(out, base, b.box());
 }
 
 void DrawingEngine::renderOverlay(DisplayList& out, double dpr) {
   const Matrix base = Matrix::scaling(dpr, dpr);
+  // What a tool shows while it draws reads on the paper as it will.
+  out.setInkRule(InkRule::onPaper(bgHex()));
   // The snap guides of the move step, over the scene, across the view.
   if (!snapping.guides().empty()) {
     out.save();

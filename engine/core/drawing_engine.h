@@ -317,6 +317,9 @@ class DrawingEngine {
   // finished is dropped by drop or the next begin.
   void beginRegionRender(const Box& region, double multiplier);
   int stepRegionRender(double budgetMs);
+  // The ink rule of a region picture: on the canvas's background colour
+  // when it has one, else on the paper.
+  InkRule regionInk() const;
   void dropRegionRender() { regionRender_.reset(); }
   struct RegionRender {
     DisplayList list;

@@ -54,6 +54,16 @@ size_t regionListRoom(const List& elements, size_t lastOps) {
 
 }  // namespace
 
+InkRule DrawingEngine::regionInk() const {
+  // A region drawn on a colour of its own (an export's page) takes its ink
+  // from that colour; one drawn clear (a thumbnail) from the paper.
+  const std::string& drawnOn = canvas.backgroundColor;
+  if (!drawnOn.empty() && drawnOn != "transparent") {
+    if (InkRule rule = InkRule::onPaper(drawnOn); rule.on()) return rule;
+  }
+  return InkRule::onPaper(bgHex());
+}
+
 std::string DrawingEngine::renderRegionPng(const Box& region, double multiplier,
                                            const std::function<bool(const CanvasObject&)>& filter) {
   const RegionFrame f = regionFrame(region, multiplier, canvas.width(), canvas.height());
@@ -62,10 +72,11 @@ std::string DrawingEngine::renderRegionPng(const Box& region, double multiplier,
   // Made at once, as for the render in steps.
   list.reserve(regionListRoom(elements, regionOps_));
   beginRegionList(list, f, canvas.backgroundColor, multiplier);
+  list.setInkRule(regionInk());
   for (CanvasObject* o : elements) {
     if (!drawnInRegions(*o)) continue;
     if (filter && !filter(*o)) continue;
-    o->render(list);
+    renderOnSurface(*o, list, canvas.surfaceUnder(*o, list.inkRule()));
   }
   list.restore();
   if (!filter) regionOps_ = list.size();
@@ -84,6 +95,7 @@ void DrawingEngine::beginRegionRender(const Box& region, double multiplier) {
   }
   r->list.reserve(regionListRoom(r->elements, regionOps_));
   beginRegionList(r->list, f, canvas.backgroundColor, multiplier);
+  r->list.setInkRule(regionInk());
   r->pixelsWide = f.pixelsWide;
   r->pixelsHigh = f.pixelsHigh;
   r->version = canvas.sceneVersion();
@@ -102,7 +114,7 @@ int DrawingEngine::stepRegionRender(double budgetMs) {
   while (r->next < r->elements.size()) {
     const size_t to = std::min(r->elements.size(), r->next + kBetweenReads);
     for (; r->next < to; ++r->next) {
-      if (const ObjectPtr& o = r->elements[r->next]) o->render(r->list);
+      if (const ObjectPtr& o = r->elements[r->next]) renderOnSurface(*o, r->list, canvas.surfaceUnder(*o, r->list.inkRule()));
     }
     if (r->next < r->elements.size() && platform_->monotonicMs() >= deadline) return 0;
   }

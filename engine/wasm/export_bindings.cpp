@@ -14,7 +14,7 @@
 
 #include "canvas/canvas.h"
 #include "document/scene_json.h"
-#include "export/colour.h"
+#include "common/colour.h"
 #include "export/dxf_writer.h"
 #include "export/export_names.h"
 #include "export/paper.h"
@@ -195,10 +195,6 @@ class ExportScene {
     return out;
   }
 
-  // Pale neutral ink becomes dark, for white paper; for the life of this
-  // copy of the drawing.
-  void printableInk() { makeInkPrintable(objects_); }
-
  private:
   DisplayList list_;
   std::shared_ptr<WasmPlatform> platform_;
@@ -232,6 +228,5 @@ EMSCRIPTEN_BINDINGS(qsexport) {
       .function("frames", &qs::ExportScene::frames)
       .function("count", &qs::ExportScene::count)
       .function("selectionBounds", &qs::ExportScene::selectionBoundsOf)
-      .function("region", &qs::ExportScene::region)
-      .function("printableInk", &qs::ExportScene::printableInk);
+      .function("region", &qs::ExportScene::region);
 }

@@ -628,3 +628,59 @@ describe("replayDisplayList stops safely on a bad list", () => {
     assert.deepEqual(got, [["beginPath"]]);
   });
 });
+
+describe("replayDisplayList: the box of a text and a hatch in another ink", () => {
+  test("the marks around a text's box draw nothing of their own", () => {
+    const got = replay([Op.TextBoxBegin, 0, 120, 50, 2, Op.BeginPath, Op.TextBoxEnd, Op.BeginPath], ["M 0 0 H 120 V 50 H 0 Z"]);
+    assert.deepEqual(got, [["beginPath"], ["beginPath"]]);
+  });
+
+  test("a tinted pattern fills with a copy of its picture in the colour, its alpha kept", () => {
+    const drawn: Entry[] = [];
+    class FakeOffscreen {
+      constructor(
+        readonly width: number,
+        readonly height: number,
+      ) {
+        drawn.push(["canvas", width, height]);
+      }
+      getContext() {
+        return {
+          drawImage: (...args: unknown[]) => drawn.push(["drawImage", ...args]),
+          fillRect: (...args: unknown[]) => drawn.push(["fillRect", ...args]),
+          set globalCompositeOperation(v: string) {
+            drawn.push(["composite", v]);
+          },
+          set fillStyle(v: string) {
+            drawn.push(["fillStyle", v]);
+          },
+        };
+      }
+    }
+    const global = globalThis as { OffscreenCanvas?: unknown };
+    const before = global.OffscreenCanvas;
+    global.OffscreenCanvas = FakeOffscreen;
+    try {
+      const tile = { width: 32, height: 32 };
+      const ctx = new RecordingContext();
+      const ops = [Op.FillTintedPattern, 7, 0, 0.5, 0, 0, 0.5, 0, 0, 0, 1];
+      replayDisplayList(ctx as unknown as CanvasRenderingContext2D, ops, ["repeat", "#24242b"], () => tile as unknown as CanvasImageSource);
+      // Drawn again, the copy made once is used.
+      replayDisplayList(ctx as unknown as CanvasRenderingContext2D, ops, ["repeat", "#24242b"], () => tile as unknown as CanvasImageSource);
+      assert.deepEqual(drawn, [
+        ["canvas", 32, 32],
+        ["drawImage", tile, 0, 0],
+        ["composite", "source-in"],
+        ["fillStyle", "rgba(0,0,0,0)"],
+        ["fillStyle", "#24242b"],
+        ["fillRect", 0, 0, 32, 32],
+      ]);
+      const patterns = ctx.log.filter((e) => e[0] === "createPattern");
+      assert.equal(patterns.length, 2);
+      assert.ok(patterns.every((e) => e[1] instanceof FakeOffscreen && e[2] === "repeat"));
+      assert.ok(ctx.log.some((e) => e[0] === "fill"));
+    } finally {
+      global.OffscreenCanvas = before;
+    }
+  });
+});

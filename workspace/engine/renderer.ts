@@ -29,6 +29,9 @@ export const Op = {
   MarkBase: 19,
   DotGrid: 20,
   LineGrid: 21,
+  TextBoxBegin: 22,
+  TextBoxEnd: 23,
+  FillTintedPattern: 24,
 } as const;
 
 // Fixed operand counts; Stroke has 8 plus its dash count.
@@ -55,6 +58,9 @@ const OPERANDS: readonly number[] = [
   0, // MarkBase
   7, // DotGrid
   7, // LineGrid
+  4, // TextBoxBegin: only marks the ops that draw a text's box
+  0, // TextBoxEnd
+  10, // FillTintedPattern
 ];
 
 const CAPS: readonly CanvasLineCap[] = ["butt", "round", "square"];
@@ -176,6 +182,48 @@ function lineGrid(ctx: CanvasRenderingContext2D, x0: number, y0: number, step: n
   ctx.lineWidth = lineWidth;
   ctx.setLineDash([]);
   ctx.stroke();
+}
+
+// Copies of pictures with their colour replaced (their alpha kept), by
+// picture and colour: the tile of a hatch drawn in another ink.
+const tinted = new WeakMap<object, Map<string, OffscreenCanvas | HTMLCanvasElement | null>>();
+
+function tintedPicture(picture: CanvasImageSource, colour: string): OffscreenCanvas | HTMLCanvasElement | null {
+  let copies = tinted.get(picture);
+  if (!copies) {
+    copies = new Map();
+    tinted.set(picture, copies);
+  }
+  if (copies.has(colour)) return copies.get(colour) ?? null;
+  let made: OffscreenCanvas | HTMLCanvasElement | null = null;
+  const size = picture as { width?: unknown; height?: unknown };
+  const width = typeof size.width === "number" ? size.width : 0;
+  const height = typeof size.height === "number" ? size.height : 0;
+  if (width > 0 && height > 0 && width * height <= 1 << 22) {
+    if (typeof OffscreenCanvas !== "undefined") {
+      made = new OffscreenCanvas(width, height);
+    } else if (typeof document !== "undefined") {
+      made = document.createElement("canvas");
+      made.width = width;
+      made.height = height;
+    }
+    const tctx = made?.getContext("2d") as CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D | null | undefined;
+    if (tctx) {
+      try {
+        tctx.drawImage(picture, 0, 0);
+        tctx.globalCompositeOperation = "source-in";
+        tctx.fillStyle = NO_PAINT;
+        tctx.fillStyle = colour;
+        tctx.fillRect(0, 0, width, height);
+      } catch {
+        made = null;
+      }
+    } else {
+      made = null;
+    }
+  }
+  copies.set(colour, made);
+  return made;
 }
 
 // A picture drawn from a copy of another size: `scale` is the copy's size
@@ -335,9 +383,14 @@ export class DisplayListReplay {
           }
           break;
         }
-        case Op.FillPattern: {
+        case Op.FillPattern:
+        case Op.FillTintedPattern: {
           const found = pictures(v(0));
-          const picture = found && isScaled(found) ? found.image : found;
+          let picture: CanvasImageSource | null | undefined = found && isScaled(found) ? found.image : found;
+          if (picture && code === Op.FillTintedPattern) {
+            const colour = text(v(9));
+            picture = colour ? tintedPicture(picture, colour) : null;
+          }
           if (picture) {
             let pattern: CanvasPattern | null = null;
             try {
@@ -473,7 +526,7 @@ export function picturesIn(ops: Float64Array | readonly number[]): number[] {
       const count = ops[i + 8]!;
       if (!Number.isInteger(count) || count < 0 || next + count > n) break;
       next += count;
-    } else if (code === Op.DrawPicture || code === Op.FillPattern) {
+    } else if (code === Op.DrawPicture || code === Op.FillPattern || code === Op.FillTintedPattern) {
       found.add(ops[i + 1]!);
     }
     i = next;

@@ -1,4 +1,4 @@
-#include "export/colour.h"
+#include "common/colour.h"
 
 #include <gtest/gtest.h>
 

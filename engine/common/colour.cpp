@@ -1,4 +1,4 @@
-#include "export/colour.h"
+#include "common/colour.h"
 
 #include <algorithm>
 #include <array>
@@ -253,14 +253,33 @@ std::string hexOf(const Rgba& c) {
   return out;
 }
 
+namespace {
+
+bool neutral(const Rgba& c) { return c.a > 0 && std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) < 45; }
+
+double linear(int channel) {
+  const double v = channel / 255.0;
+  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+}  // namespace
+
+bool isPaleNeutral(const Rgba& c) { return neutral(c) && c.r > 165 && c.g > 165 && c.b > 165; }
+
+bool isDarkNeutral(const Rgba& c) { return neutral(c) && c.r < 90 && c.g < 90 && c.b < 90; }
+
 std::string printableColour(std::string_view text) {
   if (text.empty() || text == "transparent") return std::string(text);
   const auto c = parseColour(text);
-  if (!c) return std::string(text);
-  const int hi = std::max({c->r, c->g, c->b});
-  const int lo = std::min({c->r, c->g, c->b});
-  if (c->a > 0 && c->r > 165 && c->g > 165 && c->b > 165 && hi - lo < 45) return "#24242b";
+  if (c && isPaleNeutral(*c)) return "#24242b";
   return std::string(text);
+}
+
+double relativeLuminance(const Rgba& c) { return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b); }
+
+double contrastRatio(const Rgba& a, const Rgba& b) {
+  const double la = relativeLuminance(a), lb = relativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 }  // namespace qs
