@@ -105,6 +105,13 @@ async function openScene(h: Harness, scene: string): Promise<{ lastError: string
 
 async function readPixels(h: Harness, dpr: number, probes: readonly Probe[]): Promise<RGBA[]> {
   const points = probes.map((p) => [Math.round(p.x * dpr), Math.round(p.y * dpr)] as const);
+  // A frame draws only so many tiles; the rest follow in the next ones.
+  await h.page.waitForFunction(
+    () =>
+      new Promise<boolean>((resolve) => requestAnimationFrame(() => resolve(window.__qs.engine!.frameStats().sceneComplete))),
+    undefined,
+    { polling: "raf" },
+  );
   return h.page.evaluate((pts) => {
     const canvas = document.querySelector<HTMLCanvasElement>(".workspace-host > canvas");
     const ctx = canvas?.getContext("2d");
