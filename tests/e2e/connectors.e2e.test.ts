@@ -1,14 +1,31 @@
 // Arrows, lines and splines under real mouse and keyboard input: drawing,
 // binding to shapes, following them as they move, scale and turn, dragging
-// the end handles, and undo and redo of each step.
+// the end handles, undo and redo of each step, and a binding to a shape the
+// stored scene lacks, kept until the shape comes back.
 //
 // Two rectangles drawn with the rectangle tool at zoom 1, 3 px strokes:
 //   A (100, 350)-(200, 430), B (400, 350)-(500, 430), C (400, 550)-(500, 630).
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 import { after, before, describe, test } from "node:test";
 
 import { startHarness, type Harness } from "./harness";
-import { canvasMouse, drag, drawRect, near, openWorkspace, records, until, type Point, type SceneRecord } from "./workspace";
+import {
+  canvasMouse,
+  drag,
+  drawRect,
+  near,
+  openWorkspace,
+  records,
+  seedStoredScenes,
+  storedScene,
+  storedScenes,
+  until,
+  untilToast,
+  type Point,
+  type SceneRecord,
+  type StoredScene,
+} from "./workspace";
 
 interface ArrowRecord {
   x1: number;
@@ -220,6 +237,70 @@ describe("connectors under real input", () => {
     await h.page.evaluate(() => window.__qs.engine!.undo());
     const undone = (await byId(h, ids.arrow)).qsArrow as Record<string, unknown>;
     assert.deepEqual([undone.route, undone.startCap, undone.endCap], ["elbow-v", "dot", "closed"]);
+  });
+
+  test("a binding to a shape the stored scene lacks stays through the load, an edit, undo, redo and both saves; the shape brought back takes the arrow's head", async () => {
+    // The scene stored without B: the arrow's head is bound to nothing in it.
+    const ids = await twoShapesAndAnArrow();
+    const drawn = await h.page.evaluate(() => window.__qs.engine!.toSceneJSON());
+    const b = (drawn.objects as SceneRecord[]).find((r) => r.qsId === ids.b)!;
+    const lacking = { ...drawn, objects: (drawn.objects as SceneRecord[]).filter((r) => r.qsId !== ids.b) };
+    await seedStoredScenes(h, { entry: [storedScene("sceneLACKS", "Lacks B", { scene: lacking })], strings: { "quilorasketch:activeScene": "sceneLACKS" } });
+    await openWorkspace(h, undefined, { keepScenes: true });
+    const head = async (): Promise<Point> => {
+      const arrow = await byId(h, ids.arrow);
+      return [ends(arrow).x2, ends(arrow).y2];
+    };
+    const stored = await head();
+    const bound = { id: ids.b, point: "left" };
+    // Each step keeps the head's binding as stored and the head where it is
+    // drawn, while the tail follows A.
+    const expectKept = async (what: string, aTop: number) => {
+      const arrow = await byId(h, ids.arrow);
+      assert.deepEqual(arrow.qsEndBind as Bind, bound, `${what}: the head stays bound to B`);
+      assert.deepEqual(await head(), stored, `${what}: the head stays where it is drawn`);
+      const a = await byId(h, ids.a);
+      assert.equal(Number(a.top), aTop, `${what}: A's place`);
+      expectOn([ends(arrow).x1, ends(arrow).y1], anchor(a, "right"), `${what}: tail on A`, 0.01);
+    };
+    await expectKept("loaded", 350);
+    // A dragged down by its fill, then the drag undone and redone by key.
+    await setTool(h, "select");
+    await drag(h.page, [150, 390], [150, 450], { steps: 8 });
+    await expectKept("A moved", 410);
+    await h.page.keyboard.press("Control+z");
+    await until(async () => Number((await byId(h, ids.a)).top) === 350, "the move undone");
+    await expectKept("undone", 350);
+    await h.page.keyboard.press("Control+Shift+z");
+    await until(async () => Number((await byId(h, ids.a)).top) === 410, "the move redone");
+    await expectKept("redone", 410);
+    // The stored scene and the saved sketch file keep the binding.
+    const shown = await records(h.page);
+    await until(async () => {
+      const scene = (await storedScenes(h.page)).find((r) => r.id === "sceneLACKS");
+      return JSON.stringify(scene?.scene?.objects) === JSON.stringify(shown);
+    }, "the scene stored as shown");
+    const downloading = h.page.waitForEvent("download");
+    await h.page.keyboard.press("Control+s");
+    const saved = JSON.parse(readFileSync(await (await downloading).path(), "utf8")) as StoredScene;
+    assert.deepEqual(saved.scene!.objects, shown, "the sketch file holds the scene as shown");
+
+    // The file with B put back, 100 lower, opened: B dragged right takes the
+    // head onto its left side, and the tail stays on A.
+    const withB = { ...saved, scene: { ...saved.scene!, objects: [...saved.scene!.objects!, { ...b, top: Number(b.top) + 100 }] } };
+    const choosing = h.page.waitForEvent("filechooser");
+    await h.page.keyboard.press("Control+o");
+    await (await choosing).setFiles({ name: "With B.quilorasketch", mimeType: "application/json", buffer: Buffer.from(JSON.stringify(withB)) });
+    await untilToast(h.page, "Imported sketch");
+    assert.deepEqual((await byId(h, ids.arrow)).qsEndBind as Bind, bound, "opened: the head bound to B");
+    await drag(h.page, [450, 490], [490, 490], { steps: 8 });
+    const moved = await byId(h, ids.b);
+    assert.deepEqual([Number(moved.left), Number(moved.top)], [Number(b.left) + 40, Number(b.top) + 100], "B moved");
+    const arrow = await byId(h, ids.arrow);
+    assert.deepEqual(arrow.qsEndBind as Bind, bound);
+    expectOn(await head(), anchor(moved, "left"), "head on B", 0.01);
+    expectOn([ends(arrow).x1, ends(arrow).y1], anchor(await byId(h, ids.a), "right"), "tail on A", 0.01);
+    assert.deepEqual(h.problems, []);
   });
 
   test("lines and splines: click by click, Shift for a hard corner, Enter finishes, Escape cancels", async () => {

@@ -1,28 +1,53 @@
 // The drawing tools under a real mouse: a press on the ink of an unfilled
-// shape grabs it wherever the ink is drawn (clean or hand-drawn, at every
-// zoom and stroke width), a press beyond that ink's reach starts a new
+// shape, a line, an arrow or a polygon grabs it wherever the ink is drawn
+// (clean or hand-drawn, at every zoom and stroke width), and so does a
+// press within 3 pixels of that ink, while a press beyond them starts a new
 // shape; a grabbed element follows the pointer past a guide however small
 // the steps; a pencil stroke is grabbed by its ink only; and the guides of
 // a move cross the whole view.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
-import type { Page } from "playwright-core";
+import type { CDPSession, Page } from "playwright-core";
 
 import { startHarness, type Harness } from "./harness";
-import { canvasMouse, canvasPixels, drag, hostOrigin, nextFrame, openWorkspace, record, records, screenOf, until, type Point, type SceneRecord } from "./workspace";
+import { canvasMouse, canvasPixels, drag, hostOrigin, nextFrame, openWorkspace, record, records, screenOf, until, type Point } from "./workspace";
 
-// A press within 3 screen pixels of the drawn ink must grab the shape.
-// Measured from pixels: one within 3 pixels of a pixel at least 5/8
-// covered by the ink is within 3 of the ink, and so is one within 2.25 of
-// a pixel that holds some ink (a quarter covered), as a thin stroke has.
-// A press at least MISS_FROM pixels from every pixel with any ink lies
-// more than 4 pixels from the ink and must not grab it.
+// A drawing tool's press grabs an element when it lies within half the
+// drawn stroke width and 3 screen pixels of the outline as drawn: within 3
+// pixels of its ink.
 const REACH = 3;
-const STRONG = 160;
-const WEAK_REACH = 2.25;
-const WEAK = 64;
-const MISS_FROM = 4.75;
+// Every pixel along a crossing of the stroke is pressed, from this far
+// outside the ink on one side to as far on the other.
+const BAND = 6;
+// The drawn pixels and the engine's outline may part by a fraction of a
+// pixel (the browser's antialiasing and its stroking of curves are not
+// exact): a press counts as surely within the reach, or surely beyond it,
+// with this much to spare.
+const RASTER = 0.25;
+// How far from a pixel's centre the ink may begin when it covers the
+// share c = alpha / 255 of the pixel, bounded there by a straight edge (or
+// two, across a thin stroke): the edges are far straighter than a pixel
+// wherever the presses cross them. The ink then lies beyond a line at
+// that distance, which leaves it at most the area the pixel has beyond
+// the line; the largest such distance over every direction of the line.
+// Half covered or more, the centre is inked.
+const INK_WITHIN: readonly number[] = Array.from({ length: 256 }, (_, alpha) => {
+  const c = alpha / 255;
+  if (c >= 0.5) return 0;
+  let far = 0.5 - c;
+  for (let i = 1; i <= 256; i++) {
+    const turn = (i / 256) * (Math.PI / 4);
+    const a = Math.cos(turn);
+    const b = Math.sin(turn);
+    // The pixel beyond a line at distance s from its centre: a corner
+    // triangle of area ((a + b) / 2 - s)² / 2ab, or for s up to (a - b) / 2
+    // a band of area 1/2 - s / a.
+    const s = c <= b / (2 * a) ? (a + b) / 2 - Math.sqrt(2 * a * b * c) : a * (0.5 - c);
+    far = Math.max(far, s);
+  }
+  return far;
+});
 
 interface InkWindow {
   left: number;
@@ -47,17 +72,28 @@ function inkWindow(page: Page, left: number, top: number, width: number, height:
   );
 }
 
-// The distance from a point to the nearest pixel centre of the window whose
-// alpha passes `min`; Infinity when there is none.
-function distanceToInk(w: InkWindow, p: Point, min: number): number {
-  let best = Infinity;
+// What the drawn pixels of the window tell of the distance from a point to
+// the ink: at least the distance to the nearest pixel with any ink, as all
+// the ink lies in those; at most the least distance to a pixel's centre
+// and on by INK_WITHIN its alpha (an alpha is at most the share the ink
+// covers, so the bound holds). `onInk` when the point's own pixel holds
+// ink.
+function inkDistance(w: InkWindow, p: Point): { least: number; most: number; onInk: boolean } {
+  let least = Infinity;
+  let most = Infinity;
+  let onInk = false;
   for (let y = 0; y < w.height; y++) {
     for (let x = 0; x < w.width; x++) {
-      if (w.alpha[y * w.width + x]! < min) continue;
-      best = Math.min(best, Math.hypot(w.left + x + 0.5 - p[0], w.top + y + 0.5 - p[1]));
+      const a = w.alpha[y * w.width + x]!;
+      if (a === 0) continue;
+      const dx = Math.abs(p[0] - (w.left + x + 0.5));
+      const dy = Math.abs(p[1] - (w.top + y + 0.5));
+      if (dx < 0.5 && dy < 0.5) onInk = true;
+      least = Math.min(least, Math.hypot(Math.max(0, dx - 0.5), Math.max(0, dy - 0.5)));
+      most = Math.min(most, Math.hypot(dx, dy) + INK_WITHIN[a]!);
     }
   }
-  return best;
+  return { least, most, onInk };
 }
 
 // Waits for a frame that shows the whole scene in view drawn (a frame
@@ -70,27 +106,53 @@ async function sceneDrawn(page: Page): Promise<void> {
   }, "the scene in view drawn whole");
 }
 
-// Records, at every release, what is selected while the press still holds:
-// a press of a drawing tool that grabs selects the element it grabbed.
+// Records, at every release, where it was and what is selected while the
+// press still holds: a press of a drawing tool that grabs selects the
+// element it grabbed, one that misses drops the selection.
 async function recordPresses(page: Page): Promise<void> {
   await page.evaluate(() => {
-    const w = window as unknown as { __presses: string[] };
+    const w = window as unknown as { __presses: [number, number, string][] };
     w.__presses = [];
     window.addEventListener(
       "pointerup",
-      () => w.__presses.push(window.__qs.engine!.getSelection().map((r) => r.id).join(",")),
+      (e) => w.__presses.push([e.clientX, e.clientY, window.__qs.engine!.getSelection().map((r) => r.id).join(",")]),
       { capture: true },
     );
   });
 }
 
-async function takePresses(page: Page): Promise<string[]> {
+async function takePresses(page: Page): Promise<[number, number, string][]> {
   return page.evaluate(() => {
-    const w = window as unknown as { __presses: string[] };
+    const w = window as unknown as { __presses: [number, number, string][] };
     const taken = w.__presses;
     w.__presses = [];
     return taken;
   });
+}
+
+// A move to each window point, a press and a release there, as the mouse
+// gives them. The events go to the browser one after the other without
+// waiting for each to be handled; it handles them in the order sent.
+async function pressEach(cdp: CDPSession, points: readonly Point[]): Promise<void> {
+  const sent: Promise<unknown>[] = [];
+  for (const [x, y] of points) {
+    sent.push(
+      cdp.send("Input.dispatchMouseEvent", { type: "mouseMoved", x, y, button: "none", buttons: 0 }),
+      cdp.send("Input.dispatchMouseEvent", { type: "mousePressed", x, y, button: "left", buttons: 1, clickCount: 1 }),
+      cdp.send("Input.dispatchMouseEvent", { type: "mouseReleased", x, y, button: "left", buttons: 0, clickCount: 1 }),
+    );
+  }
+  await Promise.all(sent);
+}
+
+// Whether the drawn pixels put a point within the reach of the ink, or
+// beyond it, with the raster's slack.
+const within = (x: { most: number }) => x.most <= REACH - RASTER;
+const beyond = (x: { least: number }) => x.least > REACH + RASTER;
+
+function lastIndex<T>(list: readonly T[], test: (x: T) => boolean): number {
+  for (let i = list.length - 1; i >= 0; i--) if (test(list[i]!)) return i;
+  return -1;
 }
 
 async function setSnapping(page: Page, on: boolean): Promise<void> {
@@ -100,60 +162,102 @@ async function setSnapping(page: Page, on: boolean): Promise<void> {
   }, on);
 }
 
-// Draws with the tool by a real drag from `from` to `to` (drawing-area
-// pixels); gives the record of the element it made.
-async function drawWith(page: Page, tool: string, from: Point, to: Point): Promise<SceneRecord> {
-  const before = (await records(page)).length;
-  await page.evaluate((tool) => window.__qs.engine!.setTool(tool), tool);
-  const mouse = canvasMouse(page);
-  await mouse.move(from[0], from[1]);
-  await mouse.down();
-  await mouse.move(to[0], to[1], { steps: 8 });
-  await mouse.up();
-  const all = await records(page);
-  assert.equal(all.length, before + 1, `the ${tool} tool made one element`);
-  return all[all.length - 1]!;
-}
-
-// One crossing of a shape's outline: a point of the outline as the box of
-// the drag gives it (fractions of the box) and the direction to press
-// along, across the outline (for the 340 x 280 box dragged).
+// One crossing of an element's stroke: a point of it as drawn (drawing-area
+// pixels) and the direction across the stroke there.
 interface Crossing {
   at: Point;
   across: Point;
 }
 
-const shapes: { tool: string; crossings: Crossing[] }[] = [
+// Each kind is drawn with its tool by real input over the same screen box
+// from A to B (340 x 280) at every zoom, and crossed twice, away from its
+// corners, anchors and the arrow's head.
+const A: Point = [420, 220];
+const B: Point = [760, 500];
+const inBox = (fx: number, fy: number): Point => [A[0] + fx * (B[0] - A[0]), A[1] + fy * (B[1] - A[1])];
+const between = (p: Point, q: Point, t: number): Point => [p[0] + (q[0] - p[0]) * t, p[1] + (q[1] - p[1]) * t];
+// The crossing of the segment p-q at t along it, across it.
+function crossingOf(p: Point, q: Point, t: number): Crossing {
+  const length = Math.hypot(q[0] - p[0], q[1] - p[1]);
+  return { at: between(p, q, t), across: [-(q[1] - p[1]) / length, (q[0] - p[0]) / length] };
+}
+const POLYGON: Point[] = [
+  [420, 300],
+  [560, 220],
+  [760, 330],
+  [690, 500],
+  [470, 470],
+];
+
+async function dragBox(page: Page): Promise<void> {
+  const mouse = canvasMouse(page);
+  await mouse.move(...A);
+  await mouse.down();
+  await mouse.move(B[0], B[1], { steps: 8 });
+  await mouse.up();
+}
+
+const kinds: { tool: string; draw: (page: Page) => Promise<void>; crossings: Crossing[] }[] = [
   // The left side (the closing side of a hand-drawn rectangle) and the bottom.
-  { tool: "rect", crossings: [{ at: [0, 0.3], across: [1, 0] }, { at: [0.35, 1], across: [0, 1] }] },
-  { tool: "circle", crossings: [{ at: [0, 0.5], across: [1, 0] }, { at: [0.5, 1], across: [0, 1] }] },
+  { tool: "rect", draw: dragBox, crossings: [{ at: inBox(0, 0.3), across: [1, 0] }, { at: inBox(0.35, 1), across: [0, 1] }] },
+  { tool: "circle", draw: dragBox, crossings: [{ at: inBox(0, 0.5), across: [1, 0] }, { at: inBox(0.5, 1), across: [0, 1] }] },
   // The left edge from the bottom corner up to the apex, and the base.
-  { tool: "triangle", crossings: [{ at: [0.2, 0.6], across: [0.855, 0.519] }, { at: [0.7, 1], across: [0, 1] }] },
+  { tool: "triangle", draw: dragBox, crossings: [crossingOf(inBox(0, 1), inBox(0.5, 0), 0.4), { at: inBox(0.7, 1), across: [0, 1] }] },
   // The upper left edge and the lower right one.
-  { tool: "diamond", crossings: [{ at: [0.2, 0.3], across: [0.636, 0.772] }, { at: [0.7, 0.8], across: [0.636, 0.772] }] },
+  { tool: "diamond", draw: dragBox, crossings: [crossingOf(inBox(0, 0.5), inBox(0.5, 0), 0.4), crossingOf(inBox(1, 0.5), inBox(0.5, 1), 0.6)] },
+  {
+    tool: "line",
+    draw: async (page) => {
+      const mouse = canvasMouse(page);
+      await mouse.click(...A);
+      await mouse.click(...B);
+      await page.keyboard.press("Enter");
+    },
+    crossings: [crossingOf(A, B, 0.3), crossingOf(A, B, 0.7)],
+  },
+  {
+    // Its head at B, pressed first.
+    tool: "arrow",
+    draw: async (page) => {
+      const mouse = canvasMouse(page);
+      await mouse.click(...B);
+      await mouse.move(...between(A, B, 0.5), { steps: 4 });
+      await mouse.click(...A);
+    },
+    crossings: [crossingOf(A, B, 0.25), crossingOf(A, B, 0.6)],
+  },
+  {
+    // Closed by a click next to its first point.
+    tool: "polygon",
+    draw: async (page) => {
+      const mouse = canvasMouse(page);
+      for (const p of POLYGON) await mouse.click(...p);
+      await mouse.click(POLYGON[0]![0] + 1, POLYGON[0]![1] + 1);
+    },
+    crossings: [crossingOf(POLYGON[0]!, POLYGON[1]!, 0.5), crossingOf(POLYGON[2]!, POLYGON[3]!, 0.5)],
+  },
 ];
 
 describe("hits and grabs of the drawing tools under real input", () => {
   let h: Harness;
   let origin: Point;
+  let cdp: CDPSession;
   before(async () => {
     h = await startHarness({ width: 1200, height: 800, deviceScaleFactor: 1 });
     await openWorkspace(h);
     origin = await hostOrigin(h.page);
+    cdp = await h.context.newCDPSession(h.page);
     await recordPresses(h.page);
   });
   after(async () => {
     await h?.close();
   });
 
-  // The shape is dragged over the same screen box at every zoom.
-  const BOX = { from: [420, 220] as Point, to: [760, 500] as Point };
-  for (const shape of shapes) {
+  for (const kind of kinds) {
     for (const sloppiness of [0, 1, 2]) {
-      test(`${shape.tool} at sloppiness ${sloppiness}: every press on its ink grabs it, every press beyond the reach misses`, async () => {
+      test(`${kind.tool} at sloppiness ${sloppiness}: every press on its ink or within ${REACH} px of it grabs it, every press beyond misses`, async () => {
         const page = h.page;
         const failures: string[] = [];
-        let hitsPressed = 0;
         for (const zoom of [0.5, 1, 2]) {
           for (const strokeWidth of [1, 10]) {
             const name = `zoom ${zoom}, stroke ${strokeWidth}`;
@@ -168,63 +272,64 @@ describe("hits and grabs of the drawing tools under real input", () => {
               { zoom, strokeWidth, sloppiness },
             );
             await setSnapping(page, false);
-            const made = await drawWith(page, shape.tool, BOX.from, BOX.to);
-            const id = made.qsId as string;
+            await page.evaluate((tool) => window.__qs.engine!.setTool(tool), kind.tool);
+            await kind.draw(page);
+            const made = await records(page);
+            assert.equal(made.length, 1, `${name}: the ${kind.tool} tool made one element`);
+            const id = made[0]!.qsId as string;
+            // The presses are made with the rectangle tool. The ink is read
+            // as drawn, with nothing selected (a frame would show over it)
+            // and the pointer away from it.
             await page.evaluate(() => window.__qs.engine!.setTool("rect"));
+            await canvasMouse(page).move(60, 680);
             await sceneDrawn(page);
-            const w = BOX.to[0] - BOX.from[0];
-            const hgt = BOX.to[1] - BOX.from[1];
-            // The ink as drawn, read before any press selects the shape
-            // (its frame would show over it).
-            const windows: InkWindow[] = [];
-            for (const c of shape.crossings) {
-              const at: Point = [BOX.from[0] + c.at[0] * w, BOX.from[1] + c.at[1] * hgt];
-              windows.push(await inkWindow(page, Math.round(at[0]) - 44, Math.round(at[1]) - 44, 89, 89));
-            }
-            for (const [i, c] of shape.crossings.entries()) {
-              const at: Point = [BOX.from[0] + c.at[0] * w, BOX.from[1] + c.at[1] * hgt];
-              const ink = windows[i]!;
-              const peak = Math.max(...ink.alpha);
-              assert.ok(peak > 0, `${name}: ink drawn near ${at}`);
-              // Along the crossing: the presses that must grab and those that
-              // must not; of these, the outermost two on the ink's reach at
-              // each side, one in the middle, and the nearest miss at each
-              // side are pressed.
-              const line: { p: Point; hit: boolean; miss: boolean; d: number }[] = [];
-              for (let t = -36; t <= 36; t++) {
-                const p: Point = [Math.round(at[0] + c.across[0] * t) + 0.5, Math.round(at[1] + c.across[1] * t) + 0.5];
-                const onInk = Math.min(distanceToInk(ink, p, STRONG), distanceToInk(ink, p, WEAK) + REACH - WEAK_REACH);
-                const nearInk = distanceToInk(ink, p, 1);
-                line.push({ p, hit: onInk <= REACH, miss: nearInk >= MISS_FROM, d: onInk <= REACH ? onInk : nearInk });
+            assert.equal(await page.evaluate(() => window.__qs.engine!.getSelection().length), 0, `${name}: nothing selected`);
+            const pressed: { p: Point; least: number; most: number; onInk: boolean }[] = [];
+            for (const c of kind.crossings) {
+              const ink = await inkWindow(page, Math.round(c.at[0]) - 44, Math.round(c.at[1]) - 44, 89, 89);
+              // The pixels along the crossing, and of them the run from
+              // BAND pixels outside the ink to BAND pixels past it.
+              const line: { p: Point; least: number; most: number; onInk: boolean }[] = [];
+              for (let t = -40; t <= 40; t++) {
+                const p: Point = [Math.round(c.at[0] + c.across[0] * t) + 0.5, Math.round(c.at[1] + c.across[1] * t) + 0.5];
+                const last = line[line.length - 1];
+                if (last && last.p[0] === p[0] && last.p[1] === p[1]) continue;
+                line.push({ p, ...inkDistance(ink, p) });
               }
-              const hits = line.filter((x) => x.hit);
-              const first = line.indexOf(hits[0]!);
-              const last = line.indexOf(hits[hits.length - 1]!);
-              const before = line.slice(0, Math.max(0, first)).filter((x) => x.miss).pop();
-              const beyond = line.slice(last + 1).find((x) => x.miss);
-              const chosen = new Set([hits[0], hits[1], hits[Math.floor(hits.length / 2)], hits[hits.length - 2], hits[hits.length - 1], before, beyond]);
-              const presses = [...chosen].filter((x) => x !== undefined);
-              assert.ok(hits.length > 0 && before && beyond, `${name}: presses on and beyond the ink at ${at} (peak ${peak})`);
-              await takePresses(page);
-              for (const x of presses) {
-                await page.mouse.move(origin[0] + x.p[0], origin[1] + x.p[1]);
-                await page.mouse.down();
-                await page.mouse.up();
-              }
-              const got = await takePresses(page);
-              presses.forEach((x, i) => {
-                const grabbed = got[i] === id;
-                if (grabbed !== x.hit) {
-                  failures.push(`${name}: press at ${x.p} ${x.d.toFixed(2)} px from the ink ${x.hit ? "missed" : "grabbed"}`);
-                }
-              });
-              hitsPressed += presses.filter((x) => x.hit).length;
+              const first = line.findIndex((x) => x.least <= BAND);
+              const end = lastIndex(line, (x) => x.least <= BAND);
+              const run = line.slice(first, end + 1);
+              assert.ok(first > 0 && end < line.length - 1 && run.some((x) => x.onInk), `${name}: ink drawn across ${c.at}`);
+              // On each side of the ink only the pixels where the reach falls
+              // may go either way: those the drawn pixels put neither surely
+              // within it nor surely beyond, one or two (three where the
+              // crossing steps diagonally, by less than a pixel).
+              const inkFrom = run.findIndex((x) => x.onInk);
+              const inkTo = lastIndex(run, (x) => x.onInk);
+              const open = (side: typeof run) => side.filter((x) => !within(x) && !beyond(x)).length;
+              assert.ok(open(run.slice(0, inkFrom)) <= 3 && open(run.slice(inkTo + 1)) <= 3, `${name}: the reach across ${c.at} falls on at most three pixels a side`);
+              pressed.push(...run);
             }
+            await takePresses(page);
+            const at = pressed.map((x): Point => [origin[0] + x.p[0], origin[1] + x.p[1]]);
+            await pressEach(cdp, at);
+            const got = await takePresses(page);
+            assert.deepEqual(
+              got.map(([x, y]) => [x, y]),
+              at,
+              `${name}: every press released where it was made, in order`,
+            );
+            pressed.forEach((x, i) => {
+              const grabbed = got[i]![2] === id;
+              if ((within(x) && !grabbed) || (beyond(x) && grabbed)) {
+                const where = x.onInk ? "on the ink" : `${x.least.toFixed(2)}-${x.most.toFixed(2)} px from the ink`;
+                failures.push(`${name}: the press at ${x.p} ${where} ${grabbed ? "grabbed" : "missed"}`);
+              }
+            });
             assert.equal((await records(page)).length, 1, `${name}: the presses drew nothing`);
           }
         }
         assert.deepEqual(failures, []);
-        assert.ok(hitsPressed > 0);
         assert.deepEqual(h.problems, []);
       });
     }

@@ -1,7 +1,8 @@
 // The workspace key map under real key presses: the tool letters (with
 // Caps Lock and Shift), T then X, undo and redo in every spelling, the
-// selection keys, stacking order with the bracket keys, nudge, and the keys
-// that belong to fields and dialogs.
+// selection keys, stacking order with the bracket keys, nudge, the keys
+// that belong to fields and dialogs, and the key map's keys after the focus
+// sits in each kind of control.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
@@ -190,28 +191,95 @@ describe("the workspace key map under real key presses", () => {
     assert.equal(await h.page.getByRole("dialog").count(), 0);
   });
 
-  // A 400 x 300 picture, inserted and selected, so that the panel shows its
-  // colour well, its width list, its buttons and the sliders.
-  async function selectedPicture(): Promise<void> {
-    await h.page.evaluate(async () => {
+  // A rectangle and over it a 400 x 300 picture, inserted and selected at
+  // zoom 1.5 with no grid and loose snapping on, so that the panel shows
+  // the picture's colour well, its width list, its size fields, its buttons
+  // and the sliders. Gives the picture's id.
+  async function selectedPicture(): Promise<string> {
+    const id = await h.page.evaluate(async () => {
       const engine = window.__qs.engine!;
-      if (engine.count() === 0) {
-        const canvas = document.createElement("canvas");
-        canvas.width = 400;
-        canvas.height = 300;
-        canvas.getContext("2d")!.fillRect(0, 0, 400, 150);
-        await engine.addImages([{ src: canvas.toDataURL("image/png"), name: "key.png" }], { x: 500, y: 380 });
-      }
+      const rect = { type: "Rect", version: "7.4.0", originX: "left", originY: "top", left: 100, top: 100, width: 80, height: 60, stroke: "#f0f0f4", strokeWidth: 3, fill: "transparent", qsKind: "rect", qsId: "keys-rect" };
+      await engine.loadSceneJSON(JSON.stringify({ version: "7.4.0", background: "transparent", objects: [rect] }));
+      engine.setZoom(1.5);
+      engine.setGrid("off", engine.gridSize);
+      if (!engine.snapEnabled) engine.toggleSnap();
+      const canvas = document.createElement("canvas");
+      canvas.width = 400;
+      canvas.height = 300;
+      canvas.getContext("2d")!.fillRect(0, 0, 400, 150);
+      await engine.addImages([{ src: canvas.toDataURL("image/png"), name: "key.png" }], { x: 300, y: 200 });
       engine.setTool("select");
-      engine.selectObjects([0]);
+      engine.selectObjects([1]);
+      return engine.toSceneJSON().objects[1]!.qsId as string;
     });
     await h.page.locator(".properties-panel-float.visible").waitFor();
+    return id;
   }
 
-  const controls: { name: string; focus: () => Promise<void>; text: boolean }[] = [
+  // What the keys of the table change: the tool, the elements, the
+  // selection, the undo history, the picture's place and stacking, the
+  // grid, loose snapping, the zoom and the dialogs open.
+  interface KeyState {
+    tool: string;
+    count: number;
+    selected: number;
+    position: number;
+    at: [number, number] | null;
+    index: number;
+    grid: string;
+    snap: boolean;
+    zoom: number;
+    dialogs: number;
+  }
+  function keyState(id: string): Promise<KeyState> {
+    return h.page.evaluate((id) => {
+      const engine = window.__qs.engine!;
+      const objects = engine.toSceneJSON().objects as { qsId?: string; left: number; top: number }[];
+      const index = objects.findIndex((r) => r.qsId === id);
+      return {
+        tool: engine.tool,
+        count: engine.count(),
+        selected: engine.getSelection().length,
+        position: engine.wasm!.historyPosition(),
+        at: index < 0 ? null : ([objects[index]!.left, objects[index]!.top] as [number, number]),
+        index,
+        grid: engine.gridMode,
+        snap: engine.snapEnabled,
+        zoom: engine.getZoom(),
+        dialogs: document.querySelectorAll('[role="dialog"]').length,
+      };
+    }, id);
+  }
+
+  // The key map's table, each key with what it reads and what it makes of
+  // it. V is left out: the select tool is the one in use.
+  const keyTable: { key: string; arrow?: boolean; reads: (s: KeyState) => unknown; acts: (s: KeyState) => unknown }[] = [
+    ...letters.filter(([letter]) => letter !== "v").map(([key, id]) => ({ key, reads: (s: KeyState) => s.tool, acts: () => id })),
+    { key: "n", reads: (s) => s.tool, acts: () => "ngon" },
+    { key: "g", reads: (s) => s.grid, acts: () => "dot" },
+    { key: "m", reads: (s) => s.snap, acts: (s) => !s.snap },
+    { key: "?", reads: (s) => s.dialogs, acts: (s) => s.dialogs + 1 },
+    { key: "Delete", reads: (s) => s.count, acts: (s) => s.count - 1 },
+    { key: "Backspace", reads: (s) => s.count, acts: (s) => s.count - 1 },
+    { key: "Escape", reads: (s) => s.selected, acts: () => 0 },
+    { key: "ArrowLeft", arrow: true, reads: (s) => s.at, acts: (s) => [s.at![0] - 1, s.at![1]] },
+    { key: "Shift+ArrowDown", arrow: true, reads: (s) => s.at, acts: (s) => [s.at![0], s.at![1] + 10] },
+    { key: "Control+z", reads: (s) => s.position, acts: (s) => s.position - 1 },
+    { key: "Control+a", reads: (s) => s.selected, acts: () => 2 },
+    { key: "Control+d", reads: (s) => s.count, acts: (s) => s.count + 1 },
+    { key: "Control+x", reads: (s) => s.count, acts: (s) => s.count - 1 },
+    { key: "Control+BracketLeft", reads: (s) => s.index, acts: () => 0 },
+    { key: "Control+0", reads: (s) => s.zoom, acts: () => 1 },
+  ];
+
+  // The kinds of control of the panels and the header, each as the focus
+  // comes to sit in it: whether the key map's keys work there, and whether
+  // the arrow keys nudge (a slider and a list keep them for themselves).
+  const controls: { name: string; focus: () => Promise<void>; keys: boolean; arrows: boolean }[] = [
     {
       name: "the opacity slider, dragged",
-      text: false,
+      keys: true,
+      arrows: false,
       focus: async () => {
         const box = (await h.page.getByRole("slider", { name: "Opacity" }).boundingBox())!;
         await h.page.mouse.move(box.x + box.width * 0.8, box.y + box.height / 2);
@@ -222,7 +290,8 @@ describe("the workspace key map under real key presses", () => {
     },
     {
       name: "a crop slider, dragged",
-      text: false,
+      keys: true,
+      arrows: false,
       focus: async () => {
         await h.page.getByRole("button", { name: "Crop" }).click();
         const box = (await h.page.getByRole("slider", { name: "Crop top" }).boundingBox())!;
@@ -232,41 +301,40 @@ describe("the workspace key map under real key presses", () => {
         await h.page.mouse.up();
       },
     },
-    { name: "a button, clicked", text: false, focus: () => h.page.getByRole("button", { name: "Flip H" }).click() },
-    { name: "the colour well", text: false, focus: () => h.page.getByLabel("Picture border color").focus() },
-    { name: "the width list", text: false, focus: () => h.page.getByLabel("Picture border width").focus() },
-    { name: "the width field", text: true, focus: () => h.page.getByRole("spinbutton", { name: "Width" }).focus() },
-    { name: "the scene name", text: true, focus: () => h.page.getByLabel("Scene name").focus() },
+    { name: "a button, clicked", keys: true, arrows: true, focus: () => h.page.getByRole("button", { name: "Flip H" }).click() },
+    { name: "the colour well", keys: true, arrows: true, focus: () => h.page.getByLabel("Picture border color").focus() },
+    { name: "the width list", keys: true, arrows: false, focus: () => h.page.getByLabel("Picture border width").focus() },
+    { name: "the width field", keys: false, arrows: false, focus: () => h.page.getByRole("spinbutton", { name: "Width" }).focus() },
+    { name: "the opacity field", keys: false, arrows: false, focus: () => h.page.getByLabel("Opacity percent").focus() },
+    { name: "the scene name", keys: false, arrows: false, focus: () => h.page.getByLabel("Scene name").focus() },
   ];
-  test("after the focus sits in a control of the panel, the tool letters work; in a field that takes text they do not", async () => {
+  test("after the focus sits in a control of the panel, the key map's keys work; in a field that takes text they do not", async () => {
     await openWorkspace(h);
-    const keys: [string, string][] = [
-      ["r", "rect"],
-      ["E", "eraser"],
-      ["p", "pencil"],
-    ];
+    const wrong: string[] = [];
     for (const c of controls) {
-      for (const [key, want] of keys) {
-        await selectedPicture();
+      for (const k of keyTable) {
+        const id = await selectedPicture();
         await c.focus();
         const focused = await h.page.evaluate(() => document.activeElement?.tagName ?? "");
         assert.notEqual(focused, "BODY", `${c.name}: the focus is in it`);
-        await h.page.keyboard.press(key);
-        assert.equal(await tool(h), c.text ? "select" : want, `${c.name}: ${key}`);
+        const before = await keyState(id);
+        await h.page.keyboard.press(k.key);
+        // A dialog the key opens shows by the next frame.
+        await nextFrame(h.page);
+        const after = await keyState(id);
+        const acts = k.arrow ? c.arrows : c.keys;
+        const want = acts ? k.acts(before) : k.reads(before);
+        const got = k.reads(after);
+        if (JSON.stringify(got) !== JSON.stringify(want)) wrong.push(`${c.name}: ${k.key} gave ${JSON.stringify(got)}, not ${JSON.stringify(want)}`);
         await h.page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+        // A dialog the key opened (the sides of the n-gon, the help) is closed.
+        if (after.dialogs > 0) {
+          await h.page.keyboard.press("Escape");
+          await h.page.getByRole("dialog").waitFor({ state: "detached" });
+        }
       }
     }
-    // The slider keeps its own arrow keys: the picture is not nudged.
-    await selectedPicture();
-    const before = (await records(h.page))[0]!;
-    await h.page.getByRole("slider", { name: "Opacity" }).focus();
-    await h.page.keyboard.press("ArrowLeft");
-    const after = (await records(h.page))[0]!;
-    assert.deepEqual([after.left, after.top], [before.left, before.top]);
-    // After a button, the arrows nudge.
-    await h.page.getByRole("button", { name: "Flip V" }).click();
-    await h.page.keyboard.press("ArrowRight");
-    assert.equal((await records(h.page))[0]!.left, (before.left as number) + 1);
+    assert.deepEqual(wrong, []);
     assert.deepEqual(h.problems, []);
   });
 
