@@ -384,6 +384,37 @@ export function layoutTests(widths: readonly Width[]): void {
         }
         assert.deepEqual(found, []);
       });
+
+      test("beside the scene panel, the tool strip of each tool and each popup of its rows: every control shows whole, apart from the others, its label on one line", async () => {
+        await startOn(h);
+        await h.page.evaluate(() => window.__qs.app!.openScenePanel());
+        await h.page.locator(".scene-panel").waitFor();
+        const found: string[] = [];
+        for (const theme of THEMES) {
+          await setTheme(h.page, theme);
+          for (const tool of STRIP_TOOLS) {
+            await h.page.evaluate((t) => window.__qs.app!.chooseTool(t as never), tool);
+            if (tool === "ngon") await h.page.getByRole("button", { name: /^Use \d+ sides$/ }).click();
+            await until(() => h.page.evaluate(() => !document.querySelector(".tool-strip.exiting") && !!document.querySelector(".tool-strip.visible")), `the ${tool} strip`);
+            await settled(h.page);
+            if (tool === "arrow") await shot(h, `${size.width}-${theme}-scene-panel-strip-${tool}`);
+            for (const fault of await layoutFaults(h.page)) found.push(`${theme} ${tool}: ${fault}`);
+            const dropdowns = h.page.locator(".tool-strip .prop-dropdown > button");
+            for (let i = 0, n = await dropdowns.count(); i < n; i++) {
+              const opener = dropdowns.nth(i);
+              const label = ((await opener.textContent()) ?? "").trim();
+              await opener.click();
+              await h.page.locator(".tool-strip .prop-popup").waitFor();
+              await settled(h.page);
+              for (const fault of await layoutFaults(h.page)) found.push(`${theme} ${tool}, ${label} open: ${fault}`);
+              await opener.click();
+              await h.page.locator(".tool-strip .prop-popup").waitFor({ state: "detached" });
+            }
+          }
+          await h.page.evaluate(() => window.__qs.app!.chooseTool("select"));
+        }
+        assert.deepEqual(found, []);
+      });
     });
   }
 }
