@@ -205,7 +205,8 @@ function TextBoxRow({ shown, set }: RowArgs) {
         <input type="checkbox" checked={mask} onChange={(e) => set({ textMask: e.currentTarget.checked })} /> Background mask
       </label>
       <label>
-        Mask color <input type="color" aria-label="Text mask color" value={maskColour} onInput={(e) => set({ textMaskColor: e.currentTarget.value })} />
+        <span class="prop-label">Mask color</span>
+        <input type="color" aria-label="Text mask color" value={maskColour} onInput={(e) => set({ textMaskColor: e.currentTarget.value })} />
       </label>
     </div>
   );

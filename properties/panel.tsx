@@ -6,7 +6,7 @@ import type { DrawingEngine } from "../workspace/engine/drawing_engine";
 import type { ElementRef } from "../workspace/engine/types";
 import { icons } from "../workspace/ui";
 import { PropertyControls } from "./controls";
-import { EXIT_DELAY_MS, initialPlacement, pageLimits, placeFloatingPanel, samePlacement, stripTop, PANEL_WIDTH, UNRENDERED_PANEL_HEIGHT, type PanelPlacement } from "./placement";
+import { EXIT_DELAY_MS, initialPlacement, pageLimits, placeFloatingPanel, samePlacement, stripTop, PANEL_WIDTH, STRIP_BOTTOM, UNRENDERED_PANEL_HEIGHT, type PanelPlacement } from "./placement";
 import { stickyColors } from "./tables";
 
 export type Phase = "entering" | "visible" | "exiting";
@@ -153,6 +153,7 @@ const noSelection: readonly ElementRef[] = [];
 export function ToolStrip({ engine, tool, active, tick, recentColors }: ToolStripProps) {
   const { mounted, phase } = useEnterExit(active);
   const [top, setTop] = useState(154);
+  const stripRef = useRef<HTMLDivElement>(null);
   useLayoutEffect(() => {
     if (!mounted) return;
     const place = () => setTop(stripTop(document));
@@ -166,9 +167,24 @@ export function ToolStrip({ engine, tool, active, tick, recentColors }: ToolStri
       window.removeEventListener("resize", place);
     };
   }, [mounted]);
+  // The strip's lower edge, for the regions that keep below it (the scene
+  // panel in the narrowest windows).
+  useLayoutEffect(() => {
+    const strip = stripRef.current;
+    if (!mounted || !strip) return;
+    const html = strip.ownerDocument.documentElement;
+    const publish = () => html.style.setProperty(STRIP_BOTTOM, `${Math.ceil(strip.getBoundingClientRect().bottom)}px`);
+    publish();
+    const observer = typeof ResizeObserver === "function" ? new ResizeObserver(publish) : null;
+    observer?.observe(strip);
+    return () => {
+      observer?.disconnect();
+      html.style.removeProperty(STRIP_BOTTOM);
+    };
+  }, [mounted, top]);
   if (!mounted) return null;
   return (
-    <div class={`tool-strip ${phase}`} style={{ top: `${top}px` }} onPointerDown={keepPointer} onMouseDown={keepPointer}>
+    <div ref={stripRef} class={`tool-strip ${phase}`} style={{ top: `${top}px` }} onPointerDown={keepPointer} onMouseDown={keepPointer}>
       <PropertyControls engine={engine} tool={tool} selection={noSelection} tick={tick} compact recentColors={recentColors} />
     </div>
   );

@@ -78,6 +78,10 @@ export function pageLimits(doc: Document): { topLimit: number; bottomReserve: nu
   );
 }
 
+// The property on the html element that holds the tool strip's lower edge
+// in window pixels while the strip shows.
+export const STRIP_BOTTOM = "--strip-bottom";
+
 // The strip's top: 12 px under the dock.
 export function stripTop(doc: Document): number {
   const dock = doc.querySelector(".drawing-dock");

@@ -105,7 +105,11 @@ export function WelcomeOverlay({ libraryOpen, onStarter, onPencil, onCommands, s
       </div>
       <button type="button" class="welcome-freehand" onClick={onPencil}>
         {icons.pencil}
-        {" Or just pick up a pencil "}
+        <span class="welcome-freehand-text">
+          {" "}
+          <span class="welcome-freehand-lead">Or just </span>
+          {"pick up a pencil "}
+        </span>
         <span aria-hidden="true">↗</span>
       </button>
       <span class="welcome-shortcut">

@@ -1,16 +1,17 @@
 // Every control reachable in the desktop program's window, at its own size,
 // at wider ones and at its smallest (900 × 600), in both themes: with the
-// scene panel open, the library panel, the properties panel of a tall
-// selection and the tool strip of each tool, no two controls overlap, none
-// is cut off and no button's label wraps (the check of the browser's layout
-// tests, run in the program's web view). QS_LAYOUT_SHOTS=1 also writes the
+// scene panel open, the library panel alone and beside the scene panel, the
+// properties panel of a tall selection and the tool strip of each tool, no
+// two controls overlap, none is cut off and no button's label wraps, and
+// the welcome overlay's buttons show beside the panels (the check of the
+// browser's layout tests, run in the program's web view). QS_LAYOUT_SHOTS=1 also writes the
 // window's picture of each state to build/screenshots/desktop-layout-*.png.
 import assert from "node:assert/strict";
 import { mkdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { pageLayoutFaults } from "../e2e/layout";
+import { pageLayoutFaults, WELCOME_BUTTONS } from "../e2e/layout";
 import { Profile, ROOT, start, until, type Program } from "./shell";
 
 const SIZES: [number, number][] = [
@@ -55,7 +56,7 @@ describe("the desktop program's window at each size", () => {
     profile?.remove();
   });
 
-  async function faults(what: string): Promise<string[]> {
+  async function faults(what: string, required: readonly string[] = []): Promise<string[]> {
     await program.eval(`${SETTLED}; return true`);
     if (SHOTS) {
       const folder = path.join(ROOT, "build/screenshots");
@@ -63,7 +64,7 @@ describe("the desktop program's window at each size", () => {
       const probe = await program.connect();
       await probe.request({ op: "snapshot", path: path.join(folder, `desktop-layout-${what.replace(/ /g, "-")}.png`) });
     }
-    const found = await program.eval<string[]>(`return (${pageLayoutFaults.toString()})()`);
+    const found = await program.eval<string[]>(`return (${pageLayoutFaults.toString()})(${JSON.stringify(required)})`);
     return found.map((f) => `${what}: ${f}`);
   }
 
@@ -72,7 +73,7 @@ describe("the desktop program's window at each size", () => {
   }
 
   for (const [width, height] of SIZES) {
-    test(`at ${width} × ${height}: the scene panel, the library panel, a tall selection and the tool strips`, async () => {
+    test(`at ${width} × ${height}: the scene panel, the library panel alone and beside it, a tall selection and the tool strips`, async () => {
       const probe = await program.connect();
       const took = await probe.request<{ width: number; height: number }>({ op: "resize", width, height });
       assert.deepEqual([took.width, took.height], [width, height]);
@@ -83,12 +84,15 @@ describe("the desktop program's window at each size", () => {
         const at = `${width}-${which}`;
         await program.eval(`window.__qs.engine.clearScene(); window.__qs.app.chooseTool("select"); window.__qs.app.openScenePanel(); return true`);
         await until(() => program.eval<boolean>(`return !!document.querySelector(".scene-panel")`), "the scene panel");
-        found.push(...(await faults(`${at} scene panel`)));
+        found.push(...(await faults(`${at} scene panel`, WELCOME_BUTTONS)));
         await program.eval(`document.querySelector(".scene-panel-head button[aria-label='Collapse']").click(); document.querySelector(".library-trigger").click(); return true`);
-        await until(() => program.eval<boolean>(`return !!document.querySelector(".library-panel")`), "the library panel");
-        found.push(...(await faults(`${at} library panel`)));
-        await program.eval(`document.querySelector(".library-trigger").click(); return true`);
-        await until(() => program.eval<boolean>(`return !document.querySelector(".library-panel")`), "the library panel closed");
+        await until(() => program.eval<boolean>(`return !!document.querySelector(".library-panel") && !document.querySelector(".scene-panel")`), "the library panel");
+        found.push(...(await faults(`${at} library panel`, WELCOME_BUTTONS)));
+        await program.eval(`window.__qs.app.openScenePanel(); return true`);
+        await until(() => program.eval<boolean>(`return !!document.querySelector(".scene-panel")`), "the scene panel beside the library panel");
+        found.push(...(await faults(`${at} library panel beside the scene panel`, WELCOME_BUTTONS)));
+        await program.eval(`document.querySelector(".scene-panel-head button[aria-label='Collapse']").click(); document.querySelector(".library-trigger").click(); return true`);
+        await until(() => program.eval<boolean>(`return !document.querySelector(".library-panel") && !document.querySelector(".scene-panel")`), "the library panel closed");
         await program.eval(`await window.__qs.engine.loadSceneJSON(${JSON.stringify(DRAWING)}); window.__qs.engine.selectAll(); return true`);
         await until(() => program.eval<boolean>(`return !!document.querySelector(".properties-panel-float.visible")`), "the properties panel");
         found.push(...(await faults(`${at} tall selection`)));

@@ -4,8 +4,10 @@
 // (the scene panel, the properties panel of a tall selection and of a
 // picture with its crop panel, the library panel, the read-only view, the
 // tool strip of each tool), no two interactive controls overlap, none is cut
-// off by the window or by another region, and no button's label wraps.
-// QS_LAYOUT_SHOTS=1 also writes a screenshot of each state to
+// off by the window or by another region, and no button's label wraps;
+// the welcome overlay's buttons show among them wherever a panel leaves
+// room beside it, and where the library panel leaves none it shows the
+// same starters. QS_LAYOUT_SHOTS=1 also writes a screenshot of each state to
 // build/screenshots/layout-*.png.
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
@@ -31,9 +33,15 @@ const STRIP_TOOLS = ["rect", "circle", "diamond", "cloud", "blockarrow", "ribbon
 
 const SHOTS = process.env.QS_LAYOUT_SHOTS === "1";
 
+// The welcome overlay's buttons: its starters and the pencil.
+export const WELCOME_BUTTONS = [".canvas-welcome .welcome-starters > button", ".canvas-welcome .welcome-freehand"];
+// The library panel's cards of the welcome overlay's starters.
+export const LIBRARY_WELCOME_STARTERS = ["flow", "brainstorm", "kanban"].map((id) => `.library-panel button[data-starter="${id}"]`);
+
 // What is wrong with the controls on screen now: run in the page (it
 // reaches nothing outside itself, so its text can be sent to a page).
-export function pageLayoutFaults(): string[] {
+// Each control that `required` selects must be on screen among them.
+export function pageLayoutFaults(required: readonly string[] = []): string[] {
   const faults: string[] = [];
   const EPS = 0.5;
   const vw = document.documentElement.clientWidth;
@@ -49,6 +57,11 @@ export function pageLayoutFaults(): string[] {
     const label = el.getAttribute("aria-label") || el.getAttribute("title") || (el.textContent ?? "").trim().slice(0, 24) || (el as HTMLInputElement).type || "";
     return `${region} ${el.tagName.toLowerCase()} "${label}"`;
   };
+  for (const selector of required) {
+    const found = Array.from(document.querySelectorAll<HTMLElement>(selector));
+    if (found.length === 0) faults.push(`nothing is ${selector}`);
+    for (const el of found) if (!controls.includes(el)) faults.push(`${name(el)} is not shown`);
+  }
   type Box = { left: number; top: number; right: number; bottom: number };
   const boxOf = (r: DOMRect | Box): Box => ({ left: r.left, top: r.top, right: r.right, bottom: r.bottom });
   const meet = (a: Box, b: Box): Box => ({ left: Math.max(a.left, b.left), top: Math.max(a.top, b.top), right: Math.min(a.right, b.right), bottom: Math.min(a.bottom, b.bottom) });
@@ -171,8 +184,8 @@ export function pageLayoutFaults(): string[] {
   return faults;
 }
 
-function layoutFaults(page: Page): Promise<string[]> {
-  return page.evaluate(pageLayoutFaults);
+function layoutFaults(page: Page, required: readonly string[] = []): Promise<string[]> {
+  return page.evaluate(pageLayoutFaults, required);
 }
 
 // Resolves once two frames in a row lay the controls out alike: resizes,
@@ -206,7 +219,16 @@ async function shot(h: Harness, name: string): Promise<void> {
 interface Region {
   name: string;
   show(h: Harness, readOnlyLink: string): Promise<void>;
+  // The windows it is looked at in (all when absent).
+  at?(size: Width): boolean;
+  // The controls that must show in a window of `size`.
+  required?(size: Width): readonly string[];
 }
+
+// Where the library panel leaves no room for the welcome overlay: it
+// takes the window's width up to 600 px, and up to 710 px it leaves less
+// than 100 px beside the scene panel.
+const welcomeBeside = (width: number, scenePanel: boolean) => (scenePanel ? width > 710 : width > 600);
 
 // The start-up splash takes no pointer input and is faded out by the time
 // the engine is ready; only a screenshot waits for it to go.
@@ -228,6 +250,7 @@ const REGIONS: Region[] = [
       await h.page.locator(".scene-panel").waitFor();
       await h.page.locator(".canvas-welcome").waitFor({ state: "attached" });
     },
+    required: () => WELCOME_BUTTONS,
   },
   {
     name: "scene panel with the callout strip",
@@ -257,6 +280,21 @@ const REGIONS: Region[] = [
       await h.page.locator(".library-trigger").click();
       await h.page.locator(".library-panel").waitFor();
     },
+    required: (size) => (welcomeBeside(size.width, false) ? WELCOME_BUTTONS : LIBRARY_WELCOME_STARTERS),
+  },
+  {
+    // Up to 600 px the library panel takes the window's width, over the
+    // scene panel.
+    name: "library panel beside the scene panel",
+    at: (size) => size.width > 600,
+    async show(h) {
+      await startOn(h);
+      await h.page.evaluate(() => window.__qs.app!.openScenePanel());
+      await h.page.locator(".scene-panel").waitFor();
+      await h.page.locator(".library-trigger").click();
+      await h.page.locator(".library-panel").waitFor();
+    },
+    required: (size) => (welcomeBeside(size.width, true) ? WELCOME_BUTTONS : LIBRARY_WELCOME_STARTERS),
   },
   {
     name: "tall selection",
@@ -314,7 +352,7 @@ export function layoutTests(widths: readonly Width[]): void {
         await h?.close();
       });
 
-      for (const region of REGIONS) {
+      for (const region of REGIONS.filter((r) => r.at?.(size) ?? true)) {
         test(`${region.name}: every control shows whole, apart from the others, its label on one line`, async () => {
           await region.show(h, link);
           const found: string[] = [];
@@ -322,7 +360,7 @@ export function layoutTests(widths: readonly Width[]): void {
             await setTheme(h.page, theme);
             await settled(h.page);
             await shot(h, `${size.width}-${theme}-${region.name.replace(/ /g, "-")}`);
-            for (const fault of await layoutFaults(h.page)) found.push(`${theme}: ${fault}`);
+            for (const fault of await layoutFaults(h.page, region.required?.(size))) found.push(`${theme}: ${fault}`);
           }
           assert.deepEqual(found, []);
         });
@@ -341,6 +379,37 @@ export function layoutTests(widths: readonly Width[]): void {
             await settled(h.page);
             if (tool === "text" || tool === "bucket" || tool === "polygon" || tool === "callout") await shot(h, `${size.width}-${theme}-strip-${tool}`);
             for (const fault of await layoutFaults(h.page)) found.push(`${theme} ${tool}: ${fault}`);
+          }
+          await h.page.evaluate(() => window.__qs.app!.chooseTool("select"));
+        }
+        assert.deepEqual(found, []);
+      });
+
+      test("beside the scene panel, the tool strip of each tool and each popup of its rows: every control shows whole, apart from the others, its label on one line", async () => {
+        await startOn(h);
+        await h.page.evaluate(() => window.__qs.app!.openScenePanel());
+        await h.page.locator(".scene-panel").waitFor();
+        const found: string[] = [];
+        for (const theme of THEMES) {
+          await setTheme(h.page, theme);
+          for (const tool of STRIP_TOOLS) {
+            await h.page.evaluate((t) => window.__qs.app!.chooseTool(t as never), tool);
+            if (tool === "ngon") await h.page.getByRole("button", { name: /^Use \d+ sides$/ }).click();
+            await until(() => h.page.evaluate(() => !document.querySelector(".tool-strip.exiting") && !!document.querySelector(".tool-strip.visible")), `the ${tool} strip`);
+            await settled(h.page);
+            if (tool === "arrow") await shot(h, `${size.width}-${theme}-scene-panel-strip-${tool}`);
+            for (const fault of await layoutFaults(h.page)) found.push(`${theme} ${tool}: ${fault}`);
+            const dropdowns = h.page.locator(".tool-strip .prop-dropdown > button");
+            for (let i = 0, n = await dropdowns.count(); i < n; i++) {
+              const opener = dropdowns.nth(i);
+              const label = ((await opener.textContent()) ?? "").trim();
+              await opener.click();
+              await h.page.locator(".tool-strip .prop-popup").waitFor();
+              await settled(h.page);
+              for (const fault of await layoutFaults(h.page)) found.push(`${theme} ${tool}, ${label} open: ${fault}`);
+              await opener.click();
+              await h.page.locator(".tool-strip .prop-popup").waitFor({ state: "detached" });
+            }
           }
           await h.page.evaluate(() => window.__qs.app!.chooseTool("select"));
         }

@@ -10,7 +10,7 @@ import type { Page } from "playwright-core";
 import { rememberedStyleKeys } from "../../properties/tables";
 
 import { startHarness, type Harness } from "./harness";
-import { drag, nextFrame, openWorkspace, records, storePreferences, storedPreferences, until } from "./workspace";
+import { drag, nextFrame, openWorkspace, records, setTheme, storePreferences, storedPreferences, until } from "./workspace";
 
 
 function rect(id: string, left: number, top: number, more: Record<string, unknown> = {}) {
@@ -272,5 +272,61 @@ describe("the property editor", () => {
       lock: document.querySelector<HTMLButtonElement>('.properties-panel-float button[title="Aspect locked"]') !== null,
     }));
     assert.deepEqual(got, { colour: "#b4a1ed", width: "No border", w: "400", h: "300", lock: true });
+  });
+
+  test("the text box rows take the looks of the panel's other rows in both themes, not the browser's", async () => {
+    // The fixture's selection holds a text, shapes to fill and a picture.
+    await openWorkspace(h, "/fixtures/exports.json");
+    await h.page.evaluate(() => window.__qs.engine!.selectAll());
+    await until(() => h.page.evaluate(() => document.querySelector('.properties-panel-float.visible [data-row="text-box"]') !== null), "the text box rows");
+    const frame = h.page.locator('.properties-panel-float [data-row="text-box"] label', { hasText: "Frame" }).locator("input");
+    for (const theme of ["dark", "light"] as const) {
+      await setTheme(h.page, theme);
+      for (const checked of [false, true]) {
+        if ((await frame.isChecked()) !== checked) await frame.click();
+        await until(async () => (await frame.isChecked()) === checked, `the frame box ${checked ? "checked" : "clear"}`);
+        const got = await h.page.evaluate((on) => {
+          const panel = document.querySelector(".properties-panel-float")!;
+          const looks = (el: Element, keys: string[]) => {
+            const cs = getComputedStyle(el);
+            return Object.fromEntries(keys.map((k) => [k, cs.getPropertyValue(k)]));
+          };
+          // The browser's own look of a control of `type`.
+          const bare = (type: string, keys: string[]) => {
+            const input = document.createElement("input");
+            input.type = type;
+            document.body.append(input);
+            const got = looks(input, keys);
+            input.remove();
+            return got;
+          };
+          const box = ["background-color", "border-top-color", "border-top-width", "border-top-style", "border-top-left-radius"];
+          const type = ["color", "font-size", "font-family"];
+          const label = ["color", "font-size", "font-weight", "font-family", "text-transform", "letter-spacing"];
+          const well = ["width", "height", "padding-top", "padding-left", "background-color", "border-top-color", "border-top-width", "border-top-left-radius"];
+          const row = panel.querySelector('[data-row="text-box"]')!;
+          const [frameBox, maskBox] = Array.from(row.querySelectorAll<HTMLInputElement>('input[type="checkbox"]'));
+          const choice = (pressed: boolean) => panel.querySelector(`[data-row="fill"] button[aria-pressed="${pressed}"]`)!;
+          const checkedBox = on ? frameBox! : null;
+          return {
+            appearance: [getComputedStyle(frameBox!).appearance, getComputedStyle(maskBox!).appearance],
+            clearBox: [looks(maskBox!, box), looks(choice(false), box)],
+            checkedBox: checkedBox ? [looks(checkedBox, box), looks(choice(true), box)] : null,
+            text: [looks(row.querySelector("label")!, type), looks(choice(false), type)],
+            rowLabel: [looks(row.querySelector(".prop-label")!, label), looks(panel.querySelector('[data-row="sloppiness"] .prop-label')!, label)],
+            well: [looks(row.querySelector('input[type="color"]')!, well), looks(panel.querySelector('[data-row="picture-border"] input[type="color"]')!, well)],
+            browserWell: bare("color", well),
+          };
+        }, checked);
+        const at = `${theme}, frame ${checked ? "checked" : "clear"}`;
+        assert.deepEqual(got.appearance, ["none", "none"], `${at}: the boxes are drawn by the page`);
+        assert.deepEqual(got.clearBox[0], got.clearBox[1], `${at}: a clear box as a choice button that is off`);
+        if (got.checkedBox) assert.deepEqual(got.checkedBox[0], got.checkedBox[1], `${at}: a checked box as a choice button that is on`);
+        assert.deepEqual(got.text[0], got.text[1], `${at}: the boxes' text as a choice button's`);
+        assert.deepEqual(got.rowLabel[0], got.rowLabel[1], `${at}: "Mask color" as the other rows' labels`);
+        assert.deepEqual(got.well[0], got.well[1], `${at}: the mask colour's well as the picture border's`);
+        assert.notDeepEqual(got.well[0], got.browserWell, `${at}: the well is not the browser's own`);
+      }
+    }
   });
 });

@@ -6,7 +6,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import { FIXTURES, startHarness, type Harness } from "./harness";
-import { drag, openWorkspace, pauseClockSoon, storedPreferences, storePreferences, viewport } from "./workspace";
+import { drag, openWorkspace, pauseClockSoon, storedPreferences, storePreferences, until, viewport } from "./workspace";
 
 const welcome = (h: Harness) => h.page.evaluate(() => document.querySelector(".workspace-canvas > .canvas-welcome") !== null);
 
@@ -153,6 +153,33 @@ describe("the welcome overlay", () => {
     await drag(h.page, from, [from[0] + 40, from[1] + 25], { button: "middle" });
     const moved = await viewport(h.page);
     assert.deepEqual([moved[4]! - before[4]!, moved[5]! - before[5]!], [40, 25], "a middle drag over the heading pans");
+  });
+
+  test("between the scene panel and the library panel of a short window it scrolls under the wheel to its last button, which works", async () => {
+    await h.page.setViewportSize({ width: 720, height: 520 });
+    try {
+      await openWorkspace(h);
+      await h.page.evaluate(() => window.__qs.app!.openScenePanel());
+      await h.page.locator(".library-trigger").click();
+      await h.page.locator(".library-panel").waitFor();
+      const room = (await h.page.locator(".canvas-welcome").boundingBox())!;
+      const [scenes, library] = await Promise.all([h.page.locator(".scene-panel").boundingBox(), h.page.locator(".library-panel").boundingBox()]);
+      assert.ok(room.x >= scenes!.x + scenes!.width && room.x + room.width <= library!.x, "the overlay keeps to the room between the panels");
+      const pencil = h.page.locator(".welcome-freehand");
+      const bottom = async () => {
+        const box = (await pencil.boundingBox())!;
+        return box.y + box.height;
+      };
+      assert.ok((await bottom()) > room.y + room.height, "the pencil lies below the room at first");
+      const starter = (await h.page.locator(".welcome-starters > button").first().boundingBox())!;
+      await h.page.mouse.move(starter.x + starter.width / 2, starter.y + starter.height / 2);
+      await h.page.mouse.wheel(0, 400);
+      await until(async () => (await bottom()) <= room.y + room.height, "the pencil scrolled into the room");
+      await pencil.click();
+      assert.equal(await h.page.evaluate(() => window.__qs.engine!.tool), "pencil");
+    } finally {
+      await h.page.setViewportSize({ width: 1200, height: 800 });
+    }
   });
 });
 
