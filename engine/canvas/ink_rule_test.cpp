@@ -309,7 +309,10 @@ TEST(InkOnPaper, TheThemeSwitchedTwiceDrawsAndStoresExactlyWhatItDidAtTheStart) 
   const std::string stored = f.engine->serialize();
   const double drawn = drawnScene(f).digest();
   const int undoSteps = f.engine->hpos;
+  const uint64_t version = f.engine->canvas.sceneVersion();
   f.engine->setBackground("white");
+  // The drawing area makes its tiles again: their ink changed.
+  EXPECT_GT(f.engine->canvas.sceneVersion(), version);
   EXPECT_NE(drawnScene(f).digest(), drawn);
   f.engine->setBackground("quilora");
   EXPECT_EQ(f.engine->serialize(), stored);

@@ -63,7 +63,9 @@ bool DrawingEngine::isNearWhite(const std::string& colour) {
 
 bool DrawingEngine::setBackground(const std::string& paper) {
   background = paper;
-  canvas.requestRender(false);
+  // The ink is drawn for the paper: every part of the scene may look
+  // different on the new one.
+  canvas.requestRender();
   bool switched = false;
   if (isLightPaper(paper)) {
     if (isNearWhite(style.stroke)) {
