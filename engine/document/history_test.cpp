@@ -89,9 +89,14 @@ TEST(History, TheByteLimitCountsUtf16UnitsAndKeepsTwo) {
   auto r = f.addRect(0, 0, 10, 10);
   const size_t overhead = f.engine->serialize().size() - 0;
   auto setName = [&](char c) {
-    std::string name;
     const size_t units = 9000000 - overhead - 20;
-    for (size_t i = 0; i < units; ++i) name += (i % 2 ? "\xC3\xA9" : std::string(1, c));
+    // Made a pair at a time, without a text per character (this test runs
+    // under the sanitizers too).
+    const std::string pair = std::string(1, c) + "\xC3\xA9";
+    std::string name;
+    name.reserve(units / 2 * pair.size() + 1);
+    for (size_t i = 0; i + 1 < units; i += 2) name += pair;
+    if (units % 2) name += c;
     r->props.set(SceneProp::qsFrameName, Json(name));
   };
   setName('a');
