@@ -10,7 +10,7 @@
 // them.
 import { randomId, showToast } from "../workspace/ui";
 import { desktopOpenSketchFile, desktopSaveSketchFile, isDesktopShell, type HandedSketch } from "./desktop";
-import { LIST_FULL_FOR_FILE, MAX_SCENE_BYTES, MAX_STORED_LIST_BYTES, SKETCH_FILE_TOO_LARGE, measureList, recordSize, sceneSize } from "./limits";
+import { LIST_FULL_FOR_FILE, MAX_SCENE_BYTES, MAX_STORED_LIST_BYTES, SKETCH_FILE_TOO_LARGE, measureList, recordSize, sceneSize, sketchFileTooLargeToSave } from "./limits";
 import { sceneThumbnail, type SceneRecord } from "./scene_storage";
 import { commitSceneList, currentSceneRecord, flushActiveScene, loadSceneRecord, type StoreHost } from "./session";
 import { sharedSketchRecord } from "./share_text";
@@ -22,6 +22,7 @@ import {
   SKETCH_FILE_TYPE,
   SKETCH_SAVED,
   SKETCH_SAVE_CANCELLED,
+  passesSketchFileCap,
   readSketchText,
   refusedFileText,
   sketchFileText,
@@ -57,11 +58,17 @@ function recordToSave(host: StoreHost): SceneRecord | null {
 }
 
 // Saves the scene as it is now as "Quilora Sketch.quilorasketch". Changes
-// nothing in the workspace: neither the list nor the save state.
-export async function saveSketchFile(host: StoreHost, download: DownloadText = downloadText): Promise<void> {
+// nothing in the workspace: neither the list nor the save state. A file
+// of more than `maxBytes` bytes, which no opening would take, is not
+// written: its toast names the limit.
+export async function saveSketchFile(host: StoreHost, download: DownloadText = downloadText, maxBytes = MAX_SKETCH_FILE_BYTES): Promise<void> {
   const record = recordToSave(host);
   if (!record) return;
   const text = sketchFileText(record);
+  if (passesSketchFileCap(text, maxBytes)) {
+    showToast(host.state, sketchFileTooLargeToSave(maxBytes));
+    return;
+  }
   if (host.isDesktop()) {
     showToast(host.state, (await desktopSaveSketchFile(text, SKETCH_FILE_NAME)) ? SKETCH_SAVED : SKETCH_SAVE_CANCELLED);
     return;

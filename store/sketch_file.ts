@@ -55,6 +55,30 @@ const REFUSALS: Record<FileProblem, string> = {
   "not-text": "is not a Quilora Sketch file",
 };
 
+// The number of bytes of `text` as UTF-8, without encoding it. A lone
+// surrogate counts as the three bytes of the replacement character it is
+// written as.
+export function utf8Length(text: string): number {
+  let bytes = text.length;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c < 0x80) continue;
+    if (c < 0x800) bytes += 1;
+    else if (c >= 0xd800 && c <= 0xdbff && i + 1 < text.length && (text.charCodeAt(i + 1) & 0xfc00) === 0xdc00) {
+      bytes += 2; // the pair's four bytes, counted as two characters
+      i++;
+    } else bytes += 2;
+  }
+  return bytes;
+}
+
+// Whether `text`, written as a sketch file, holds more than `maxBytes`
+// bytes: the size every opening refuses. Texts short enough to be within
+// it whatever their characters are not counted.
+export function passesSketchFileCap(text: string, maxBytes: number = MAX_SKETCH_FILE_BYTES): boolean {
+  return text.length * 3 > maxBytes && (text.length > maxBytes || utf8Length(text) > maxBytes);
+}
+
 // The toast of a refused file, naming it.
 export function refusedFileText(refused: RefusedFile): string {
   return `${refused.name} ${REFUSALS[refused.problem] ?? REFUSALS.unreadable}`;
