@@ -399,6 +399,15 @@ JSCValue* to_js(JSCContext* js, const ReplyValue& value) {
     jsc_value_object_set_property(object, "base64", encoded);
     return object;
   }
+  if (const auto* handed = std::get_if<HandedText>(&value)) {
+    JSCValue* object = jsc_value_new_object(js, nullptr, nullptr);
+    for (const auto& [key, text] : {std::pair{"name", &handed->name}, std::pair{"text", &handed->text}}) {
+      g_autoptr(GBytes) bytes = g_bytes_new(text->data(), text->size());
+      g_autoptr(JSCValue) item = jsc_value_new_string_from_bytes(js, bytes);
+      jsc_value_object_set_property(object, key, item);
+    }
+    return object;
+  }
   if (const auto* number = std::get_if<double>(&value)) return jsc_value_new_number(js, *number);
   if (const auto* json = std::get_if<JsonText>(&value)) return jsc_value_new_from_json(js, json->json.c_str());
   return jsc_value_new_null(js);
@@ -422,6 +431,7 @@ void Shell::handle_message(JSCValue* message, WebKitScriptMessageReply* reply) {
   if (args != nullptr && jsc_value_is_object(args)) {
     CommandArgs& a = request.args;
     a.path = string_property(args, "path");
+    a.max_bytes = number_property(args, "maxBytes");
     a.contents = string_property(args, "contents");
     a.part = number_property(args, "part");
     a.width = number_property(args, "width");

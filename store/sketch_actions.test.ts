@@ -337,12 +337,43 @@ describe("opening a sketch file", () => {
       assert.equal(r.storage.writes, writes, "nothing stored");
       assert.deepEqual(r.stored(), before);
     }
-    // A handed text opens as a picked one does.
+    // A handed text opens as a picked one does, under the file's name when
+    // it names none.
     const r = sessionRig(before);
     await startRig(r);
-    await openHandedSketch(r.host, "\uFEFF" + JSON.stringify({ name: "Handed", scene: null }));
+    await openHandedSketch(r.host, { name: "handed.quilorasketch", text: "\uFEFF" + JSON.stringify({ name: "Handed", scene: null }) });
+    await openHandedSketch(r.host, { name: "Nameless.quilorasketch", text: JSON.stringify({ scene: null }) });
     await settle();
-    assert.deepEqual(r.stored().map((s) => s.name), ["Handed", "A"]);
+    assert.deepEqual(r.stored().map((s) => s.name), ["Nameless", "Handed", "A"]);
+  });
+
+  test("a handed text that is no sketch file is refused by the file's name and changes nothing", async () => {
+    const before = [storedScene("a", "A", 5), storedScene("b", "B", 4)];
+    const cases = [
+      { name: "notes.quilorasketch", text: "just notes" },
+      { name: "empty.quilorasketch", text: "" },
+      { name: "list.quilorasketch", text: "[1, 2]" },
+      { name: "bare.quilorasketch", text: JSON.stringify({ version: "7.4.0", objects: [] }) },
+      { name: "odd.quilorasketch", text: JSON.stringify({ scene: { objects: [{ type: "Rocket" }] } }) },
+      // The engine refuses the drawing.
+      { name: "broken.quilorasketch", text: JSON.stringify({ scene: { objects: [], broken: true } }) },
+    ];
+    for (const handed of cases) {
+      const r = sessionRig(before);
+      await startRig(r);
+      await settle();
+      await openHandedSketch(r.host, handed);
+      await settle();
+      assert.deepEqual(r.toasts, [`${handed.name} is not a Quilora Sketch file`], handed.text);
+      const drawn = (list: SceneRecord[]) => list.map((s) => [s.id, s.name, s.scene]);
+      assert.deepEqual(drawn(r.stored()), drawn(before), handed.text);
+      assert.deepEqual(r.host.refs.sceneRecords.map((s) => s.id), ["a", "b"]);
+    }
+    // A name the host could not read as text is refused as it comes.
+    const r = sessionRig(before);
+    await startRig(r);
+    await openHandedSketch(r.host, { name: "caf\uFFFD.quilorasketch", problem: "bad-name" });
+    assert.deepEqual(r.toasts, ["caf\uFFFD.quilorasketch cannot be opened: its name is not UTF-8 text"]);
   });
 
   test("the picker is cleared at once, so the same file opens again", async () => {

@@ -40,8 +40,10 @@ export const MAX_SKETCH_FILE_BYTES = 256 * 1024 * 1024;
 
 // Why a sketch file handed to the workspace could not be read as one: no
 // regular file (a folder, a device, a pipe), over the size limit, not
-// readable at all (missing, not allowed), or bytes that are not UTF-8 text.
-export type FileProblem = "not-a-file" | "too-large" | "unreadable" | "not-text";
+// readable at all (missing, not allowed), bytes that are not UTF-8 text, a
+// name that is not UTF-8 (the desktop program shows it with replacement
+// characters), or a text that is no sketch file.
+export type FileProblem = "not-a-file" | "too-large" | "unreadable" | "not-text" | "bad-name" | "not-sketch";
 
 export interface RefusedFile {
   name: string;
@@ -53,6 +55,8 @@ const REFUSALS: Record<FileProblem, string> = {
   "too-large": `is larger than ${MAX_SKETCH_FILE_BYTES / (1024 * 1024)} MB, the most a sketch file may hold`,
   unreadable: "could not be read",
   "not-text": "is not a Quilora Sketch file",
+  "bad-name": "cannot be opened: its name is not UTF-8 text",
+  "not-sketch": "is not a Quilora Sketch file",
 };
 
 // The number of bytes of `text` as UTF-8, without encoding it. A lone
