@@ -20,6 +20,7 @@
 
 #include "app_context.h"
 #include "bridge_script.h"
+#include "graphics.h"
 #include "host_core.h"
 #include "instance_guard.h"
 #include "launch_file.h"
@@ -159,6 +160,11 @@ void Shell::create_window(GtkApplication* app) {
   webkit_user_script_unref(bridge);
 
   WebKitSettings* settings = webkit_settings_new();
+  // Without a graphics device the page's layers would be composited in GL
+  // drawn by the processor, which is slower than WebKit's own drawing
+  // without it: it holds a start's first frame back (by seconds on a busy
+  // machine) and takes more memory.
+  if (!has_render_node("/dev/dri")) webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
 
