@@ -9,8 +9,9 @@
 namespace qs::host {
 
 HandedFile read_handed_file(const std::string& path, std::string_view name) {
+  if (!g_utf8_validate_len(name.data(), name.size(), nullptr)) return RefusedFile{display_name(name), ReadProblem::kBadName};
   auto read = read_sketch_file(path);
-  if (read.content) return std::move(*read.content);
+  if (read.content) return HandedText{std::string(name), std::move(*read.content)};
   return RefusedFile{std::string(name), read.problem};
 }
 
@@ -26,12 +27,16 @@ std::string refusal_json(const RefusedFile& refused) {
   return "{\"name\":" + json_string(refused.name) + ",\"problem\":" + json_string(problem_word(refused.problem)) + "}";
 }
 
+std::string handed_text_json(const HandedText& handed) {
+  return "{\"name\":" + json_string(handed.name) + ",\"text\":" + json_string(handed.text) + "}";
+}
+
 namespace {
 
 // The event's payload of a handed file: its text as a JSON string, or the
 // refusal.
 std::optional<std::string> payload_of(const HandedFile& handed) {
-  if (const auto* text = std::get_if<std::string>(&handed)) return json_string(*text);
+  if (const auto* text = std::get_if<HandedText>(&handed)) return handed_text_json(*text);
   if (const auto* refused = std::get_if<RefusedFile>(&handed)) return refusal_json(*refused);
   return std::nullopt;
 }
@@ -81,7 +86,7 @@ void HostCore::handle(const CommandRequest& request, ReplyFn done) {
   // The program's own commands; the page's arguments play no part.
   if (request.name == "take_launch_file") {
     HandedFile handed = take_launch_file(pending_);
-    if (auto* text = std::get_if<std::string>(&handed)) return done({std::move(*text), std::nullopt});
+    if (auto* text = std::get_if<HandedText>(&handed)) return done({std::move(*text), std::nullopt});
     if (const auto* refused = std::get_if<RefusedFile>(&handed)) return done({JsonText{refusal_json(*refused)}, std::nullopt});
     done({});
     return;
@@ -169,7 +174,12 @@ void HostCore::handle_service(const CommandRequest& request, ReplyFn done) {
   }
   // read_file and read_text_file give the bytes; the page decodes text.
   if (!scope_.allows(path, context::FileScope::Access::kRead)) return done({{}, "forbidden path: " + path});
-  auto read = read_file_checked(path);
+  // A file over the size the page reads of it is refused before it is read.
+  std::size_t max_bytes = kMaxFileBytes;
+  if (args.max_bytes && *args.max_bytes >= 0 && *args.max_bytes < static_cast<double>(kMaxFileBytes)) {
+    max_bytes = static_cast<std::size_t>(*args.max_bytes);
+  }
+  auto read = read_file_checked(path, max_bytes);
   if (!read.content) return done({{}, "failed to read " + path + ": " + std::string(problem_word(read.problem))});
   done({std::move(*read.content), std::nullopt});
 }
@@ -184,7 +194,7 @@ void HostCore::second_start(const std::vector<std::string>& args, std::string_vi
   if (!launch) return;
   const std::string path = resolve_against(*launch, working_directory);
   const HandedFile handed = read_handed_file(path, file_name_of(*launch));
-  if (std::holds_alternative<std::string>(handed)) scope_.grant_read(path);
+  if (std::holds_alternative<HandedText>(handed)) scope_.grant_read(path);
   std::string payload = *payload_of(handed);
   if (has_listener(kOpenSketchFileEvent)) {
     services_.emit(kOpenSketchFileEvent, payload);

@@ -36,21 +36,34 @@ struct RefusedFile {
   friend bool operator==(const RefusedFile&, const RefusedFile&) = default;
 };
 
-// What a start handed over: nothing, the file's text, or the refusal.
-using HandedFile = std::variant<std::monostate, std::string, RefusedFile>;
+// A sketch file handed to the program, read as text: its name and text.
+struct HandedText {
+  std::string name;
+  std::string text;
+  friend bool operator==(const HandedText&, const HandedText&) = default;
+};
+
+// What a start handed over: nothing, the file's name and text, or the
+// refusal.
+using HandedFile = std::variant<std::monostate, HandedText, RefusedFile>;
 
 // The launch file's text, or why it could not be read, once: the path is
 // taken out first, so a second call gives nothing whether or not the read
 // succeeded.
 HandedFile take_launch_file(PendingOpen& state);
 
-// The sketch file at `path` as a start hands it over.
+// The sketch file at `path`, named `name`, as a start hands it over. A
+// name that is not UTF-8 text is refused under its display name
+// (display_name) and the file is not read: the page could not name it.
 HandedFile read_handed_file(const std::string& path, std::string_view name);
 
 // The JSON the page gets for a refused file: {"name": …, "problem": …}.
 std::string refusal_json(const RefusedFile& refused);
 
-// The event that carries a forwarded sketch file's text to the page.
+// The JSON of a file read as text: {"name": …, "text": …}.
+std::string handed_text_json(const HandedText& handed);
+
+// The event that carries a forwarded sketch file's name and text to the page.
 inline constexpr std::string_view kOpenSketchFileEvent = "open-sketch-file";
 
 struct DialogFilter {
@@ -61,6 +74,7 @@ struct DialogFilter {
 // The arguments of a page's command, as far as the granted commands use them.
 struct CommandArgs {
   std::optional<std::string> path;          // file commands
+  std::optional<double> max_bytes;          // read_file, read_text_file: a file larger is not read
   std::optional<std::string> contents;      // write_text_file; write_file: one part's bytes in base64
   std::optional<double> part;               // write_file: the part's number, from 0
   bool last = false;                        // write_file: the file's last part
@@ -85,9 +99,9 @@ struct JsonText {
   std::string json;
 };
 
-// A command's answer: null, a text, a list of texts, bytes, a number or a
-// JSON value.
-using ReplyValue = std::variant<std::monostate, std::string, std::vector<std::string>, std::vector<std::uint8_t>, double, JsonText>;
+// A command's answer: null, a text, a list of texts, bytes, a number, a
+// JSON value, or a handed file's name and text (as an object of the two).
+using ReplyValue = std::variant<std::monostate, std::string, std::vector<std::string>, std::vector<std::uint8_t>, double, JsonText, HandedText>;
 
 struct Reply {
   ReplyValue value;

@@ -65,6 +65,12 @@ class HostCoreTest : public ::testing::Test {
     return std::nullopt;
   }
 
+  // The text of a handed file, and its name.
+  static std::optional<HandedText> handed(const Reply& r) {
+    if (const auto* h = std::get_if<HandedText>(&r.value)) return *h;
+    return std::nullopt;
+  }
+
   static CommandArgs path_args(const std::string& path) {
     CommandArgs a;
     a.path = path;
@@ -88,7 +94,7 @@ TEST_F(HostCoreTest, TheLaunchFileIsGivenOnce) {
   HostCore core(write("a.quilorasketch", "\xEF\xBB\xBF{\"scene\":null}"), services_);
   Reply first = call(core, "take_launch_file");
   EXPECT_EQ(first.error, std::nullopt);
-  EXPECT_EQ(text(first), "{\"scene\":null}");
+  EXPECT_EQ(handed(first), (HandedText{"a.quilorasketch", "{\"scene\":null}"}));
   Reply second = call(core, "take_launch_file");
   EXPECT_EQ(second.error, std::nullopt);
   EXPECT_TRUE(std::holds_alternative<std::monostate>(second.value));
@@ -121,6 +127,8 @@ TEST_F(HostCoreTest, EveryLaunchFileThatCannotBeReadSaysWhy) {
       {huge, R"({"name":"huge.quilorasketch","problem":"too-large"})"},
       {(dir_ / "missing.quilorasketch").string(), R"({"name":"missing.quilorasketch","problem":"unreadable"})"},
       {write("latin1.quilorasketch", "caf\xE9"), R"({"name":"latin1.quilorasketch","problem":"not-text"})"},
+      // A name that is not UTF-8, shown with a replacement character.
+      {write("caf\xE9.quilorasketch", "{\"scene\":null}"), "{\"name\":\"caf\xEF\xBF\xBD.quilorasketch\",\"problem\":\"bad-name\"}"},
   };
   for (const auto& c : cases) {
     HostCore core(c.path, services_);
@@ -132,7 +140,7 @@ TEST_F(HostCoreTest, EveryLaunchFileThatCannotBeReadSaysWhy) {
 
 TEST_F(HostCoreTest, AnEmptyLaunchFileGivesTheEmptyText) {
   HostCore core(write("e.quilorasketch", ""), services_);
-  EXPECT_EQ(text(call(core, "take_launch_file")), "");
+  EXPECT_EQ(handed(call(core, "take_launch_file")), (HandedText{"e.quilorasketch", ""}));
 }
 
 TEST_F(HostCoreTest, NoLaunchFileGivesNull) {
@@ -179,7 +187,7 @@ TEST_F(HostCoreTest, OtherNamesAreNotTheProgramsCommand) {
     EXPECT_EQ(call(core, name).error, "command " + std::string(name) + " not found") << name;
   }
   EXPECT_EQ(call(core, "plugin:window|set_title").error, "Command plugin:window|set_title not allowed by ACL");
-  EXPECT_EQ(text(call(core, "take_launch_file")), "{}") << "the file is still there";
+  EXPECT_EQ(handed(call(core, "take_launch_file")), (HandedText{"a.quilorasketch", "{}"})) << "the file is still there";
 }
 
 TEST_F(HostCoreTest, ServiceCommandsOnlyFromTheWindowMainAndItsOrigin) {
@@ -211,6 +219,30 @@ TEST_F(HostCoreTest, FilesArePagesOnlyAfterTheHostHandedThemOver) {
   EXPECT_EQ(call(core, "plugin:fs|write_text_file", write_args).error, "forbidden path: " + chosen);
   std::ifstream in(chosen);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "PNGDATA");
+}
+
+TEST_F(HostCoreTest, AFileOverTheSizeThePageReadsIsRefusedByItsSize) {
+  HostCore core(std::nullopt, services_);
+  const std::string small = write("small.png", "PNGDATA");
+  // Sparse: larger than the page reads of a picture, without its bytes.
+  const std::string sparse = write("sparse.png", "");
+  fs::resize_file(sparse, (std::size_t{32} << 20) + 1);
+  services_.open_answer = std::vector<std::string>{small, sparse};
+  CommandArgs pick;
+  pick.multiple = true;
+  call(core, "plugin:dialog|open", pick);
+  const auto read = [&](const std::string& path, std::optional<double> max) {
+    CommandArgs a = path_args(path);
+    a.max_bytes = max;
+    return call(core, "plugin:fs|read_file", a);
+  };
+  EXPECT_EQ(read(sparse, 32 << 20).error, "failed to read " + sparse + ": too-large");
+  EXPECT_EQ(read(sparse, (32 << 20) + 1).error, std::nullopt);
+  EXPECT_EQ(read(small, 7).error, std::nullopt);
+  EXPECT_EQ(read(small, 6).error, "failed to read " + small + ": too-large");
+  // No limit, or one past the host's own, reads up to the host's own.
+  EXPECT_EQ(read(small, std::nullopt).error, std::nullopt);
+  EXPECT_EQ(read(small, 1e300).error, std::nullopt);
 }
 
 TEST_F(HostCoreTest, SeveralFilesFromOneOpenDialog) {
@@ -330,14 +362,15 @@ TEST_F(HostCoreTest, ForwardedFilesWaitUntilThePageListens) {
   EXPECT_TRUE(services_.emitted.empty());
   Reply listened = call(core, "plugin:event|listen", listen_args("open-sketch-file", 2));
   EXPECT_EQ(listened.error, std::nullopt);
-  const std::vector<std::pair<std::string, std::string>> expected = {{"open-sketch-file", "\"\\\"one\\\"\""}, {"open-sketch-file", "\"two\""}};
+  const std::vector<std::pair<std::string, std::string>> expected = {{"open-sketch-file", R"({"name":"one.quilorasketch","text":"\"one\""})"},
+                                                                     {"open-sketch-file", R"({"name":"two.quilorasketch","text":"two"})"}};
   EXPECT_EQ(services_.emitted, expected);
   EXPECT_EQ(core.waiting_files(), 0u);
 
   // While the page listens they go at once; the file may be read from now on.
   write("elsewhere/three.quilorasketch", "");
   core.second_start({"prog", (dir_ / "elsewhere/three.quilorasketch").string()}, "/");
-  EXPECT_EQ(services_.emitted.back(), (std::pair<std::string, std::string>{"open-sketch-file", "\"\""}));
+  EXPECT_EQ(services_.emitted.back(), (std::pair<std::string, std::string>{"open-sketch-file", R"({"name":"three.quilorasketch","text":""})"}));
   EXPECT_EQ(call(core, "plugin:fs|read_text_file", path_args((dir_ / "elsewhere/three.quilorasketch").string())).error, std::nullopt);
 
   // After the page is reloaded, or stopped listening, files wait again.
@@ -370,10 +403,15 @@ TEST_F(HostCoreTest, ALaterStartsFileThatCannotBeReadIsRefusedByName) {
   call(core, "plugin:event|listen", listen_args("open-sketch-file", 1));
   core.second_start({"prog", "latin1.quilorasketch"}, dir_.string());
   core.second_start({"prog", "sub/dir.quilorasketch"}, dir_.string());
+  // A name that is not UTF-8 text: the file is a sketch file, but the page
+  // could not name it.
+  write("caf\xE9.quilorasketch", "{\"scene\":null}");
+  core.second_start({"prog", "caf\xE9.quilorasketch"}, dir_.string());
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"open-sketch-file", R"({"name":"missing.quilorasketch","problem":"unreadable"})"},
       {"open-sketch-file", R"({"name":"latin1.quilorasketch","problem":"not-text"})"},
       {"open-sketch-file", R"({"name":"dir.quilorasketch","problem":"not-a-file"})"},
+      {"open-sketch-file", "{\"name\":\"caf\xEF\xBF\xBD.quilorasketch\",\"problem\":\"bad-name\"}"},
   };
   EXPECT_EQ(services_.emitted, expected);
   // A refused file is not the page's to read.
@@ -385,7 +423,7 @@ TEST_F(HostCoreTest, TheLaunchFileIsNotTouchedByLaterStarts) {
   HostCore core(write("first.quilorasketch", "first"), services_);
   write("second.quilorasketch", "second");
   core.second_start({"prog", "second.quilorasketch"}, dir_.string());
-  EXPECT_EQ(text(call(core, "take_launch_file")), "first");
+  EXPECT_EQ(handed(call(core, "take_launch_file")), (HandedText{"first.quilorasketch", "first"}));
 }
 
 TEST(JsonString, EscapesWhatJsonNeeds) {

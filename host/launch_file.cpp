@@ -27,11 +27,12 @@ void append_lower(gunichar c, std::string& out) {
 }  // namespace
 
 bool names_sketch_file(std::string_view arg) {
-  if (!g_utf8_validate(arg.data(), static_cast<gssize>(arg.size()), nullptr)) return false;
+  g_autofree char* text = g_utf8_make_valid(arg.data(), static_cast<gssize>(arg.size()));
+  const std::string_view valid(text);
   std::string lower;
-  lower.reserve(arg.size());
-  const char* end = arg.data() + arg.size();
-  for (const char* p = arg.data(); p < end; p = g_utf8_next_char(p)) append_lower(g_utf8_get_char(p), lower);
+  lower.reserve(valid.size());
+  const char* end = valid.data() + valid.size();
+  for (const char* p = valid.data(); p < end; p = g_utf8_next_char(p)) append_lower(g_utf8_get_char(p), lower);
   return lower.size() >= kSketchExtension.size() && lower.compare(lower.size() - kSketchExtension.size(), kSketchExtension.size(), kSketchExtension) == 0;
 }
 
@@ -68,6 +69,7 @@ std::string_view problem_word(ReadProblem problem) {
     case ReadProblem::kTooLarge: return "too-large";
     case ReadProblem::kUnreadable: return "unreadable";
     case ReadProblem::kNotText: return "not-text";
+    case ReadProblem::kBadName: return "bad-name";
     case ReadProblem::kNone: break;
   }
   return "";
@@ -134,6 +136,11 @@ std::string file_name_of(std::string_view path) {
   while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
   const auto slash = path.rfind('/');
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string display_name(std::string_view name) {
+  g_autofree char* shown = g_filename_display_name(std::string(name).c_str());
+  return shown;
 }
 
 }  // namespace qs::host

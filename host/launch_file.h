@@ -18,7 +18,8 @@ inline constexpr std::string_view kSketchExtension = ".quilorasketch";
 inline constexpr std::size_t kMaxFileBytes = std::size_t{256} << 20;
 
 // Whether the full Unicode lower case of `arg` ends with ".quilorasketch".
-// A text that is not valid UTF-8 never does.
+// Bytes that are not valid UTF-8 count as replacement characters, so a
+// name that is not UTF-8 text still names a sketch file by its ending.
 bool names_sketch_file(std::string_view arg);
 
 // The first argument after argument 0 that names a sketch file, exactly as
@@ -41,10 +42,11 @@ enum class ReadProblem {
   kTooLarge,    // over the limit
   kUnreadable,  // missing, not allowed, or the read failed
   kNotText,     // not valid UTF-8 (sketch files only)
+  kBadName,     // a file name that is not valid UTF-8 (sketch files only)
 };
 
 // The word the page knows a problem by: "not-a-file", "too-large",
-// "unreadable", "not-text".
+// "unreadable", "not-text", "bad-name".
 std::string_view problem_word(ReadProblem problem);
 
 template <typename T>
@@ -68,5 +70,9 @@ std::optional<std::string> read_sketch_text(const std::string& path);
 
 // The name of the file a path names: the part after its last "/".
 std::string file_name_of(std::string_view path);
+
+// A file name as it is shown: bytes that are not UTF-8 become replacement
+// characters, as the toolkit's display names have them.
+std::string display_name(std::string_view name);
 
 }  // namespace qs::host

@@ -33,8 +33,11 @@ TEST(LaunchFile, TheFirstArgumentAfterTheProgramThatNamesASketchFile) {
       {{"prog", "x.quilORAS\xE2\x84\xAA" "etch"}, "x.quilORAS\xE2\x84\xAA" "etch"},
       // Capital I with dot lower-cases to "i" and a combining dot: no match.
       {{"prog", "x.QU\xC4\xB0LORASKETCH"}, std::nullopt},
-      // Text that is not UTF-8 is passed over.
-      {{"prog", "bad\xFF.quilorasketch", "good.quilorasketch"}, "good.quilorasketch"},
+      // Bytes that are not UTF-8 count as replacement characters: the
+      // ending still names a sketch file, as written.
+      {{"prog", "bad\xFF.quilorasketch", "good.quilorasketch"}, "bad\xFF.quilorasketch"},
+      {{"prog", "bad.quilorasketc\xFF", "good.quilorasketch"}, "good.quilorasketch"},
+      {{"prog", "bad.quilorasketch\xFF", "good.quilorasketch"}, "good.quilorasketch"},
       {{"prog", "\xC3\x89t\xC3\xA9/\xC3\x89T\xC3\x89.QUILORASKETCH"}, "\xC3\x89t\xC3\xA9/\xC3\x89T\xC3\x89.QUILORASKETCH"},
   };
   for (const auto& [args, expected] : cases) {

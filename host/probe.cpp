@@ -407,9 +407,18 @@ gboolean on_incoming(GSocketService*, GSocketConnection* socket, GObject*, gpoin
   return TRUE;
 }
 
-// Violations of the page's content policy and uncaught errors, for the tests.
+// Violations of the page's content policy, uncaught errors and the text of
+// every toast shown, for the tests.
 constexpr const char* kWatchScript = R"JS(
-window.__qsProbe = { violations: [], errors: [] };
+window.__qsProbe = { violations: [], errors: [], toasts: [] };
+new MutationObserver((records) => {
+  for (const r of records) {
+    for (const node of r.addedNodes) {
+      if (node.nodeType !== Node.ELEMENT_NODE) continue;
+      for (const toast of [...(node.matches(".toast") ? [node] : []), ...node.querySelectorAll(".toast")]) window.__qsProbe.toasts.push(toast.textContent);
+    }
+  }
+}).observe(document, { childList: true, subtree: true });
 document.addEventListener("securitypolicyviolation", (e) => window.__qsProbe.violations.push(e.violatedDirective + " " + e.blockedURI));
 window.addEventListener("error", (e) => window.__qsProbe.errors.push(String(e.message)));
 window.addEventListener("unhandledrejection", (e) => window.__qsProbe.errors.push(String(e.reason)));

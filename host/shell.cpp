@@ -20,6 +20,7 @@
 
 #include "app_context.h"
 #include "bridge_script.h"
+#include "graphics.h"
 #include "host_core.h"
 #include "instance_guard.h"
 #include "launch_file.h"
@@ -159,6 +160,11 @@ void Shell::create_window(GtkApplication* app) {
   webkit_user_script_unref(bridge);
 
   WebKitSettings* settings = webkit_settings_new();
+  // Without a graphics device the page's layers would be composited in GL
+  // drawn by the processor, which is slower than WebKit's own drawing
+  // without it: it holds a start's first frame back (by seconds on a busy
+  // machine) and takes more memory.
+  if (!has_render_node("/dev/dri")) webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
 
@@ -399,6 +405,15 @@ JSCValue* to_js(JSCContext* js, const ReplyValue& value) {
     jsc_value_object_set_property(object, "base64", encoded);
     return object;
   }
+  if (const auto* handed = std::get_if<HandedText>(&value)) {
+    JSCValue* object = jsc_value_new_object(js, nullptr, nullptr);
+    for (const auto& [key, text] : {std::pair{"name", &handed->name}, std::pair{"text", &handed->text}}) {
+      g_autoptr(GBytes) bytes = g_bytes_new(text->data(), text->size());
+      g_autoptr(JSCValue) item = jsc_value_new_string_from_bytes(js, bytes);
+      jsc_value_object_set_property(object, key, item);
+    }
+    return object;
+  }
   if (const auto* number = std::get_if<double>(&value)) return jsc_value_new_number(js, *number);
   if (const auto* json = std::get_if<JsonText>(&value)) return jsc_value_new_from_json(js, json->json.c_str());
   return jsc_value_new_null(js);
@@ -422,6 +437,7 @@ void Shell::handle_message(JSCValue* message, WebKitScriptMessageReply* reply) {
   if (args != nullptr && jsc_value_is_object(args)) {
     CommandArgs& a = request.args;
     a.path = string_property(args, "path");
+    a.max_bytes = number_property(args, "maxBytes");
     a.contents = string_property(args, "contents");
     a.part = number_property(args, "part");
     a.width = number_property(args, "width");

@@ -2,8 +2,8 @@ import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
 import type { DrawingEngine, MediaSourceInit } from "../workspace/engine/drawing_engine";
-import { MAX_PICTURE_FILE_BYTES, PICTURE_TOO_LARGE, dataUrlLength } from "../store";
-import { NOTHING_USABLE, SCENE_CHANGED_MESSAGE, insertMedia, mediaKind, nativeDropPoint, placePdfPages, type MediaHost, type PdfImportRequest } from "./media";
+import { MAX_PICTURE_FILE_BYTES, PICTURE_TOO_LARGE, SHELL_BRIDGE, dataUrlLength } from "../store";
+import { NOTHING_USABLE, PICK_FAILED, SCENE_CHANGED_MESSAGE, insertMedia, mediaKind, nativeDropPoint, pickMedia, placePdfPages, type MediaHost, type PdfImportRequest } from "./media";
 
 // The page's file reader, as far as the intake uses it: a file whose
 // text is "unreadable" fails, one whose text is "abort" is cancelled.
@@ -160,6 +160,45 @@ describe("insertMedia", () => {
       const r = rig(options);
       await insertMedia(r.host, files);
       assert.deepEqual([r.added, r.queued, r.toasts], [[], [], []], what);
+    }
+  });
+});
+
+describe("pickMedia inside the desktop program", () => {
+  test("pictures are read within their size, which the host checks first: a larger one gets the picture's toast", async () => {
+    const cases = [
+      { paths: ["/p/photo.png", "/p/plan.pdf"], sizes: [10, MAX_PICTURE_FILE_BYTES * 4], toast: "Inserted 1 image" },
+      { paths: ["/p/photo.png", "/p/huge.jpg"], sizes: [10, MAX_PICTURE_FILE_BYTES + 1], toast: PICTURE_TOO_LARGE },
+      // Past the host's own limit a picture is still refused as a picture.
+      { paths: ["/p/huge.webp"], sizes: [300 * 1024 * 1024], toast: PICTURE_TOO_LARGE },
+      { paths: ["/p/gone.png"], sizes: [-1], toast: PICK_FAILED },
+    ];
+    const g = globalThis as unknown as { window?: Record<string, unknown> };
+    try {
+      for (const c of cases) {
+        const reads: unknown[] = [];
+        g.window = {
+          [SHELL_BRIDGE]: {
+            invoke: async (command: string, args: Record<string, unknown>) => {
+              if (command === "plugin:dialog|open") return c.paths;
+              reads.push(args);
+              const size = c.sizes[c.paths.indexOf(String(args.path))]!;
+              if (size < 0) throw new Error(`failed to read ${String(args.path)}: unreadable`);
+              if (size > Math.min(256 * 1024 * 1024, typeof args.maxBytes === "number" ? args.maxBytes : Infinity)) throw new Error(`failed to read ${String(args.path)}: too-large`);
+              return { base64: Buffer.from("x").toString("base64") };
+            },
+            listen: async () => async () => {},
+          },
+        };
+        const r = rig();
+        pickMedia(r.host);
+        for (let turn = 0; turn < 1000 && r.toasts.length === 0; turn++) await new Promise((resolve) => setImmediate(resolve));
+        assert.deepEqual(r.toasts, [c.toast], c.paths.join());
+        const limits = (reads as Array<{ path: string; maxBytes?: number }>).map((a) => [a.path, a.maxBytes]);
+        assert.deepEqual(limits, c.paths.map((p) => [p, /\.pdf$/.test(p) ? undefined : MAX_PICTURE_FILE_BYTES]));
+      }
+    } finally {
+      delete g.window;
     }
   });
 });

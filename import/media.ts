@@ -4,7 +4,18 @@
 // queue for the PDF page dialog.
 import type { DrawingEngine } from "../workspace/engine/drawing_engine";
 import { pictureStore } from "../workspace/engine/picture_store";
-import { MAX_PICTURE_FILE_BYTES, PICTURE_TOO_LARGE, dataUrlLength, desktopOnFileDrop, desktopPickMediaFiles, isDesktopShell, type DesktopFile, type DropPoint } from "../store";
+import {
+  DesktopFileTooLarge,
+  MAX_PICTURE_FILE_BYTES,
+  PICTURE_TOO_LARGE,
+  dataUrlLength,
+  desktopOnFileDrop,
+  desktopPickMediaFiles,
+  isDesktopShell,
+  mediaTypeOf,
+  type DesktopFile,
+  type DropPoint,
+} from "../store";
 
 export const mediaAccept = "image/png,image/jpeg,image/gif,image/webp,image/svg+xml,image/avif,application/pdf,.pdf";
 
@@ -83,14 +94,26 @@ function pageFile(file: DesktopFile): File {
   return new File([file.bytes as Uint8Array<ArrayBuffer>], file.name, { type: file.type });
 }
 
+// The most bytes read of a file the desktop program hands over: a
+// picture's limit for pictures (the host refuses a larger one by its size,
+// before reading it), the host's own for the others.
+function desktopReadLimit(name: string): number | undefined {
+  return mediaKind({ name, type: mediaTypeOf(name) }) === "image" ? MAX_PICTURE_FILE_BYTES : undefined;
+}
+
+// The toast of a failed read in the desktop program.
+function desktopReadFailed(e: unknown, otherwise: string): string {
+  return e instanceof DesktopFileTooLarge ? PICTURE_TOO_LARGE : otherwise;
+}
+
 // Opens the picture and PDF picker: the desktop program's open dialog, or
 // in a browser the hidden media input.
 export function pickMedia(host: MediaHost): void {
   if (!host.engine || host.viewOnly) return;
   if (isDesktopShell()) {
-    desktopPickMediaFiles().then(
+    desktopPickMediaFiles(desktopReadLimit).then(
       (files) => insertMedia(host, files.map(pageFile)),
-      () => host.showToast?.(PICK_FAILED),
+      (e) => host.showToast?.(desktopReadFailed(e, PICK_FAILED)),
     );
     return;
   }
@@ -202,7 +225,8 @@ export function listenForNativeDrops(host: () => MediaHost): () => void {
       const point = nativeDropPoint(h.engine, at);
       if (point) void insertMedia(h, files.map(pageFile), point);
     },
-    () => host().showToast?.(DROP_READ_FAILED),
+    (e) => host().showToast?.(desktopReadFailed(e, DROP_READ_FAILED)),
+    desktopReadLimit,
   ).then(
     (end) => {
       if (ended) end();

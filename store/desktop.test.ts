@@ -6,6 +6,7 @@ import { afterEach, describe, test } from "node:test";
 
 import {
   DRAG_EVENTS,
+  DesktopFileTooLarge,
   desktopOnFileDrop,
   desktopOnOpenSketchFile,
   desktopOpenSketchFile,
@@ -78,12 +79,16 @@ describe("desktop bridge in a browser", () => {
 });
 
 describe("desktop bridge inside the program", () => {
-  test("the launch file: the host's text or refusal, null for anything else or a failed call", async () => {
+  test("the launch file: the host's name and text or refusal, null for anything else or a failed call", async () => {
     const refused = { name: "plan.quilorasketch", problem: "too-large" };
+    const handed = { name: "plan.quilorasketch", text: "{\"scene\":null}" };
     const cases: Array<[Answer, unknown]> = [
-      ["{\"scene\":null}", "{\"scene\":null}"],
-      ["", ""],
+      [handed, handed],
+      [{ name: "e.quilorasketch", text: "" }, { name: "e.quilorasketch", text: "" }],
+      ["{\"scene\":null}", null],
+      [{ text: "{}" }, null],
       [refused, refused],
+      [{ name: "b\uFFFD.quilorasketch", problem: "bad-name" }, { name: "b\uFFFD.quilorasketch", problem: "bad-name" }],
       [{ name: "x", problem: "odd" }, null],
       [{ problem: "unreadable" }, null],
       [null, null],
@@ -102,14 +107,15 @@ describe("desktop bridge inside the program", () => {
     const host = inShell(new FakeHost());
     const got: unknown[] = [];
     const stop = await desktopOnOpenSketchFile((t) => got.push(t));
-    host.send("open-sketch-file", "first");
-    host.send("open-sketch-file", "");
+    host.send("open-sketch-file", { name: "a.quilorasketch", text: "first" });
+    host.send("open-sketch-file", { name: "b.quilorasketch", text: "" });
     host.send("open-sketch-file", { name: "dir.quilorasketch", problem: "not-a-file" });
+    host.send("open-sketch-file", "text without a name");
     host.send("open-sketch-file", 7);
     host.send("something-else", "no");
     stop();
-    host.send("open-sketch-file", "after");
-    assert.deepEqual(got, ["first", "", { name: "dir.quilorasketch", problem: "not-a-file" }]);
+    host.send("open-sketch-file", { name: "c.quilorasketch", text: "after" });
+    assert.deepEqual(got, [{ name: "a.quilorasketch", text: "first" }, { name: "b.quilorasketch", text: "" }, { name: "dir.quilorasketch", problem: "not-a-file" }]);
   });
 
   test("a failed subscription gives a function that does nothing", async () => {
@@ -135,7 +141,7 @@ describe("desktop bridge inside the program", () => {
   test("opening: the chosen file as UTF-8 text, byte-order mark dropped; bytes that are not UTF-8 and failed reads refused by name", async () => {
     const withBom = new Uint8Array([0xef, 0xbb, 0xbf, ...bytes("{\"a\":\"\u00e9\"}")]);
     const host = inShell(new FakeHost({ "plugin:dialog|open": "/d/s.quilorasketch", "plugin:fs|read_text_file": fromHost(withBom) }));
-    assert.equal(await desktopOpenSketchFile(), "{\"a\":\"\u00e9\"}");
+    assert.deepEqual(await desktopOpenSketchFile(), { name: "s.quilorasketch", text: "{\"a\":\"\u00e9\"}" });
     assert.deepEqual(host.calls[0], { command: "plugin:dialog|open", args: { multiple: false, directory: false, filters: [{ name: "Quilora Sketch", extensions: ["quilorasketch"] }] } });
     assert.deepEqual(host.calls[1], { command: "plugin:fs|read_text_file", args: { path: "/d/s.quilorasketch" } });
     inShell(new FakeHost({ "plugin:dialog|open": null }));
@@ -205,6 +211,29 @@ describe("desktop bridge inside the program", () => {
 
     inShell(new FakeHost({ "plugin:fs|read_file": (args: Record<string, unknown>) => (args.path === "/b.png" ? new Error("failed to read /b.png") : fromHost(bytes("ok"))) }));
     await assert.rejects(desktopReadFiles(["/a.png", "/b.png", "/c.png"]), /failed to read/);
+  });
+
+  test("media: a file's limit goes to the host, which refuses a larger file by its size; the read fails as too large", async () => {
+    const sizes: Record<string, number> = { "/p/small.png": 5, "/p/big.png": 40, "/p/doc.pdf": 40 };
+    // The host's answer to a limit: refused by the file's size.
+    const host = inShell(
+      new FakeHost({
+        "plugin:fs|read_file": (args: Record<string, unknown>) => {
+          const path = String(args.path);
+          return typeof args.maxBytes === "number" && sizes[path]! > args.maxBytes ? new Error(`failed to read ${path}: too-large`) : fromHost(bytes(path));
+        },
+      }),
+    );
+    const limit = (name: string) => (name.endsWith(".png") ? 10 : undefined);
+    assert.deepEqual((await desktopReadFiles(["/p/small.png", "/p/doc.pdf"], limit)).map((f) => f.name), ["small.png", "doc.pdf"]);
+    assert.deepEqual(host.calls.map((c) => c.args), [{ path: "/p/small.png", maxBytes: 10 }, { path: "/p/doc.pdf" }]);
+    const refused = await desktopReadFiles(["/p/small.png", "/p/big.png"], limit).catch((e: unknown) => e);
+    assert.ok(refused instanceof DesktopFileTooLarge);
+    assert.equal(refused.fileName, "big.png");
+    // The host's own limit is another failure.
+    inShell(new FakeHost({ "plugin:fs|read_file": new Error("failed to read /p/doc.pdf: too-large") }));
+    const other = await desktopReadFiles(["/p/doc.pdf"], limit).catch((e: unknown) => e);
+    assert.ok(other instanceof Error && !(other instanceof DesktopFileTooLarge));
   });
 
   test("media types by extension", () => {

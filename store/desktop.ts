@@ -1,5 +1,6 @@
 // The desktop bridge: what the workspace asks of the desktop program's
 // host. Inside a browser every function here is inert.
+import { isRecordObject } from "./scene_storage";
 import { SKETCH_FILE_FILTER, SKETCH_FILE_NAME, isRefusedFile, sketchTextOf, type FileProblem, type RefusedFile } from "./sketch_file";
 
 export { SKETCH_FILE_NAME };
@@ -53,17 +54,27 @@ export function isDesktopShell(): boolean {
   return bridge() !== null;
 }
 
-// A sketch file the program was handed: its text, or its name and why it
-// could not be read as one.
-export type HandedSketch = string | RefusedFile;
-
-function handedSketch(value: unknown): HandedSketch | null {
-  return typeof value === "string" || isRefusedFile(value) ? value : null;
+// A sketch file the program was handed, read as text: its name and text.
+export interface HandedText {
+  name: string;
+  text: string;
 }
 
-// The file the desktop program was started with, once: its text, or its
-// name and why it could not be read; null afterwards, without one, outside
-// the program and on any failure of the call.
+// A sketch file the program was handed: its name with its text, or with
+// why it could not be read as one.
+export type HandedSketch = HandedText | RefusedFile;
+
+export function isHandedText(value: unknown): value is HandedText {
+  return isRecordObject(value) && typeof value.name === "string" && typeof value.text === "string";
+}
+
+function handedSketch(value: unknown): HandedSketch | null {
+  return isHandedText(value) || isRefusedFile(value) ? value : null;
+}
+
+// The file the desktop program was started with, once: its name and text,
+// or its name and why it could not be read; null afterwards, without one,
+// outside the program and on any failure of the call.
 export async function desktopTakeLaunchFile(): Promise<HandedSketch | null> {
   const shell = bridge();
   if (!shell) return null;
@@ -75,7 +86,7 @@ export async function desktopTakeLaunchFile(): Promise<HandedSketch | null> {
 }
 
 // Calls `handler` with every sketch file a later start of the program hands
-// over (its text, or its name and why it could not be read); gives the
+// over (its name and text, or its name and why it could not be read); gives the
 // function that ends the subscription (one that does nothing outside the
 // program or when listening failed).
 export async function desktopOnOpenSketchFile(handler: (handed: HandedSketch) => void): Promise<() => void> {
@@ -107,9 +118,10 @@ export async function desktopSaveSketchFile(text: string, name: string = SKETCH_
   }
 }
 
-// The sketch file the user chooses in the native open dialog: its text,
-// read as every sketch file is (sketchTextOf), or its name and why it could
-// not be read as one; null when cancelled, failed or outside the program.
+// The sketch file the user chooses in the native open dialog: its name and
+// text, read as every sketch file is (sketchTextOf), or its name and why it
+// could not be read as one; null when cancelled, failed or outside the
+// program.
 export async function desktopOpenSketchFile(): Promise<HandedSketch | null> {
   const shell = bridge();
   if (!shell) return null;
@@ -127,7 +139,8 @@ export async function desktopOpenSketchFile(): Promise<HandedSketch | null> {
   } catch (e) {
     return { name, problem: readProblemOf(e, path) };
   }
-  return sketchTextOf(bytes) ?? { name, problem: "not-text" };
+  const text = sketchTextOf(bytes);
+  return text === null ? { name, problem: "not-text" } : { name, text };
 }
 
 // The host says "failed to read <path>: <problem>".
@@ -209,14 +222,26 @@ export async function desktopSaveFile(data: Blob | Uint8Array, name: string, fil
   return true;
 }
 
+// The most bytes the page reads of a file, by its name; undefined for the
+// host's own limit.
+export type ReadLimit = (name: string) => number | undefined;
+
+// A file the host did not read because it is larger than the page's limit
+// for it (the host looks at its size first).
+export class DesktopFileTooLarge extends Error {
+  constructor(readonly fileName: string) {
+    super(`${fileName} is larger than the page reads`);
+  }
+}
+
 // Pictures and PDFs the user chooses in the native open dialog; empty when
 // cancelled. Only called inside the program; failures go to the caller.
-export async function desktopPickMediaFiles(): Promise<DesktopFile[]> {
+export async function desktopPickMediaFiles(limit?: ReadLimit): Promise<DesktopFile[]> {
   const shell = bridge()!;
   const answer = await shell.invoke("plugin:dialog|open", { multiple: true, directory: false, filters: [MEDIA_FILTER] });
   if (answer == null) return [];
   const paths = Array.isArray(answer) ? answer.map(String) : [String(answer)];
-  return desktopReadFiles(paths);
+  return desktopReadFiles(paths, limit);
 }
 
 // The name after the last "/" or "\" of a path.
@@ -235,25 +260,36 @@ export function mediaTypeOf(name: string): string {
 }
 
 // Reads files the host handed to the page, in the order of `paths`; fails
-// as a whole when any read fails. Only called inside the program.
-export async function desktopReadFiles(paths: readonly string[]): Promise<DesktopFile[]> {
+// as a whole when any read fails, with DesktopFileTooLarge for a file past
+// its `limit`, which the host refuses by its size without reading it. Only
+// called inside the program.
+export async function desktopReadFiles(paths: readonly string[], limit: ReadLimit = () => undefined): Promise<DesktopFile[]> {
   const shell = bridge()!;
   return Promise.all(
     paths.map(async (path) => {
-      const bytes = asBytes(await shell.invoke("plugin:fs|read_file", { path }));
       const name = fileNameOf(path);
-      return { bytes, name, type: mediaTypeOf(name) };
+      const maxBytes = limit(name);
+      let answer: unknown;
+      try {
+        answer = await shell.invoke("plugin:fs|read_file", maxBytes === undefined ? { path } : { path, maxBytes });
+      } catch (e) {
+        if (maxBytes !== undefined && readProblemOf(e, path) === "too-large") throw new DesktopFileTooLarge(name);
+        throw e;
+      }
+      return { bytes: asBytes(answer), name, type: mediaTypeOf(name) };
     }),
   );
 }
 
 // Native file drops onto the page's view: `onFiles` gets the dropped files
-// and the drop point in the page's pixels, `onError` a failed read. Gives
+// (read within `limit`) and the drop point in the page's pixels, `onError`
+// a failed read. Gives
 // the function that ends the subscriptions; outside the program one that
 // does nothing. A failure to subscribe goes to the caller.
 export async function desktopOnFileDrop(
   onFiles: (files: DesktopFile[], at: DropPoint) => void,
   onError: (error: unknown) => void,
+  limit?: ReadLimit,
 ): Promise<() => void> {
   const shell = bridge();
   if (!shell) return () => {};
@@ -269,7 +305,7 @@ export async function desktopOnFileDrop(
         const paths = Array.isArray(payload?.paths) ? payload.paths.map(String) : [];
         const ratio = window.devicePixelRatio || 1;
         const at = { x: Number(payload?.position?.x ?? 0) / ratio, y: Number(payload?.position?.y ?? 0) / ratio };
-        desktopReadFiles(paths).then((files) => onFiles(files, at), onError);
+        desktopReadFiles(paths, limit).then((files) => onFiles(files, at), onError);
       }),
     );
   } catch (e) {

@@ -7,9 +7,11 @@
 // - a scene: at most 255 MB, counted as its sketch file's text without the
 //   thumbnail (which every write makes again). The megabyte between the two
 //   is the room its file needs for the thumbnail and the escapes of its
-//   texts, so that every scene can be saved as a file and opened again. A
-//   file holding a larger scene is not opened, and no picture, PDF page or
-//   later change takes a scene past its size.
+//   texts. A file holding a larger scene is not opened, and no picture, PDF
+//   page or later change takes a scene past its size. Texts of other than
+//   ASCII take more bytes in a file than characters in the scene: a scene
+//   whose file would pass the file's size is not saved as one, so that no
+//   file is written that cannot be opened again.
 // - the stored scene list: at most 512 MB in all. Every write copies the
 //   whole list (the page, the writer and the database each hold it), so
 //   this keeps a write within a couple of gigabytes of memory.
@@ -41,6 +43,12 @@ export const SKETCH_FILE_TOO_LARGE = `This sketch file holds a scene of more tha
 export const LIST_FULL_FOR_FILE = `Opening this file would take the stored scenes past ${sizeText(MAX_STORED_LIST_BYTES)}, the most the workspace stores. Delete scenes you no longer need, then open it again.`;
 export const SCENE_TOO_LARGE_TO_STORE = `This scene has grown past ${sizeText(MAX_SCENE_BYTES)}, the most a scene may hold, and is not stored. Remove pictures or copies of them, or save a sketch file to keep your work.`;
 export const LIST_TOO_LARGE_TO_STORE = `The stored scenes would pass ${sizeText(MAX_STORED_LIST_BYTES)}, the most the workspace stores, so this change is not stored. Delete scenes you no longer need, or save a sketch file to keep your work.`;
+// A scene whose sketch file would pass the size every opening refuses (its
+// texts count one to four bytes a character in the file, one in the scene's
+// size) is not saved: no file is written that cannot be opened again.
+export function sketchFileTooLargeToSave(maxBytes: number = MAX_SKETCH_FILE_BYTES): string {
+  return `This scene would make a sketch file of more than ${sizeText(maxBytes)}, the most a sketch file may hold, so it was not saved. Remove pictures or long texts, then save again.`;
+}
 export const PICTURE_TOO_LARGE = `A picture larger than ${sizeText(MAX_PICTURE_FILE_BYTES)} cannot be inserted. Choose a smaller picture.`;
 export const SCENE_FULL_FOR_PICTURES = `These pictures would take the scene past ${sizeText(MAX_SCENE_BYTES)}, the most a scene may hold. Nothing was inserted.`;
 export const LIST_FULL_FOR_PICTURES = `These pictures would take the stored scenes past ${sizeText(MAX_STORED_LIST_BYTES)}, the most the workspace stores. Nothing was inserted.`;

@@ -8,7 +8,7 @@ import { flushActiveScene, openSharedSketch } from "./session";
 import { IMPORTED_SKETCH, IMPORT_FAILED, MAX_SKETCH_FILE_BYTES, SKETCH_FILE_NAME, SKETCH_SAVED, SKETCH_SAVE_CANCELLED } from "./sketch_file";
 import { openHandedSketch, openSketchFileObject, openSketchText, saveSketchFile, takeChosenSketchFile } from "./sketch_actions";
 import { SHELL_BRIDGE } from "./desktop";
-import { LIST_FULL_FOR_FILE, MAX_SCENE_BYTES, MAX_STORED_LIST_BYTES, SKETCH_FILE_TOO_LARGE, noteStoredSize } from "./limits";
+import { LIST_FULL_FOR_FILE, MAX_SCENE_BYTES, MAX_STORED_LIST_BYTES, SKETCH_FILE_TOO_LARGE, noteStoredSize, sketchFileTooLargeToSave } from "./limits";
 import { endRigs, sessionRig, settle, startRig, storedScene, testAddress, type SessionRig } from "./test_session";
 
 afterEach(endRigs);
@@ -88,6 +88,43 @@ describe("saving a sketch file", () => {
     } finally {
       delete g.window;
     }
+  });
+
+  test("a scene whose file would pass the size an opening takes, counted in UTF-8 bytes, is not written; its toast names the limit", async () => {
+    // Text of two, three and four bytes a character: the scene counts far
+    // fewer characters than its file has bytes.
+    const r = sessionRig([storedScene("a", "Plan", 5, { note: "é✏️🙂".repeat(2000) })]);
+    await startRig(r);
+    await settle();
+    const { text } = await saveThroughDownload(r);
+    const bytes = Buffer.byteLength(text, "utf8");
+    const cap = bytes - 1;
+    assert.ok(text.length < cap, "fewer characters than the limit");
+    r.toasts.length = 0;
+    const writes = r.storage.writes;
+    await saveSketchFile(r.host, () => assert.fail("no file over the limit"), cap);
+    assert.deepEqual(r.toasts, [sketchFileTooLargeToSave(cap)]);
+    assert.match(sketchFileTooLargeToSave(), /more than 256 MB, the most a sketch file may hold/);
+    // With room for it, it is written.
+    const downloads: string[] = [];
+    await saveSketchFile(r.host, (t) => void downloads.push(t), bytes + 100);
+    assert.equal(downloads.length, 1);
+
+    // Inside the desktop program no dialog is shown for it.
+    const calls: string[] = [];
+    const g = globalThis as unknown as { window?: Record<string, unknown> };
+    g.window = { [SHELL_BRIDGE]: { invoke: async (command: string) => void calls.push(command), listen: async () => async () => {} } };
+    try {
+      const d = sessionRig([storedScene("a", "Plan", 5, { note: "é✏️🙂".repeat(2000) })], { desktop: true });
+      await startRig(d);
+      await saveSketchFile(d.host, () => assert.fail("no download inside the program"), cap);
+      assert.deepEqual(d.toasts, [sketchFileTooLargeToSave(cap)]);
+      assert.deepEqual(calls, []);
+    } finally {
+      delete g.window;
+    }
+    await settle();
+    assert.equal(r.storage.writes, writes, "nothing stored");
   });
 
   test("from the read-only view: the drawing shown, as a shared sketch, without the keys of the stored scene", async () => {
@@ -300,12 +337,43 @@ describe("opening a sketch file", () => {
       assert.equal(r.storage.writes, writes, "nothing stored");
       assert.deepEqual(r.stored(), before);
     }
-    // A handed text opens as a picked one does.
+    // A handed text opens as a picked one does, under the file's name when
+    // it names none.
     const r = sessionRig(before);
     await startRig(r);
-    await openHandedSketch(r.host, "\uFEFF" + JSON.stringify({ name: "Handed", scene: null }));
+    await openHandedSketch(r.host, { name: "handed.quilorasketch", text: "\uFEFF" + JSON.stringify({ name: "Handed", scene: null }) });
+    await openHandedSketch(r.host, { name: "Nameless.quilorasketch", text: JSON.stringify({ scene: null }) });
     await settle();
-    assert.deepEqual(r.stored().map((s) => s.name), ["Handed", "A"]);
+    assert.deepEqual(r.stored().map((s) => s.name), ["Nameless", "Handed", "A"]);
+  });
+
+  test("a handed text that is no sketch file is refused by the file's name and changes nothing", async () => {
+    const before = [storedScene("a", "A", 5), storedScene("b", "B", 4)];
+    const cases = [
+      { name: "notes.quilorasketch", text: "just notes" },
+      { name: "empty.quilorasketch", text: "" },
+      { name: "list.quilorasketch", text: "[1, 2]" },
+      { name: "bare.quilorasketch", text: JSON.stringify({ version: "7.4.0", objects: [] }) },
+      { name: "odd.quilorasketch", text: JSON.stringify({ scene: { objects: [{ type: "Rocket" }] } }) },
+      // The engine refuses the drawing.
+      { name: "broken.quilorasketch", text: JSON.stringify({ scene: { objects: [], broken: true } }) },
+    ];
+    for (const handed of cases) {
+      const r = sessionRig(before);
+      await startRig(r);
+      await settle();
+      await openHandedSketch(r.host, handed);
+      await settle();
+      assert.deepEqual(r.toasts, [`${handed.name} is not a Quilora Sketch file`], handed.text);
+      const drawn = (list: SceneRecord[]) => list.map((s) => [s.id, s.name, s.scene]);
+      assert.deepEqual(drawn(r.stored()), drawn(before), handed.text);
+      assert.deepEqual(r.host.refs.sceneRecords.map((s) => s.id), ["a", "b"]);
+    }
+    // A name the host could not read as text is refused as it comes.
+    const r = sessionRig(before);
+    await startRig(r);
+    await openHandedSketch(r.host, { name: "caf\uFFFD.quilorasketch", problem: "bad-name" });
+    assert.deepEqual(r.toasts, ["caf\uFFFD.quilorasketch cannot be opened: its name is not UTF-8 text"]);
   });
 
   test("the picker is cleared at once, so the same file opens again", async () => {

@@ -9,8 +9,8 @@
 // a file handed over early joins the stored scenes instead of replacing
 // them.
 import { randomId, showToast } from "../workspace/ui";
-import { desktopOpenSketchFile, desktopSaveSketchFile, isDesktopShell, type HandedSketch } from "./desktop";
-import { LIST_FULL_FOR_FILE, MAX_SCENE_BYTES, MAX_STORED_LIST_BYTES, SKETCH_FILE_TOO_LARGE, measureList, recordSize, sceneSize } from "./limits";
+import { desktopOpenSketchFile, desktopSaveSketchFile, isDesktopShell, isHandedText, type HandedSketch } from "./desktop";
+import { LIST_FULL_FOR_FILE, MAX_SCENE_BYTES, MAX_STORED_LIST_BYTES, SKETCH_FILE_TOO_LARGE, measureList, recordSize, sceneSize, sketchFileTooLargeToSave } from "./limits";
 import { sceneThumbnail, type SceneRecord } from "./scene_storage";
 import { commitSceneList, currentSceneRecord, flushActiveScene, loadSceneRecord, type StoreHost } from "./session";
 import { sharedSketchRecord } from "./share_text";
@@ -22,6 +22,7 @@ import {
   SKETCH_FILE_TYPE,
   SKETCH_SAVED,
   SKETCH_SAVE_CANCELLED,
+  passesSketchFileCap,
   readSketchText,
   refusedFileText,
   sketchFileText,
@@ -57,11 +58,17 @@ function recordToSave(host: StoreHost): SceneRecord | null {
 }
 
 // Saves the scene as it is now as "Quilora Sketch.quilorasketch". Changes
-// nothing in the workspace: neither the list nor the save state.
-export async function saveSketchFile(host: StoreHost, download: DownloadText = downloadText): Promise<void> {
+// nothing in the workspace: neither the list nor the save state. A file
+// of more than `maxBytes` bytes, which no opening would take, is not
+// written: its toast names the limit.
+export async function saveSketchFile(host: StoreHost, download: DownloadText = downloadText, maxBytes = MAX_SKETCH_FILE_BYTES): Promise<void> {
   const record = recordToSave(host);
   if (!record) return;
   const text = sketchFileText(record);
+  if (passesSketchFileCap(text, maxBytes)) {
+    showToast(host.state, sketchFileTooLargeToSave(maxBytes));
+    return;
+  }
   if (host.isDesktop()) {
     showToast(host.state, (await desktopSaveSketchFile(text, SKETCH_FILE_NAME)) ? SKETCH_SAVED : SKETCH_SAVE_CANCELLED);
     return;
@@ -82,11 +89,11 @@ export async function openSketchFile(host: StoreHost, picker: HTMLInputElement |
   if (handed !== null) await openHandedSketch(host, handed);
 }
 
-// A sketch file the desktop program handed over: its text opens; a file
-// it could not read shows the toast that names it and why, and changes
-// nothing.
+// A sketch file the desktop program handed over: its text opens under its
+// name; a file it could not read, or whose text is no sketch file, shows
+// the toast that names it and why, and changes nothing.
 export function openHandedSketch(host: StoreHost, handed: HandedSketch): Promise<void> {
-  if (typeof handed === "string") return openSketchText(host, handed);
+  if (isHandedText(handed)) return openSketchText(host, handed.text, handed.name, true);
   showToast(host.state, refusedFileText(handed));
   return Promise.resolve();
 }
@@ -129,24 +136,26 @@ const openings = new WeakMap<object, Promise<void>>();
 
 // Opens the text of a sketch file as a new scene in front of the list and
 // makes it the active one. A text that is no sketch file, or whose drawing
-// the engine cannot load, shows the import toast; no record is added then.
-export function openSketchText(host: StoreHost, text: string, fileName?: string): Promise<void> {
+// the engine cannot load, shows the import toast, or with `byName` the
+// toast that names the file; no record is added then.
+export function openSketchText(host: StoreHost, text: string, fileName?: string, byName = false): Promise<void> {
   const read = readSketchText(text, { fileName });
   if (read.ok && sceneSize(read.record) > MAX_SCENE_BYTES) {
     showToast(host.state, SKETCH_FILE_TOO_LARGE);
     return Promise.resolve();
   }
+  const failed = byName && fileName ? refusedFileText({ name: fileName, problem: "not-sketch" }) : IMPORT_FAILED;
   if (!read.ok) {
-    showToast(host.state, read.message);
+    showToast(host.state, byName ? failed : read.message);
     return Promise.resolve();
   }
   const previous = openings.get(host.refs) ?? Promise.resolve();
-  const opening = previous.catch(() => {}).then(() => openRecord(host, read.record));
+  const opening = previous.catch(() => {}).then(() => openRecord(host, read.record, failed));
   openings.set(host.refs, opening);
   return opening;
 }
 
-async function openRecord(host: StoreHost, record: SceneRecord): Promise<void> {
+async function openRecord(host: StoreHost, record: SceneRecord, failed: string): Promise<void> {
   // Nothing is added to the list before the stored list has been read.
   await host.refs.sessionStart.promise;
   const engine = host.engine();
@@ -165,7 +174,7 @@ async function openRecord(host: StoreHost, record: SceneRecord): Promise<void> {
   try {
     await loadSceneRecord(host, record);
   } catch {
-    showToast(host.state, IMPORT_FAILED);
+    showToast(host.state, failed);
     return;
   }
   // A failed write shows its own toast; the scene is open all the same.

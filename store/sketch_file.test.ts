@@ -5,7 +5,7 @@ import { describe, test } from "node:test";
 
 import { MAX_JSON_DEPTH } from "./exchange_json";
 import type { SceneRecord } from "./scene_storage";
-import { IMPORT_FAILED, OPENED_SKETCH, readSketchText, sketchFallbackName, sketchFileText, sketchSceneName } from "./sketch_file";
+import { IMPORT_FAILED, OPENED_SKETCH, passesSketchFileCap, readSketchText, sketchFallbackName, sketchFileText, sketchSceneName, utf8Length } from "./sketch_file";
 import { generatedScene } from "./test_scenes";
 
 const NOW = Date.UTC(2026, 3, 2, 8, 0, 0);
@@ -125,6 +125,21 @@ describe("saving and opening a sketch file", () => {
   test("a leading byte-order mark is dropped, and only one", () => {
     assert.equal(opened(`\uFEFF${sketchFileText(saved())}`).name, "Roadmap");
     assert.deepEqual(read(`\uFEFF\uFEFF${sketchFileText(saved())}`), { ok: false, message: IMPORT_FAILED });
+  });
+});
+
+describe("the size of a sketch file", () => {
+  test("is its text's length in UTF-8 bytes, as it is written", () => {
+    const texts = ["", "plain", "é", "✏", "🙂", "a🙂b", "\uD800", "x\uDC00y", "\uDBFF\uDFFF", "\u07FF\u0800\uFFFF", "ünïcödé ✏️ 🙂".repeat(100)];
+    for (const text of texts) assert.equal(utf8Length(text), Buffer.byteLength(text, "utf8"), JSON.stringify(text));
+  });
+
+  test("passes the cap by its bytes, not its characters", () => {
+    const text = "é".repeat(10); // 20 bytes
+    assert.equal(passesSketchFileCap(text, 19), true);
+    assert.equal(passesSketchFileCap(text, 20), false);
+    assert.equal(passesSketchFileCap("a".repeat(21), 20), true);
+    assert.equal(passesSketchFileCap("a".repeat(20), 20), false);
   });
 });
 

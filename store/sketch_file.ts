@@ -40,8 +40,10 @@ export const MAX_SKETCH_FILE_BYTES = 256 * 1024 * 1024;
 
 // Why a sketch file handed to the workspace could not be read as one: no
 // regular file (a folder, a device, a pipe), over the size limit, not
-// readable at all (missing, not allowed), or bytes that are not UTF-8 text.
-export type FileProblem = "not-a-file" | "too-large" | "unreadable" | "not-text";
+// readable at all (missing, not allowed), bytes that are not UTF-8 text, a
+// name that is not UTF-8 (the desktop program shows it with replacement
+// characters), or a text that is no sketch file.
+export type FileProblem = "not-a-file" | "too-large" | "unreadable" | "not-text" | "bad-name" | "not-sketch";
 
 export interface RefusedFile {
   name: string;
@@ -53,7 +55,33 @@ const REFUSALS: Record<FileProblem, string> = {
   "too-large": `is larger than ${MAX_SKETCH_FILE_BYTES / (1024 * 1024)} MB, the most a sketch file may hold`,
   unreadable: "could not be read",
   "not-text": "is not a Quilora Sketch file",
+  "bad-name": "cannot be opened: its name is not UTF-8 text",
+  "not-sketch": "is not a Quilora Sketch file",
 };
+
+// The number of bytes of `text` as UTF-8, without encoding it. A lone
+// surrogate counts as the three bytes of the replacement character it is
+// written as.
+export function utf8Length(text: string): number {
+  let bytes = text.length;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c < 0x80) continue;
+    if (c < 0x800) bytes += 1;
+    else if (c >= 0xd800 && c <= 0xdbff && i + 1 < text.length && (text.charCodeAt(i + 1) & 0xfc00) === 0xdc00) {
+      bytes += 2; // the pair's four bytes, counted as two characters
+      i++;
+    } else bytes += 2;
+  }
+  return bytes;
+}
+
+// Whether `text`, written as a sketch file, holds more than `maxBytes`
+// bytes: the size every opening refuses. Texts short enough to be within
+// it whatever their characters are not counted.
+export function passesSketchFileCap(text: string, maxBytes: number = MAX_SKETCH_FILE_BYTES): boolean {
+  return text.length * 3 > maxBytes && (text.length > maxBytes || utf8Length(text) > maxBytes);
+}
 
 // The toast of a refused file, naming it.
 export function refusedFileText(refused: RefusedFile): string {

@@ -51,6 +51,7 @@ import {
   desktopPrintSheet,
   desktopSaveFile,
   desktopTakeLaunchFile,
+  isHandedText,
   duplicateAndOpenScene,
   duplicateScene,
   flushActiveScene,
@@ -519,7 +520,7 @@ export function AppRoot({ module }: AppRootProps) {
       // program is silently lost. An empty launch file opens nothing.
       if (!cancelled && isDesktopShell()) {
         const launch = await desktopTakeLaunchFile();
-        if (launch !== null && launch !== "" && !cancelled) await openHandedSketch(session, launch);
+        if (launch !== null && !(isHandedText(launch) && launch.text === "") && !cancelled) await openHandedSketch(session, launch);
         if (!cancelled) {
           const stop = await desktopOnOpenSketchFile((handed) => void openHandedSketch(session, handed));
           if (cancelled) stop();

@@ -7,8 +7,8 @@ import { existsSync, mkdirSync, symlinkSync, truncateSync } from "node:fs";
 import path from "node:path";
 import { afterEach, describe, test } from "node:test";
 
-import { Profile, start, startAndWait, until, type Program } from "./shell";
-import { STORED_SCENES, answerFileDialog, opened, refused, showsToast, sketch, untilFileDialog, writeSketch } from "./workspace";
+import { Profile, start, startAndWait, until, type Arg, type Program } from "./shell";
+import { STORED_SCENES, answerFileDialog, opened, refused, shownToasts, sketch, untilFileDialog, writeSketch, writeSketchNamed } from "./workspace";
 
 let running: Program[] = [];
 let profiles: Profile[] = [];
@@ -19,7 +19,7 @@ function profile(): Profile {
   return p;
 }
 
-function launch(p: Profile, args: string[] = [], cwd?: string, env?: NodeJS.ProcessEnv): Program {
+function launch(p: Profile, args: Arg[] = [], cwd?: string, env?: NodeJS.ProcessEnv): Program {
   const program = start(p, args, cwd, env);
   running.push(program);
   return program;
@@ -32,8 +32,6 @@ afterEach(async () => {
   for (const p of profiles) p.remove();
   profiles = [];
 });
-
-const IMPORT_FAILED = "Could not import — not a valid Quilora Sketch file";
 
 // A rectangle dragged with the rectangle tool through the page's own input.
 const DRAW_RECT = `
@@ -118,7 +116,7 @@ describe("the desktop program", () => {
     // Ready once the launch file has been taken and handled.
     await program.ready();
     assert.deepEqual(await opened(program), []);
-    assert.equal(await showsToast(program, IMPORT_FAILED), false, "no toast for an empty launch file");
+    assert.deepEqual(await shownToasts(program), [], "no toast for an empty launch file");
     assert.equal(await program.eval("return await window.__quiloraShell.invoke('take_launch_file')"), null);
   });
 
@@ -142,7 +140,7 @@ describe("the desktop program", () => {
     assert.equal((await startAndWait(p, [writeSketch(p, "bom.quilorasketch", "\uFEFF" + sketch("bom"))])).code, 0);
     await until(async () => (await opened(program)).length === 2, "the file with a byte-order mark");
     assert.equal((await startAndWait(p, [writeSketch(p, "empty.quilorasketch", "")])).code, 0);
-    await until(() => showsToast(program, IMPORT_FAILED), "the toast of the empty file");
+    await until(async () => (await shownToasts(program)).includes("empty.quilorasketch is not a Quilora Sketch file"), "the toast of the empty file");
     assert.deepEqual(await opened(program), ["two", "bom"]);
   });
 
@@ -160,7 +158,7 @@ describe("the desktop program", () => {
 
   // Files no start can open, as the user names them, and the toast each
   // gets in the running window.
-  function badFiles(p: Profile): Array<{ what: string; file: string; toast: string }> {
+  function badFiles(p: Profile): Array<{ what: string; file: Arg; toast: string }> {
     const folder = path.join(p.dir, "bad/folder.quilorasketch");
     mkdirSync(folder, { recursive: true });
     const fifo = path.join(p.dir, "bad/pipe.quilorasketch");
@@ -176,25 +174,33 @@ describe("the desktop program", () => {
       { what: "a file over the size limit", file: huge, toast: "huge.quilorasketch is larger than 256 MB, the most a sketch file may hold" },
       { what: "a missing file", file: path.join(p.dir, "bad/missing.quilorasketch"), toast: "missing.quilorasketch could not be read" },
       { what: "bytes that are not UTF-8", file: writeSketch(p, "bad/latin1.quilorasketch", Buffer.from('{"scene":null,"name":"caf\xe9"}', "latin1")), toast: "latin1.quilorasketch is not a Quilora Sketch file" },
-      { what: "text that is not JSON", file: writeSketch(p, "bad/notes.quilorasketch", "just notes"), toast: IMPORT_FAILED },
+      { what: "text that is not JSON", file: writeSketch(p, "bad/notes.quilorasketch", "just notes"), toast: "notes.quilorasketch is not a Quilora Sketch file" },
+      { what: "JSON that is not a sketch", file: writeSketch(p, "bad/bare.quilorasketch", JSON.stringify({ version: "7.4.0", objects: [] })), toast: "bare.quilorasketch is not a Quilora Sketch file" },
+      {
+        // A sketch file, whose name the page could not give back.
+        what: "a name that is not UTF-8",
+        file: writeSketchNamed(p, "bad", Buffer.from("caf\xe9.quilorasketch", "latin1"), sketch("Latin")),
+        toast: "caf\uFFFD.quilorasketch cannot be opened: its name is not UTF-8 text",
+      },
     ];
   }
 
-  // What the user has: the stored scenes and what the window shows.
+  // What the user has: the stored scenes and what the window shows. The
+  // page writes the scene shown back every 30 seconds, under a new time
+  // and with a new thumbnail; both are left out.
   async function workspaceState(program: Program): Promise<unknown> {
     return program.eval(`
       const list = await (async () => {${STORED_SCENES}})();
-      return { stored: list, shown: window.__qs.engine.toSceneJSON(), active: document.querySelector('input[aria-label="Scene name"]')?.value ?? null,
+      return { stored: list.map(({ modified, thumb, ...kept }) => kept), shown: window.__qs.engine.toSceneJSON(), active: document.querySelector('input[aria-label="Scene name"]')?.value ?? null,
                home: !!document.querySelector(".home-overlay") };`);
   }
 
-  async function toastsNow(program: Program): Promise<string[]> {
-    return program.eval<string[]>(`return [...document.querySelectorAll(".toast")].map((t) => t.textContent)`);
-  }
+  // The kept scene, as the engine writes it back.
+  const KEPT = sketch("Kept", { version: "7.4.0", objects: [], background: "transparent" });
 
   test("a first start with a file it cannot open: one toast naming the file and why, nothing stored", async () => {
     const p = profile();
-    const setup = launch(p, [writeSketch(p, "kept.quilorasketch", sketch("Kept"))]);
+    const setup = launch(p, [writeSketch(p, "kept.quilorasketch", KEPT)]);
     await setup.ready();
     await until(async () => (await opened(setup)).length === 1 && (await setup.eval<string>("return window.__qs.app.saveState()")) === "saved", "the kept scene stored");
     const kept = await workspaceState(setup);
@@ -203,7 +209,7 @@ describe("the desktop program", () => {
       const program = launch(p, [c.file]);
       // Ready once the launch file has been taken and answered.
       await program.ready();
-      assert.deepEqual(await toastsNow(program), [c.toast], c.what);
+      assert.deepEqual(await shownToasts(program), [c.toast], c.what);
       assert.deepEqual(await workspaceState(program), kept, `${c.what}: the workspace as it was`);
       assert.equal((await program.close()).code, 0);
     }
@@ -211,17 +217,17 @@ describe("the desktop program", () => {
 
   test("a later start with a file it cannot open: one toast in the running window, which stays as it was", async () => {
     const p = profile();
-    const program = launch(p, [writeSketch(p, "kept.quilorasketch", sketch("Kept"))]);
+    const program = launch(p, [writeSketch(p, "kept.quilorasketch", KEPT)]);
     await program.ready();
     await until(async () => (await opened(program)).length === 1 && (await program.eval<string>("return window.__qs.app.saveState()")) === "saved", "the kept scene stored");
     const kept = await workspaceState(program);
     for (const c of badFiles(p)) {
-      await until(async () => (await toastsNow(program)).length === 0, "the earlier toasts gone");
+      const before = (await shownToasts(program)).length;
       assert.equal((await startAndWait(p, [c.file])).code, 0, c.what);
       // The later start ended once the running one had taken its file; the
       // answer is on its way to the page.
-      await until(async () => (await toastsNow(program)).length > 0, `${c.what}: the toast`);
-      assert.deepEqual(await toastsNow(program), [c.toast], c.what);
+      await until(async () => (await shownToasts(program)).length > before, `${c.what}: the toast`);
+      assert.deepEqual((await shownToasts(program)).slice(before), [c.toast], c.what);
       assert.deepEqual(await workspaceState(program), kept, `${c.what}: the window and the stored scenes as they were`);
     }
   });
@@ -246,7 +252,7 @@ describe("the desktop program", () => {
     await setup.close();
     const program = launch(p, [writeSketch(p, "rescued.quilorasketch", sketch("Rescued", { version: "7.4.0", objects: [{ type: "Rect", qsKind: "rect", qsId: "rescued1", left: 10, top: 10, width: 50, height: 40 }], background: "transparent" }))]);
     await program.ready();
-    const toasts = await toastsNow(program);
+    const toasts = await shownToasts(program);
     assert.ok(toasts.includes("Could not open stored scenes. Your stored workspace has been kept."), toasts.join(" | "));
     await until(() => program.eval<boolean>(`return window.__qs.engine.count() === 1 && document.querySelector('input[aria-label="Scene name"]')?.value === "Rescued"`), "the launch file shown");
     assert.equal(await program.eval("return !!document.querySelector('.home-overlay')"), false);
@@ -262,13 +268,13 @@ describe("the desktop program", () => {
       { file: writeSketch(p, "picked/latin1.quilorasketch", Buffer.from('{"scene":null,"name":"caf\xe9"}', "latin1")), opened: ["Chosen"], toast: "latin1.quilorasketch is not a Quilora Sketch file" },
     ];
     for (const c of cases) {
-      await until(async () => (await toastsNow(program)).length === 0, "the earlier toasts gone");
+      const before = (await shownToasts(program)).length;
       await program.eval("window.__qs.app.openSketchFile(); return true");
       const dialog = await untilFileDialog(program);
       assert.equal(dialog.action, "open");
       assert.deepEqual(dialog.filters, [{ name: "Quilora Sketch", patterns: ["*.[qQ][uU][iI][lL][oO][rR][aA][sS][kK][eE][tT][cC][hH]"] }]);
       await answerFileDialog(program, { path: c.file });
-      await until(async () => (await toastsNow(program)).includes(c.toast), `the toast ${c.toast}`);
+      await until(async () => (await shownToasts(program)).slice(before).includes(c.toast), `the toast ${c.toast}`);
       assert.deepEqual(await opened(program), c.opened);
     }
   });

@@ -1,14 +1,16 @@
 // Native file drops onto the desktop program's window: a second X client
 // (drag_files.py) drags files with real pointer input through the toolkit's
 // drag and drop; the pictures come in around the point they were dropped at.
+// Pictures over their size, dropped or picked, are refused by it.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { copyFileSync, writeFileSync } from "node:fs";
+import { copyFileSync, truncateSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
+import { MAX_PICTURE_FILE_BYTES, PICTURE_TOO_LARGE } from "../../store/limits";
 import { DIST, Profile, ROOT, start, until, type Program } from "./shell";
-import { screenShot, untilToast } from "./workspace";
+import { answerFileDialog, screenShot, shownToasts, untilFileDialog, untilToast } from "./workspace";
 
 function drag(program: Program, x: number, y: number, files: string[]): Promise<string> {
   return new Promise((resolve, reject) => {
@@ -62,5 +64,30 @@ describe("native file drops", () => {
       return { x: (720 - canvas.left - e) / a, y: (450 - canvas.top - f) / d, ...box };`);
     assert.ok(at.left <= at.x && at.x <= at.right && at.top <= at.y && at.y <= at.bottom, JSON.stringify(at));
     await screenShot(program, "dropped-pictures");
+  });
+
+  test("a picture over its size, dropped or picked, is refused with the picture's message by its size alone", async () => {
+    // Sparse files: over the picture's size, and over the host's own limit
+    // of the files it reads for the page.
+    for (const size of [MAX_PICTURE_FILE_BYTES + 1, 300 * 1024 * 1024]) {
+      for (const how of ["dropped", "picked"]) {
+        const file = path.join(profile.dir, `large-${size}-${how}.png`);
+        writeFileSync(file, "");
+        truncateSync(file, size);
+        const before = (await shownToasts(program)).length;
+        const count = await program.eval<number>("return window.__qs.engine.count()");
+        if (how === "dropped") {
+          const win = await (await program.connect()).request<{ x: number; y: number }>({ op: "window" });
+          assert.equal(await drag(program, win.x + 720, win.y + 450, [file]), "dropped");
+        } else {
+          await program.eval(`document.querySelector('.drawing-dock [aria-label="Image / PDF (I)"]').click(); return true`);
+          await untilFileDialog(program);
+          await answerFileDialog(program, { path: file });
+        }
+        await until(async () => (await shownToasts(program)).length > before, `${how}, ${size} bytes: the toast`);
+        assert.deepEqual((await shownToasts(program)).slice(before), [PICTURE_TOO_LARGE], `${how}, ${size} bytes`);
+        assert.equal(await program.eval<number>("return window.__qs.engine.count()"), count, "nothing inserted");
+      }
+    }
   });
 });

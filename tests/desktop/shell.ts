@@ -132,13 +132,26 @@ export function descendants(pid: number): number[] {
   return found.slice(1);
 }
 
-export function start(profile: Profile, args: string[] = [], cwd = ROOT, env: NodeJS.ProcessEnv = {}): Program {
+// An argument of a start: a text, or bytes that need not be UTF-8 text.
+export type Arg = string | Buffer;
+
+// The command that starts the program with `args`. Bytes go through a
+// small exec that hands them over as they are (a process's arguments from
+// here are always UTF-8 text); it becomes the program, with its process.
+function command(args: Arg[]): [string, string[]] {
+  if (args.every((a) => typeof a === "string")) return [PROGRAM, args as string[]];
+  const exec = "import os, sys; os.execv(sys.argv[1], [sys.argv[1]] + [bytes.fromhex(a) for a in sys.argv[2:]])";
+  return ["/usr/bin/python3", ["-c", exec, PROGRAM, ...args.map((a) => Buffer.from(a).toString("hex"))]];
+}
+
+export function start(profile: Profile, args: Arg[] = [], cwd = ROOT, env: NodeJS.ProcessEnv = {}): Program {
   if (!existsSync(PROGRAM)) throw new Error(`${PROGRAM} is missing: build the desktop program first (scripts/build.sh)`);
-  return new Program(profile, spawn(PROGRAM, args, { cwd, env: { ...profile.env(), ...env }, stdio: ["ignore", "pipe", "pipe"] }));
+  const [file, argv] = command(args);
+  return new Program(profile, spawn(file, argv, { cwd, env: { ...profile.env(), ...env }, stdio: ["ignore", "pipe", "pipe"] }));
 }
 
 // A start that is expected to hand over and end.
-export async function startAndWait(profile: Profile, args: string[] = [], cwd = ROOT, timeoutMs = 20_000, env: NodeJS.ProcessEnv = {}): Promise<Exit> {
+export async function startAndWait(profile: Profile, args: Arg[] = [], cwd = ROOT, timeoutMs = 20_000, env: NodeJS.ProcessEnv = {}): Promise<Exit> {
   const p = start(profile, args, cwd, env);
   const timer = setTimeout(() => p.kill(), timeoutMs);
   const exit = await p.exited;

@@ -18,6 +18,15 @@ export function writeSketch(p: Profile, relative: string, bytes: string | Buffer
   return file;
 }
 
+// The same under a name given as bytes (which need not be UTF-8 text); the
+// path as bytes.
+export function writeSketchNamed(p: Profile, folder: string, name: Buffer, bytes: string | Buffer): Buffer {
+  mkdirSync(path.join(p.dir, folder), { recursive: true });
+  const file = Buffer.concat([Buffer.from(path.join(p.dir, folder) + "/"), name]);
+  writeFileSync(file, bytes);
+  return file;
+}
+
 // The stored scene list of the page's origin, or null when none is stored.
 export const STORED_SCENES = `
   const known = await indexedDB.databases();
@@ -44,6 +53,12 @@ export async function opened(program: Program): Promise<string[]> {
 // The texts of the toasts shown now, oldest first.
 export function toastTexts(program: Program): Promise<string[]> {
   return program.eval<string[]>(`return [...document.querySelectorAll(".toast")].map((t) => t.textContent)`);
+}
+
+// The texts of every toast the page has shown since it was loaded, oldest
+// first, whether or not it is still shown.
+export function shownToasts(program: Program): Promise<string[]> {
+  return program.eval<string[]>(`return window.__qsProbe.toasts`);
 }
 
 export async function showsToast(program: Program, text: string): Promise<boolean> {
