@@ -207,6 +207,15 @@ async function settled(page: Page): Promise<void> {
   }
 }
 
+// Chooses a tool and waits for its strip to stand still.
+async function showStrip(h: Harness, tool: string): Promise<void> {
+  await h.page.evaluate((t) => window.__qs.app!.chooseTool(t as never), tool);
+  // The n-gon tool asks for its number of sides first.
+  if (tool === "ngon") await h.page.getByRole("button", { name: /^Use \d+ sides$/ }).click();
+  await until(() => h.page.evaluate(() => !document.querySelector(".tool-strip.exiting") && !!document.querySelector(".tool-strip.visible")), `the ${tool} strip`);
+  await settled(h.page);
+}
+
 async function shot(h: Harness, name: string): Promise<void> {
   if (!SHOTS) return;
   const folder = path.join(ROOT, "build/screenshots");
@@ -372,11 +381,7 @@ export function layoutTests(widths: readonly Width[]): void {
         for (const theme of THEMES) {
           await setTheme(h.page, theme);
           for (const tool of STRIP_TOOLS) {
-            await h.page.evaluate((t) => window.__qs.app!.chooseTool(t as never), tool);
-            // The n-gon tool asks for its number of sides first.
-            if (tool === "ngon") await h.page.getByRole("button", { name: /^Use \d+ sides$/ }).click();
-            await until(() => h.page.evaluate(() => !document.querySelector(".tool-strip.exiting") && !!document.querySelector(".tool-strip.visible")), `the ${tool} strip`);
-            await settled(h.page);
+            await showStrip(h, tool);
             if (tool === "text" || tool === "bucket" || tool === "polygon" || tool === "callout") await shot(h, `${size.width}-${theme}-strip-${tool}`);
             for (const fault of await layoutFaults(h.page)) found.push(`${theme} ${tool}: ${fault}`);
           }
@@ -393,10 +398,7 @@ export function layoutTests(widths: readonly Width[]): void {
         for (const theme of THEMES) {
           await setTheme(h.page, theme);
           for (const tool of STRIP_TOOLS) {
-            await h.page.evaluate((t) => window.__qs.app!.chooseTool(t as never), tool);
-            if (tool === "ngon") await h.page.getByRole("button", { name: /^Use \d+ sides$/ }).click();
-            await until(() => h.page.evaluate(() => !document.querySelector(".tool-strip.exiting") && !!document.querySelector(".tool-strip.visible")), `the ${tool} strip`);
-            await settled(h.page);
+            await showStrip(h, tool);
             if (tool === "arrow") await shot(h, `${size.width}-${theme}-scene-panel-strip-${tool}`);
             for (const fault of await layoutFaults(h.page)) found.push(`${theme} ${tool}: ${fault}`);
             const dropdowns = h.page.locator(".tool-strip .prop-dropdown > button");

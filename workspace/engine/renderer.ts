@@ -93,6 +93,17 @@ function gridPositions(start: number, step: number, end: number): number[] | nul
 // which costs one fill however fine the grid is.
 const TILED_DOTS = 2000;
 
+// A canvas of its own to draw a picture on: offscreen where there is one
+// (also in a worker), else one of the page's.
+function scratchCanvas(width: number, height: number): OffscreenCanvas | HTMLCanvasElement | null {
+  if (typeof OffscreenCanvas !== "undefined") return new OffscreenCanvas(width, height);
+  if (typeof document === "undefined") return null;
+  const canvas = document.createElement("canvas");
+  canvas.width = width;
+  canvas.height = height;
+  return canvas;
+}
+
 // Tiles of one dot, per context, by size, radius and colour.
 const dotTiles = new WeakMap<object, Map<string, CanvasPattern>>();
 
@@ -105,16 +116,8 @@ function dotTilePattern(ctx: CanvasRenderingContext2D, tile: number, radius: num
   }
   const known = tiles.get(key);
   if (known) return known;
-  let canvas: OffscreenCanvas | HTMLCanvasElement;
-  if (typeof OffscreenCanvas !== "undefined") {
-    canvas = new OffscreenCanvas(tile, tile);
-  } else if (typeof document !== "undefined") {
-    canvas = document.createElement("canvas");
-    canvas.width = tile;
-    canvas.height = tile;
-  } else {
-    return null;
-  }
+  const canvas = scratchCanvas(tile, tile);
+  if (!canvas) return null;
   const tctx = canvas.getContext("2d") as CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D | null;
   if (!tctx) return null;
   tctx.fillStyle = colour;
@@ -200,13 +203,7 @@ function tintedPicture(picture: CanvasImageSource, colour: string): OffscreenCan
   const width = typeof size.width === "number" ? size.width : 0;
   const height = typeof size.height === "number" ? size.height : 0;
   if (width > 0 && height > 0 && width * height <= 1 << 22) {
-    if (typeof OffscreenCanvas !== "undefined") {
-      made = new OffscreenCanvas(width, height);
-    } else if (typeof document !== "undefined") {
-      made = document.createElement("canvas");
-      made.width = width;
-      made.height = height;
-    }
+    made = scratchCanvas(width, height);
     const tctx = made?.getContext("2d") as CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D | null | undefined;
     if (tctx) {
       try {
