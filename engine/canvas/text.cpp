@@ -220,7 +220,8 @@ void Text::renderBackground(DisplayList& out) const {
 
 bool Text::glyphsOnLight(const DisplayList& out) const {
   // The text's own mask or background, when it covers what lies under it.
-  std::string_view own;
+  // The box is a copy made for this call: its colour is kept by value.
+  std::string own;
   if (boxBehaviour && props.has(SceneProp::qsTextBox)) {
     if (const auto box = activeBox(); box && box->mask) own = box->maskColor;
   } else {
