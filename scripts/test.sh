@@ -61,14 +61,14 @@ fuzz_targets() {
   for target in scene_reader_fuzz:scene scene_pipeline_fuzz:scene path_parser_fuzz:path; do
     name=${target%%:*}
     seeds=${target##*:}
-    corpus=build/fuzz/corpus/$name
+    corpus=build/sanitize/fuzz-corpus/$name
     mkdir -p "$corpus"
     local dict=()
     [ "$seeds" = scene ] && dict=(-dict=engine/fuzz/scene.dict)
-    build/fuzz/engine/fuzz/"$name" -max_total_time="$fuzz_seconds" -max_len=65536 -timeout=10 -rss_limit_mb=4096 \
-      "${dict[@]}" -artifact_prefix=build/fuzz/ "$corpus" engine/fuzz/corpus/"$seeds" 2>build/fuzz/"$name".log \
-      || { tail -n 40 build/fuzz/"$name".log; return 1; }
-    grep -E '^Done [0-9]+ runs' build/fuzz/"$name".log | sed "s/^/$name: /"
+    build/sanitize/engine/fuzz/"$name" -max_total_time="$fuzz_seconds" -max_len=65536 -timeout=10 -rss_limit_mb=4096 \
+      "${dict[@]}" -artifact_prefix=build/sanitize/ "$corpus" engine/fuzz/corpus/"$seeds" 2>build/logs/"$name".log \
+      || { tail -n 40 build/logs/"$name".log; return 1; }
+    grep -E '^Done [0-9]+ runs' build/logs/"$name".log | sed "s/^/$name: /"
   done
 }
 
@@ -79,15 +79,18 @@ cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQS_TESTS=ON -DQS_
 step native-build 0 cmake --build build/native -j"$jobs"
 step native-tests 3 ctest --test-dir build/native --output-on-failure -j"$jobs"
 
+# One clang build serves the sanitized tests and the fuzz targets: its
+# engine library carries the fuzzers' coverage, which the tests ignore.
+# Assertions stay on; -O1 runs the tests and the fuzzers several times
+# faster than none for little more build time.
 echo "== C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DQS_SANITIZE=ON -DQS_BENCH=OFF >/dev/null
-step asan-build 0 cmake --build build/asan -j"$jobs"
+CC=clang CXX=clang++ cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
+  -DQS_SANITIZE=ON -DQS_FUZZ=ON -DQS_BENCH=OFF >/dev/null
+step asan-build 0 cmake --build build/sanitize -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
-step asan-tests 3 ctest --test-dir build/asan --output-on-failure -j"$jobs"
+step asan-tests 3 ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
 
 echo "== fuzzing (${fuzz_seconds}s per target)"
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQS_FUZZ=ON -DQS_SANITIZE=ON -DQS_BENCH=OFF >/dev/null
-step fuzz-build 0 cmake --build build/fuzz --target scene_reader_fuzz scene_pipeline_fuzz path_parser_fuzz -j"$jobs"
 step fuzz 3 fuzz_targets
 
 echo "== WebAssembly build"
