@@ -30,7 +30,8 @@ const SAVES = 10;
 
 interface Flush {
   // On the page's thread: the record, its thumbnail and the hand-over of
-  // what changed to the writer.
+  // what changed to the writer (the autosave's steps, each a task of its
+  // own, added up).
   page: number;
   // From the flush's first step to the completed write.
   total: number;
@@ -43,7 +44,7 @@ interface Sample {
 
 declare global {
   interface Window {
-    __bench: { starts: number[]; posted: number[]; done: number[]; longTasks: number[] };
+    __bench: { steps: [number, number][]; posted: number[]; done: number[]; longTasks: number[] };
   }
 }
 
@@ -76,17 +77,15 @@ async function openStored(page: Page, origin: string, count: number, problems: s
   if (loaded.error || loaded.count !== count) throw new Error(`the scenes did not load: ${JSON.stringify(loaded)} ${problems.join("; ")}`);
 }
 
-// Marks: the flush starts with the scene text and hands the write to the
-// worker, which answers when the write has completed.
+// Marks: each step of an autosave on the page's thread is a measure of the
+// session's ("qs-flush", its start and its duration); the last hands the
+// write to the worker, which answers when the write has completed.
 async function installMarks(page: Page): Promise<void> {
   await page.evaluate(() => {
-    const bench = (window.__bench = { starts: [] as number[], posted: [] as number[], done: [] as number[], longTasks: [] as number[] });
-    const engine = window.__qs.engine!;
-    const toSceneJSON = engine.toSceneJSON.bind(engine);
-    engine.toSceneJSON = () => {
-      bench.starts.push(performance.now());
-      return toSceneJSON();
-    };
+    const bench = (window.__bench = { steps: [] as [number, number][], posted: [] as number[], done: [] as number[], longTasks: [] as number[] });
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) if (entry.name === "qs-flush") bench.steps.push([entry.startTime, entry.duration]);
+    }).observe({ type: "measure" });
     const post = Worker.prototype.postMessage;
     const watched = new WeakSet<Worker>();
     Worker.prototype.postMessage = function (this: Worker, message: unknown, ...rest: unknown[]) {
@@ -125,8 +124,12 @@ async function drawAndSave(page: Page, saves: number): Promise<Sample> {
   const marks = await page.evaluate(() => window.__bench);
   const sample: Sample = { flushes: [], longTasks: marks.longTasks };
   for (let i = 0; i < saves; i++) {
-    const start = marks.starts[i]!;
-    sample.flushes.push({ page: marks.posted[i]! - start, total: marks.done[i]! - start });
+    // The steps after the write before, up to this one's hand-over.
+    const after = i === 0 ? -Infinity : marks.done[i - 1]!;
+    const steps = marks.steps.filter(([start]) => start > after && start <= marks.posted[i]!);
+    if (steps.length === 0) throw new Error(`autosave ${i + 1}: no step of it was measured`);
+    const start = Math.min(...steps.map(([at]) => at));
+    sample.flushes.push({ page: steps.reduce((sum, [, d]) => sum + d, 0), total: marks.done[i]! - start });
   }
   return sample;
 }
