@@ -2,7 +2,8 @@
 """A second X client that drags files onto the screen with real pointer input
 (XTest): it presses on a window of its own that offers the files as a
 text/uri-list, moves until the toolkit has begun the drag, moves onto the
-point given, waits until the window there accepts the drop, and releases.
+point given in one motion, waits until the window there accepts the drop,
+and releases.
 Each step waits for the state it needs, never for a time.
 
 Usage: drag_files.py X Y URI [URI ...]; prints "dropped" or "not dropped"."""
@@ -67,15 +68,13 @@ def step():
         else:
             state["phase"] = "travel"
     elif phase == "travel":
-        dx, dy = tx - state["x"], ty - state["y"]
-        if abs(dx) <= 8 and abs(dy) <= 8:
-            state["x"], state["y"] = tx, ty
-            move(tx, ty)
-            state["phase"] = "accepted"
-        else:
-            state["x"] += max(-8, min(8, dx)) if abs(dx) > 8 else dx
-            state["y"] += max(-8, min(8, dy)) if abs(dy) > 8 else dy
-            move(state["x"], state["y"])
+        # Onto the point in one motion: the toolkit sends a window a position
+        # only once that window has answered the one before, so one sent on
+        # the way could be the last it hears of, where a release lands. The
+        # window there hears of this point alone, and answers for it.
+        state["x"], state["y"] = tx, ty
+        move(tx, ty)
+        state["phase"] = "accepted"
     elif phase == "accepted":
         # The window under the pointer takes the files as a copy.
         if state["context"].get_selected_action() == Gdk.DragAction.COPY:
