@@ -356,12 +356,37 @@ export async function setTheme(page: Page, theme: "dark" | "light"): Promise<voi
   if (light !== (theme === "light")) await page.evaluate(() => window.__qs.app!.toggleTheme());
 }
 
-// A screenshot under build/screenshots, taken once fades of `settleMs` are over.
-export async function screenshot(page: Page, name: string, settleMs = 300): Promise<void> {
+// Resolves once every transition and animation of the page that ends has
+// ended (those started meanwhile too), the images being loaded have
+// loaded or failed and the fonts are loaded; then after the next frame.
+export async function settledLook(page: Page): Promise<void> {
+  await page.evaluate(async () => {
+    for (;;) {
+      const running = document.getAnimations().filter((a) => a.playState !== "finished" && Number.isFinite(Number(a.effect?.getComputedTiming().endTime)));
+      const images = [...document.images].filter((img) => !img.complete && img.loading !== "lazy");
+      if (running.length === 0 && images.length === 0) break;
+      await Promise.all([
+        ...running.map((a) => a.finished.catch(() => {})),
+        ...images.map(
+          (img) =>
+            new Promise((resolve) => {
+              img.addEventListener("load", resolve, { once: true });
+              img.addEventListener("error", resolve, { once: true });
+            }),
+        ),
+      ]);
+    }
+    await document.fonts.ready;
+  });
+  await nextFrame(page);
+}
+
+// A screenshot under build/screenshots, taken once the page's fades are
+// over.
+export async function screenshot(page: Page, name: string): Promise<void> {
   const shots = path.join(ROOT, "build/screenshots");
   mkdirSync(shots, { recursive: true });
-  await page.waitForTimeout(settleMs);
-  await nextFrame(page);
+  await settledLook(page);
   await page.screenshot({ path: path.join(shots, name) });
 }
 
