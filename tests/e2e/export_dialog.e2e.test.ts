@@ -578,8 +578,11 @@ describe("a large picture in the exports", () => {
       await window.__qs.engine!.loadSceneJSON(JSON.stringify({ version: "7.4.0", objects: [picture] }));
       window.__qs.engine!.setZoom(0.1);
     });
-    for (let i = 0; i < 5; i++) await nextFrame(h.page);
-    await h.page.waitForTimeout(300);
+    // Once a frame has shown it, the screen's copy is made small.
+    await until(async () => {
+      const sides = await h.page.evaluate(() => window.__qs.engine!.shownPictureSides());
+      return sides.length === 1 && sides[0]! < 1000;
+    }, "the picture drawn from a small copy");
 
     const png = await exportOnce(h.page, async () => {
       await choose(h.page, "Export format", "png");

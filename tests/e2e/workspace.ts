@@ -345,9 +345,17 @@ export function canvasMouse(page: Page) {
   };
 }
 
-// Resolves after the page has drawn its next animation frame.
+// Resolves after the page has drawn its next animation frame and the
+// drawing area has drawn all it has to: no frame of it is asked for, so
+// its canvas shows every tile of the view (a frame draws only so many, the
+// more the less busy the machine).
 export async function nextFrame(page: Page): Promise<void> {
-  await page.evaluate(() => new Promise<void>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))));
+  await page.evaluate(async () => {
+    const frame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
+    await frame();
+    await frame();
+    while (window.__qs?.engine?.frameStats().framePending) await frame();
+  });
 }
 
 // Sets the page's theme through the workspace's own toggle.
