@@ -33,7 +33,9 @@ import {
   withClockedHarness,
   drawRect,
   saveState,
+  saveRounds,
   storedActiveId,
+  untilSaveRoundAfter,
   untilSaved,
   untilToast,
   failSceneWrites,
@@ -107,9 +109,11 @@ describe("the start-up load", () => {
       await untilToast(h.page, STARTUP_FAILED);
       // Edits, the autosave after them, a new scene and leaving the page all
       // store nothing.
+      const rounds = await saveRounds(h.page);
       await drawRect(h.page, [300, 250], [420, 330]);
       assert.equal(await saveState(h.page), "error");
-      await new Promise((resolve) => setTimeout(resolve, 1200));
+      // The autosave of the edit has run.
+      await untilSaveRoundAfter(h.page, rounds);
       await h.page.evaluate(() => window.__qs.app!.newScene());
       await untilToast(h.page, SAVE_FAILED);
       await drawRect(h.page, [500, 250], [620, 330]);

@@ -216,6 +216,17 @@ export function saveState(page: Page): Promise<string> {
   return page.evaluate(() => window.__qs.app!.saveState());
 }
 
+// How many autosaves and flushes the page has run to their end.
+export function saveRounds(page: Page): Promise<number> {
+  return page.evaluate(() => window.__qs.app!.saveRounds());
+}
+
+// Waits until the page has run an autosave or a flush to its end after
+// `rounds` of them (as saveRounds gave it before).
+export async function untilSaveRoundAfter(page: Page, rounds: number): Promise<void> {
+  await until(async () => (await saveRounds(page)) > rounds, "the next autosave or flush run to its end");
+}
+
 export async function untilSaved(page: Page): Promise<void> {
   await until(async () => (await saveState(page)) === "saved", "the scene list stored");
 }
