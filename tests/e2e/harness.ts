@@ -157,13 +157,22 @@ function browserProcess(profileDir: string): number | null {
   return null;
 }
 
+// Whether a process of the group still runs: one that has ended but is
+// not yet reaped by its parent (a zombie) has stopped running.
 function processGroupAlive(group: number): boolean {
-  try {
-    process.kill(-group, 0);
-    return true;
-  } catch {
-    return false;
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat: string;
+    try {
+      stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+    } catch {
+      continue;
+    }
+    // "pid (name) state ppid pgrp ...": the name may hold any character.
+    const [state, , pgrp] = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    if (Number(pgrp) === group && state !== "Z" && state !== "X") return true;
   }
+  return false;
 }
 
 export async function launchBrowser(options: BrowserOptions = {}): Promise<Browser> {
@@ -205,7 +214,9 @@ export async function launchBrowser(options: BrowserOptions = {}): Promise<Brows
       // The browser leads its own process group, which holds its helpers
       // (the storage service among them).
       process.kill(-pid, "SIGKILL");
-      const end = Date.now() + 10_000;
+      // Asked until no process of the group runs; the bound only fails a
+      // test whose browser never ends.
+      const end = Date.now() + 120_000;
       while (processGroupAlive(pid)) {
         if (Date.now() > end) throw new Error(`the browser ${pid} outlived SIGKILL`);
         await new Promise((resolve) => setTimeout(resolve, 20));
