@@ -450,10 +450,12 @@ export async function drag(page: Page, from: Point, to: Point, options: DragOpti
 }
 
 // Pixels of the drawing area's interactive canvas (or another canvas) at
-// CSS pixel points.
+// CSS pixel points, read once the drawing area has no frame asked for: its
+// canvas then shows the whole scene as it is.
 export function canvasPixels(page: Page, points: readonly Point[], selector = ".workspace-host > canvas"): Promise<RGBA[]> {
   return page.evaluate(
-    ({ pts, selector }) => {
+    async ({ pts, selector }) => {
+      while (window.__qs?.engine?.frameStats().framePending) await new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
       const canvas = document.querySelector<HTMLCanvasElement>(selector);
       const ctx = canvas?.getContext("2d");
       if (!canvas || !ctx) throw new Error(`no canvas at ${selector}`);
