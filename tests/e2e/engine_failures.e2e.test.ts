@@ -186,6 +186,8 @@ describe("an engine that aborts", () => {
   test("is reported on the page, is no longer used, and what is stored stays", async () => {
     await seedStoredScenes(h, { entry: [storedScene("strokes", "Strokes", { scene: STROKES })], strings: { "quilorasketch:activeScene": "strokes" } });
     assert.equal(await openWorkspace(h, undefined, { keepScenes: true }), "");
+    // What the start stored, once stored.
+    await untilSaved(h.page);
     const before = await storedScenes(h.page);
     const writes = await sceneWrites(h.page);
     // A buffer larger than the module's memory can ever grow to: the
