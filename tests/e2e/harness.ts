@@ -130,6 +130,30 @@ export interface Browser {
   kill(): Promise<void>;
 }
 
+// Runs in every page before its own scripts: each toast is noted in
+// `window.__qsToasts` as it joins the page, with its id and text. A toast
+// is shown for 2.6 s; a test on a busy machine may look later than that.
+function noteToasts(): void {
+  const noted: { id: string; text: string; seen?: boolean }[] = [];
+  (window as unknown as { __qsToasts: typeof noted }).__qsToasts = noted;
+  const ids = new Set<string>();
+  const note = (el: Element) => {
+    const id = el.getAttribute("data-toast-id") ?? `${noted.length}`;
+    if (ids.has(id)) return;
+    ids.add(id);
+    noted.push({ id, text: el.textContent ?? "" });
+  };
+  new MutationObserver((changes) => {
+    for (const change of changes) {
+      for (const node of change.addedNodes) {
+        if (!(node instanceof Element)) continue;
+        if (node.matches(".toast")) note(node);
+        for (const el of node.querySelectorAll(".toast")) note(el);
+      }
+    }
+  }).observe(document, { childList: true, subtree: true });
+}
+
 // Console errors and uncaught errors of `page`, collected into `problems`.
 export function watchProblems(page: Page, problems: string[] = []): string[] {
   page.on("console", (msg) => {
@@ -198,6 +222,7 @@ export async function launchBrowser(options: BrowserOptions = {}): Promise<Brows
   // Waits for a page's state are bounded only to fail a test that hangs;
   // a busy machine must not fail one that would have passed.
   context.setDefaultTimeout(120_000);
+  await context.addInitScript(noteToasts);
   const page = context.pages()[0] ?? (await context.newPage());
   const problems = watchProblems(page);
   return {

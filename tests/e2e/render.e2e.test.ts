@@ -3,6 +3,7 @@ import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
 import { startHarness, type Harness } from "./harness";
+import { untilToast } from "./workspace";
 
 type RGBA = [number, number, number, number];
 
@@ -193,7 +194,7 @@ describe("the page reports a scene it cannot load", () => {
       const { lastError } = await openScene(h, c.scene);
       assert.notEqual(lastError, "");
       // The start-up load's failure shows as a toast; the canvas stays empty.
-      await h.page.locator(".toast-wrap .toast", { hasText: c.toast }).waitFor();
+      await untilToast(h.page, c.toast);
       assert.equal(await h.page.evaluate(() => window.__qs.engine!.count()), 0);
     });
   }

@@ -16,31 +16,32 @@ import type { Page } from "playwright-core";
 
 import { launchBrowser, openPage, serveWorkspace, startHarness, type Harness } from "./harness";
 import {
+  drawRect,
+  failSceneWrites,
   fixtureDrawing,
   nextFrame,
   openWorkspace,
   pauseClockSoon,
   records,
   refuseSceneWrites,
+  saveRounds,
+  saveState,
   sceneStrings,
+  sceneWorker,
   sceneWrites,
   seedStoredScenes,
+  shownToasts,
+  storedActiveId,
   storedScene,
   storedSceneEntry,
   storedScenes,
   toastTexts,
   until,
-  withClockedHarness,
-  drawRect,
-  saveState,
-  saveRounds,
-  storedActiveId,
-  untilSaveRoundAfter,
   untilSaved,
+  untilSaveRoundAfter,
   untilToast,
-  failSceneWrites,
-  sceneWorker,
   watchSceneWrites,
+  withClockedHarness,
   type StoredScene,
 } from "./workspace";
 
@@ -454,7 +455,7 @@ describe("a page opened on a scene file (?scene=)", () => {
       const error = await openWorkspace(h, c.file, { mayFail: true });
       assert.notEqual(error, "");
       await untilToast(h.page, c.toast);
-      assert.deepEqual(await toastTexts(h.page), [c.toast]);
+      assert.deepEqual(await shownToasts(h.page), [c.toast]);
       assert.equal(await h.page.evaluate(() => window.__qs.engine!.count()), 0);
       // Work in the page goes nowhere near the stored scenes.
       await drawRect(h.page, [300, 250], [420, 330]);

@@ -135,6 +135,12 @@ export function toastTexts(page: Page): Promise<string[]> {
   return page.locator(".toast").allTextContents();
 }
 
+// The texts of every toast the page has shown since it loaded, gone ones
+// included, oldest first.
+export function shownToasts(page: Page): Promise<string[]> {
+  return page.evaluate(() => ((window as unknown as { __qsToasts?: { text: string }[] }).__qsToasts ?? []).map((t) => t.text));
+}
+
 // How a test makes writes of the scene list fail: "quota" as a full disk
 // does (the request throws QuotaExceededError), "abort" (the request is
 // made and its transaction aborted at once), "clone" (the list cannot be
@@ -231,8 +237,20 @@ export async function untilSaved(page: Page): Promise<void> {
   await until(async () => (await saveState(page)) === "saved", "the scene list stored");
 }
 
+// Waits until the page has shown the toast `text` since the last wait for
+// it (or since it loaded), whether it is still shown or has gone.
 export async function untilToast(page: Page, text: string): Promise<void> {
-  await until(async () => (await toastTexts(page)).includes(text), `the toast "${text}"`);
+  await until(
+    () =>
+      page.evaluate((want) => {
+        const noted = (window as unknown as { __qsToasts?: { text: string; seen?: boolean }[] }).__qsToasts ?? [];
+        const fresh = noted.filter((t) => t.text === want && !t.seen);
+        // Every toast of the text shown so far has been waited for.
+        for (const t of fresh) t.seen = true;
+        return fresh.length > 0;
+      }, text),
+    `the toast "${text}"`,
+  );
 }
 
 // The stored id of the scene loaded last.
