@@ -399,7 +399,7 @@ export async function setTheme(page: Page, theme: "dark" | "light"): Promise<voi
 export async function settledLook(page: Page): Promise<void> {
   await page.evaluate(async () => {
     for (;;) {
-      const running = document.getAnimations().filter((a) => a.playState !== "finished" && Number.isFinite(Number(a.effect?.getComputedTiming().endTime)));
+      const running = document.getAnimations().filter((a) => a.playState === "running" && Number.isFinite(Number(a.effect?.getComputedTiming().endTime)));
       const images = [...document.images].filter((img) => !img.complete && img.loading !== "lazy");
       if (running.length === 0 && images.length === 0) break;
       await Promise.all([
