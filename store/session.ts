@@ -123,6 +123,9 @@ export interface RootRefs {
   autosaveTimer: ReturnType<typeof setTimeout> | null;
   // The autosave being made in slices, if any.
   autosaveRun: AutosaveRun | null;
+  // Autosaves and flushes that have run to their end, whatever they
+  // stored: what a test waits on to know the page got past one.
+  saveRounds: number;
   // The engine's content as last written back into the list, and what it
   // was written as; a flush of the same content reuses them.
   writtenBack: WrittenBack | null;
@@ -151,6 +154,7 @@ export function initialRootRefs(activeSceneId: string, now: number): RootRefs {
     storedSizes: { total: 0, large: new Map() },
     autosaveTimer: null,
     autosaveRun: null,
+    saveRounds: 0,
     writtenBack: null,
     lastWriteOk: true,
     lastChosenTool: "select",
@@ -375,6 +379,7 @@ export function flushActiveScene(host: StoreHost, options: { unloading?: boolean
   } finally {
     // What a flush cost the page's thread, for the benchmarks.
     performance.measure(FLUSH_MEASURE, { start });
+    host.refs.saveRounds++;
   }
 }
 
@@ -454,6 +459,14 @@ function mayWriteBack(host: StoreHost, engine: SceneEngine | null): engine is Sc
 // the autosave's timer again, so the newer content is what gets stored.
 // Settles when the write is queued or nothing was to be written.
 export async function autosave(host: StoreHost): Promise<void> {
+  try {
+    await autosaveContent(host);
+  } finally {
+    host.refs.saveRounds++;
+  }
+}
+
+async function autosaveContent(host: StoreHost): Promise<void> {
   const { refs } = host;
   const engine = host.engine();
   const start = performance.now();

@@ -390,6 +390,7 @@ export function AppRoot({ module }: AppRootProps) {
     newScene: () => void newScene(session).catch(reportError),
     showHome: () => void showHome(session),
     saveState: () => store.read().saveState,
+    saveRounds: () => refs.saveRounds,
     saveSketchFile: () => void saveSketchFile(session).catch(reportError),
     openSketchFile: () => void openSketchFile(session, openFileInputRef.current).catch(reportError),
     copyShareLink: (readonly) => void copyShareLink({ state: store, engine: () => engineRef.current }, readonly).catch(reportError),

@@ -26,6 +26,9 @@ export interface RootHandlers {
   showHome(): void;
   // "saved", "saving" or "error": how the last write of the scene list went.
   saveState(): SaveState;
+  // How many autosaves and flushes have run to their end since the page
+  // started, whatever they stored.
+  saveRounds(): number;
   // Sketch files and share links.
   saveSketchFile(): void;
   openSketchFile(): void;

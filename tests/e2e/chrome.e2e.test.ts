@@ -12,9 +12,9 @@ import {
   drawRect,
   openWorkspace,
   refuseSceneWrites,
-  storePreferences,
+  shownToasts,
   storedPreferences,
-  toastTexts,
+  storePreferences,
   until,
   untilSaved,
   untilToast,
@@ -563,9 +563,10 @@ describe("the dialogs", () => {
         }),
       ),
     );
+    const earlier = (await shownToasts(h.page)).length;
     await dialog.getByRole("button", { name: "Set Scale" }).click();
-    await until(async () => (await toastTexts(h.page)).length > 0, "a toast");
-    assert.deepEqual(await toastTexts(h.page), ["This element has no width or height to measure by."]);
+    await until(async () => (await shownToasts(h.page)).length > earlier, "a toast");
+    assert.deepEqual((await shownToasts(h.page)).slice(earlier), ["This element has no width or height to measure by."]);
     assert.equal(await h.page.evaluate(() => window.__qs.engine!.scale), null);
     assert.equal(await h.page.locator(".scale-indicator").count(), 0);
   });

@@ -9,12 +9,15 @@ import {
   drawRect,
   fixtureDrawing,
   openWorkspace,
+  pauseClockSoon,
   records,
+  saveRounds,
   sceneWrites,
   seedStoredScenes,
   storedActiveId,
   storedScene,
   storedScenes,
+  untilSaveRoundAfter,
   untilSaved,
   untilToast,
   watchSceneWrites,
@@ -23,6 +26,8 @@ import {
 
 const ENGINE_STOPPED = "The drawing engine stopped. Reload the page to go on; your stored scenes are kept.";
 const STROKES = fixtureDrawing("strokes.json");
+// The page writes the active scene back this often.
+const WRITE_BACK_MS = 30_000;
 
 // A rectangle from -1e22 to 1e22 on both axes and a small one beside the
 // origin.
@@ -170,6 +175,9 @@ describe("an engine that aborts", () => {
   before(async () => {
     h = await startHarness({ width: 1200, height: 800 });
     await watchSceneWrites(h);
+    // The page's timers run on Playwright's clock, which the test moves on
+    // past every save timer.
+    await h.page.clock.install();
   });
   after(async () => {
     await h?.close();
@@ -178,6 +186,8 @@ describe("an engine that aborts", () => {
   test("is reported on the page, is no longer used, and what is stored stays", async () => {
     await seedStoredScenes(h, { entry: [storedScene("strokes", "Strokes", { scene: STROKES })], strings: { "quilorasketch:activeScene": "strokes" } });
     assert.equal(await openWorkspace(h, undefined, { keepScenes: true }), "");
+    // What the start stored, once stored.
+    await untilSaved(h.page);
     const before = await storedScenes(h.page);
     const writes = await sceneWrites(h.page);
     // A buffer larger than the module's memory can ever grow to: the
@@ -195,10 +205,19 @@ describe("an engine that aborts", () => {
     assert.match(await h.page.evaluate(() => window.__qs.lastError), /^The drawing engine stopped: /);
     assert.equal(await h.page.evaluate(() => window.__qs.engine!.wasm), null);
     // Input and the save timers reach nothing: no write replaces what is
-    // stored.
+    // stored. Every timer due within the write-back period runs (the
+    // autosave's 800 ms, the 30 s write-back), and the page has run a
+    // flush to its end since.
     await drawRect(h.page, [300, 250], [420, 330]);
     await h.page.evaluate(() => window.dispatchEvent(new Event("pagehide")));
-    await new Promise((resolve) => setTimeout(resolve, 1200));
+    const rounds = await saveRounds(h.page);
+    await pauseClockSoon(h.page, 50);
+    try {
+      await h.page.clock.runFor(WRITE_BACK_MS);
+      await untilSaveRoundAfter(h.page, rounds);
+    } finally {
+      await h.page.clock.resume();
+    }
     assert.equal(await sceneWrites(h.page), writes);
     assert.deepEqual(await storedScenes(h.page), before);
   });

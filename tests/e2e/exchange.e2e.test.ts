@@ -16,10 +16,10 @@ import {
   records,
   sceneStrings,
   seedStoredScenes,
+  shownToasts,
   storedScene,
   storedSceneEntry,
   storedScenes,
-  toastTexts,
   until,
   untilSaved,
   untilToast,
@@ -227,7 +227,7 @@ describe("share links", () => {
       assert.equal((await records(h.page)).length, SHAPES.objects!.length, "the active stored scene is shown");
       assert.equal(await h.page.evaluate(() => window.__qs.engine!.viewOnly), false);
       assert.deepEqual(await storedWorkspace(h.page), before, hash);
-      assert.deepEqual(await toastTexts(h.page), [LINK_UNREADABLE]);
+      assert.deepEqual(await shownToasts(h.page), [LINK_UNREADABLE]);
     }
   });
 
@@ -246,7 +246,8 @@ describe("share links", () => {
     assert.equal(count, 300);
     await h.page.evaluate(() => window.__qs.app!.copyShareLink(false));
     await untilToast(h.page, "Editable link copied.");
-    const texts = await toastTexts(h.page);
+    const texts = await shownToasts(h.page);
+    assert.ok(texts.includes("Large sketch — the share link may be very long."), texts.join("; "));
     assert.ok(texts.indexOf("Large sketch — the share link may be very long.") < texts.indexOf("Editable link copied."));
     const link = await h.page.evaluate(() => navigator.clipboard.readText());
     await seedStoredScenes(h, { entry: [] });

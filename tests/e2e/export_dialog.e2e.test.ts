@@ -302,7 +302,7 @@ describe("the export dialog", () => {
     await choose(h.page, "Export format", "png");
     await choose(h.page, "Export area", "custom");
     assert.equal(await primary(h.page).isDisabled(), true, "no window yet");
-    await screenshot(h.page, "export-dialog-dark.png", 400);
+    await screenshot(h.page, "export-dialog-dark.png");
     await dialog(h.page).getByRole("button", { name: "Choose window on canvas" }).click();
     const overlay = h.page.locator('.paper-window-overlay[aria-label="Choose paper window"]');
     await overlay.waitFor();
@@ -339,7 +339,7 @@ describe("the export dialog", () => {
     await h.page.mouse.move(320, 230, { steps: 3 });
     await h.page.mouse.up();
     assert.deepEqual(await box(), { x: 220, y: 180, w: 262.5, h: 200 });
-    await screenshot(h.page, "paper-window-dark.png", 400);
+    await screenshot(h.page, "paper-window-dark.png");
     await h.page.keyboard.press("Enter");
     await dialog(h.page).waitFor();
     assert.equal(await overlay.count(), 0);
@@ -387,7 +387,7 @@ describe("the export dialog", () => {
     await dialog(h.page).waitFor();
     const button = primary(h.page);
     assert.equal(await button.textContent(), "Open print dialog");
-    await screenshot(h.page, "print-dialog-dark.png", 400);
+    await screenshot(h.page, "print-dialog-dark.png");
     await button.click();
     await until(() => h.page.evaluate(() => (window as unknown as { __printed: string[] }).__printed.length === 1), "the print window printed");
     const printed = await h.page.evaluate(() => (window as unknown as { __printed: string[] }).__printed[0]!);
@@ -452,9 +452,9 @@ describe("the export dialog", () => {
     await setTheme(h.page, "light");
     await openDialog(h.page);
     await choose(h.page, "Export format", "png");
-    await screenshot(h.page, "export-dialog-light.png", 400);
+    await screenshot(h.page, "export-dialog-light.png");
     await dialog(h.page).getByRole("button", { name: "Print", exact: true }).click();
-    await screenshot(h.page, "print-dialog-light.png", 400);
+    await screenshot(h.page, "print-dialog-light.png");
     await dialog(h.page).getByRole("button", { name: "Export file" }).click();
     await choose(h.page, "Export area", "custom");
     await dialog(h.page).getByRole("button", { name: "Choose window on canvas" }).click();
@@ -462,7 +462,7 @@ describe("the export dialog", () => {
     await h.page.mouse.down();
     await h.page.mouse.move(462.5, 250, { steps: 4 });
     await h.page.mouse.up();
-    await screenshot(h.page, "paper-window-light.png", 400);
+    await screenshot(h.page, "paper-window-light.png");
     await h.page.keyboard.press("Escape");
     await dialog(h.page).waitFor();
     await choose(h.page, "Export area", "full");
@@ -578,8 +578,11 @@ describe("a large picture in the exports", () => {
       await window.__qs.engine!.loadSceneJSON(JSON.stringify({ version: "7.4.0", objects: [picture] }));
       window.__qs.engine!.setZoom(0.1);
     });
-    for (let i = 0; i < 5; i++) await nextFrame(h.page);
-    await h.page.waitForTimeout(300);
+    // Once a frame has shown it, the screen's copy is made small.
+    await until(async () => {
+      const sides = await h.page.evaluate(() => window.__qs.engine!.shownPictureSides());
+      return sides.length === 1 && sides[0]! < 1000;
+    }, "the picture drawn from a small copy");
 
     const png = await exportOnce(h.page, async () => {
       await choose(h.page, "Export format", "png");

@@ -130,6 +130,30 @@ export interface Browser {
   kill(): Promise<void>;
 }
 
+// Runs in every page before its own scripts: each toast is noted in
+// `window.__qsToasts` as it joins the page, with its id and text. A toast
+// is shown for 2.6 s; a test on a busy machine may look later than that.
+function noteToasts(): void {
+  const noted: { id: string; text: string; seen?: boolean }[] = [];
+  (window as unknown as { __qsToasts: typeof noted }).__qsToasts = noted;
+  const ids = new Set<string>();
+  const note = (el: Element) => {
+    const id = el.getAttribute("data-toast-id") ?? `${noted.length}`;
+    if (ids.has(id)) return;
+    ids.add(id);
+    noted.push({ id, text: el.textContent ?? "" });
+  };
+  new MutationObserver((changes) => {
+    for (const change of changes) {
+      for (const node of change.addedNodes) {
+        if (!(node instanceof Element)) continue;
+        if (node.matches(".toast")) note(node);
+        for (const el of node.querySelectorAll(".toast")) note(el);
+      }
+    }
+  }).observe(document, { childList: true, subtree: true });
+}
+
 // Console errors and uncaught errors of `page`, collected into `problems`.
 export function watchProblems(page: Page, problems: string[] = []): string[] {
   page.on("console", (msg) => {
@@ -157,13 +181,22 @@ function browserProcess(profileDir: string): number | null {
   return null;
 }
 
+// Whether a process of the group still runs: one that has ended but is
+// not yet reaped by its parent (a zombie) has stopped running.
 function processGroupAlive(group: number): boolean {
-  try {
-    process.kill(-group, 0);
-    return true;
-  } catch {
-    return false;
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat: string;
+    try {
+      stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+    } catch {
+      continue;
+    }
+    // "pid (name) state ppid pgrp ...": the name may hold any character.
+    const [state, , pgrp] = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    if (Number(pgrp) === group && state !== "Z" && state !== "X") return true;
   }
+  return false;
 }
 
 export async function launchBrowser(options: BrowserOptions = {}): Promise<Browser> {
@@ -189,6 +222,7 @@ export async function launchBrowser(options: BrowserOptions = {}): Promise<Brows
   // Waits for a page's state are bounded only to fail a test that hangs;
   // a busy machine must not fail one that would have passed.
   context.setDefaultTimeout(120_000);
+  await context.addInitScript(noteToasts);
   const page = context.pages()[0] ?? (await context.newPage());
   const problems = watchProblems(page);
   return {
@@ -205,7 +239,9 @@ export async function launchBrowser(options: BrowserOptions = {}): Promise<Brows
       // The browser leads its own process group, which holds its helpers
       // (the storage service among them).
       process.kill(-pid, "SIGKILL");
-      const end = Date.now() + 10_000;
+      // Asked until no process of the group runs; the bound only fails a
+      // test whose browser never ends.
+      const end = Date.now() + 120_000;
       while (processGroupAlive(pid)) {
         if (Date.now() > end) throw new Error(`the browser ${pid} outlived SIGKILL`);
         await new Promise((resolve) => setTimeout(resolve, 20));

@@ -16,7 +16,7 @@ import * as esbuild from "esbuild";
 import { encodeSharePayload } from "../../store/share_link";
 import { MAX_SVG_DRAWN, MAX_SVG_ELEMENTS } from "../../workspace/engine/svg_check";
 import { ROOT, startHarness, type Harness } from "./harness";
-import { fixtureDrawing, nextFrame, openWorkspace, records, seedStoredScenes, storedScene, storedScenes, toastTexts, until, untilSaved, untilToast } from "./workspace";
+import { fixtureDrawing, nextFrame, openWorkspace, records, seedStoredScenes, shownToasts, storedScene, storedScenes, until, untilSaved, untilToast } from "./workspace";
 
 const DECODE_FAILED = "Could not decode one of these images. Try PNG, JPEG, WebP, or an unlocked PDF.";
 const PAGE_DIR = path.join(ROOT, "build/ts-tests/svg-check");
@@ -204,7 +204,7 @@ describe("hostile SVGs in the workspace", () => {
     await seedStoredScenes(h, { entry: [storedScene("bombScene", "Bomb", { scene: scene as never })], strings: { "quilorasketch:activeScene": "bombScene" } });
     await openWorkspace(h, undefined, { keepScenes: true });
     await alive();
-    await until(async () => (await toastTexts(h.page)).some((t) => /could not be shown/i.test(t)), "the unshown toast");
+    await until(async () => (await shownToasts(h.page)).some((t) => /could not be shown/i.test(t)), "the unshown toast");
     assert.equal((await records(h.page)).length, scene.objects.length);
     await h.page.evaluate(() => window.__qs.app!.setPaperColor("white"));
     await untilSaved(h.page);

@@ -17,7 +17,7 @@ import { after, before, describe, test } from "node:test";
 import type { Page } from "playwright-core";
 
 import { ROOT, startHarness, type Harness } from "./harness";
-import { nextFrame, openWorkspace, setTheme, storePreferences, until } from "./workspace";
+import { nextFrame, openWorkspace, setTheme, settledLook, storePreferences, until } from "./workspace";
 
 export interface Width {
   width: number;
@@ -188,9 +188,11 @@ function layoutFaults(page: Page, required: readonly string[] = []): Promise<str
   return page.evaluate(pageLayoutFaults, required);
 }
 
-// Resolves once two frames in a row lay the controls out alike: resizes,
-// placements and size observations have all been applied.
+// Resolves once the page's transitions have ended and two frames in a row
+// lay the controls out alike: resizes, placements and size observations
+// have all been applied.
 async function settled(page: Page): Promise<void> {
+  await settledLook(page);
   const layout = () =>
     page.evaluate(() =>
       Array.from(document.querySelectorAll('button, input, select, .properties-panel-float, .tool-strip, .library-panel, .scene-panel'), (el) => {

@@ -36,6 +36,7 @@ import {
   toastTexts,
   until,
   untilSaved,
+  untilToast,
   watchSceneWrites,
 } from "./workspace";
 
@@ -282,7 +283,7 @@ describe("inputs around the sizes the workspace takes", () => {
         return;
       }
       await row.give(h, files);
-      if (row.expect) await until(async () => (await toastTexts(h.page)).includes(row.expect), `the toast "${row.expect}"`, 120_000);
+      if (row.expect) await untilToast(h.page, row.expect);
       // A text goes in once its editing ends.
       await h.page.keyboard.press("Escape");
       await until(() => row.kept!(h).then(() => true, () => false), "the input stored", 120_000);
@@ -326,7 +327,7 @@ describe("links made around the length that opens quickly", () => {
       const before = await storedWorkspace(h.page);
       await h.page.evaluate(() => window.__qs.app!.copyShareLink(false));
       const toast = m.copied ? "Editable link copied." : LINK_TOO_LONG;
-      await until(async () => (await toastTexts(h.page)).includes(toast), `the toast "${toast}"`);
+      await untilToast(h.page, toast);
       const clipboard = await h.page.evaluate(() => navigator.clipboard.readText());
       if (m.copied) {
         assert.ok(clipboard.startsWith(`${h.origin}/#sketch=`));

@@ -12,7 +12,7 @@ import type { Page } from "playwright-core";
 
 import { ROOT, startHarness, type Harness } from "./harness";
 import { checkPdf, encryptPdf, writePdf, type PdfPage } from "./pdf_files";
-import { hostOrigin, nextFrame, openWorkspace, records, setTheme, toastTexts, until, untilToast, viewport, type SceneRecord } from "./workspace";
+import { hostOrigin, openWorkspace, records, setTheme, settledLook, toastTexts, until, untilToast, viewport, type SceneRecord } from "./workspace";
 
 const SHOTS = path.join(ROOT, "build/screenshots");
 const NOTHING_USABLE = "Choose a PNG, JPEG, WebP, GIF, SVG, AVIF, or PDF file.";
@@ -267,8 +267,7 @@ describe("media intake", () => {
       await choosePages(h.page, "12");
       await dialog(h.page).getByRole("alert").waitFor();
       mkdirSync(SHOTS, { recursive: true });
-      await h.page.waitForTimeout(400);
-      await nextFrame(h.page);
+      await settledLook(h.page);
       await h.page.screenshot({ path: path.join(SHOTS, `pdf-dialog-${theme}.png`) });
       await h.page.keyboard.press("Escape");
       await dialog(h.page).waitFor({ state: "detached" });

@@ -93,15 +93,29 @@ function cacheContents(page: Page): Promise<Record<string, string[]>> {
   });
 }
 
-// Waits until the cache `name` holds every one of `urls` (stores finish
-// after their answers).
-async function cacheHolds(page: Page, name: string, urls: readonly string[]): Promise<string[]> {
-  const end = Date.now() + 120_000;
-  for (;;) {
-    const held = (await cacheContents(page))[name] ?? [];
-    if (urls.every((url) => held.includes(url)) || Date.now() > end) return held;
-    await page.waitForTimeout(50);
+// Waits until the worker that controls the page has ended every store and
+// drop it has begun: it gives an answer back before storing it. A worker
+// stopped since has nothing running; one not yet reported is woken.
+async function storesEnded(page: Page): Promise<void> {
+  const script = await page.evaluate(() => navigator.serviceWorker.controller?.scriptURL ?? null);
+  assert.ok(script, "a worker controls the page");
+  let worker = page.context().serviceWorkers().find((w) => w.url() === script);
+  if (!worker) {
+    const started = page.context().waitForEvent("serviceworker", { predicate: (w) => w.url() === script });
+    await page.evaluate(() => navigator.serviceWorker.controller!.postMessage("wake"));
+    worker = await started;
   }
+  try {
+    await worker.evaluate(() => (self as unknown as { __qs: { stored(): Promise<void> } }).__qs.stored());
+  } catch (e) {
+    if (!/closed|destroyed/i.test(String(e))) throw e;
+  }
+}
+
+// The addresses the cache `name` holds once the stores have ended.
+async function cacheHolds(page: Page, name: string): Promise<string[]> {
+  await storesEnded(page);
+  return (await cacheContents(page))[name] ?? [];
 }
 
 describe("the offline worker", () => {
@@ -156,7 +170,7 @@ describe("the offline worker", () => {
     const name = cacheName(url("./"));
     assert.equal(name, `quilorasketch-${encodeURIComponent(host.origin + "/")}-v10-approved-tagline`);
     // The whole list, every file of which the built web root holds.
-    const held = await cacheHolds(page, name, precacheList.map((u) => url(u)));
+    const held = await cacheHolds(page, name);
     assert.equal(precacheList.length, 23);
     for (const u of precacheList) assert.ok(held.includes(url(u)), `${u} is pre-cached`);
     assert.ok(held.includes(url("./fonts/QuiloraFast-Regular.ttf?v=2")) && !held.includes(url("./fonts/QuiloraFast-Regular.ttf")), "the query is part of the address");
@@ -166,7 +180,7 @@ describe("the offline worker", () => {
   test("the second visit stores the workspace's script, style sheet and engine as they pass", async () => {
     await page.reload();
     await workspaceStarted(page);
-    const held = await cacheHolds(page, cacheName(url("./")), [url("./assets/qsengine.mjs"), url("./assets/qsengine.wasm")]);
+    const held = await cacheHolds(page, cacheName(url("./")));
     assert.ok(held.some((u) => /\/assets\/app-[A-Z0-9]+\.js$/.test(u)), "the script");
     assert.ok(held.some((u) => /\/assets\/app-[A-Z0-9]+\.css$/.test(u)), "the style sheet");
     assert.ok(held.includes(url("./assets/qsengine.mjs")) && held.includes(url("./assets/qsengine.wasm")), "the engine");
@@ -176,11 +190,10 @@ describe("the offline worker", () => {
     const statuses = await page.evaluate(async () => [(await fetch("./gone/data.json")).status, (await fetch("./gone/data.json")).status]);
     assert.deepEqual(statuses, [404, 404]);
     assert.equal(host.hits.get("/gone/data.json"), 2);
-    await page.waitForTimeout(300);
-    assert.ok(!(await cacheContents(page))[cacheName(url("./"))]!.includes(url("./gone/data.json")));
+    assert.ok(!(await cacheHolds(page, cacheName(url("./")))).includes(url("./gone/data.json")));
   });
 
-  test("the entry page that the host gives for a missing script, style sheet, font or picture is neither stored nor served", async () => {
+  test("the entry page that the host gives for a missing script, style sheet, font or picture is neither stored nor served", { timeout: 600_000 }, async () => {
     const ask = () =>
       page.evaluate(async () => {
         const at = (relative: string) => new URL(relative, document.baseURI).href;
@@ -213,11 +226,11 @@ describe("the offline worker", () => {
           image: await settled(image, () => {
             image.src = at("./sketch-older.svg");
           }),
+          // A worker whose script loads never ends this wait: the test's
+          // time bound then fails it.
           worker: await new Promise<string>((resolve) => {
             const worker = new Worker(at("./assets/pdf-worker-OLD.js"), { type: "module" });
             worker.addEventListener("error", () => resolve("failed"));
-            // Only a worker that never fails ends this way.
-            setTimeout(() => resolve("no failure"), 60_000);
           }),
           page: await fetch(at("./a-missing-page")).then((answer) => answer.headers.get("content-type")),
         };
@@ -230,8 +243,7 @@ describe("the offline worker", () => {
     assert.deepEqual(await ask(), want);
     const asked = ["/assets/chunk-OLD1.js", "/assets/chunk-OLD2.js", "/assets/app-OLD.css", "/fonts/Older-Regular.ttf", "/sketch-older.svg", "/assets/pdf-worker-OLD.js"];
     for (const p of asked) assert.ok((host.hits.get(p) ?? 0) >= 2, `${p} asked of the host ${host.hits.get(p)} times`);
-    await page.waitForTimeout(300);
-    const held = (await cacheContents(page))[cacheName(url("./"))]!;
+    const held = await cacheHolds(page, cacheName(url("./")));
     assert.deepEqual(
       asked.filter((p) => held.includes(url("." + p))),
       [],
@@ -250,13 +262,8 @@ describe("the offline worker", () => {
     await page.reload();
     await workspaceStarted(page);
     assert.equal(host.hits.get("/assets/qsengine.mjs"), before + 1);
-    const end = Date.now() + 120_000;
-    let type: string | null = null;
-    while (Date.now() < end) {
-      type = await page.evaluate(async (cache) => (await (await caches.open(cache)).match("./assets/qsengine.mjs"))?.headers.get("content-type") ?? null, name);
-      if (type?.includes("javascript")) break;
-      await page.waitForTimeout(50);
-    }
+    await storesEnded(page);
+    const type = await page.evaluate(async (cache) => (await (await caches.open(cache)).match("./assets/qsengine.mjs"))?.headers.get("content-type") ?? null, name);
     assert.equal(type, "text/javascript; charset=utf-8");
   });
 
@@ -285,7 +292,7 @@ describe("the offline worker", () => {
     await workspaceStarted(page);
     assert.deepEqual(await registrations(page), { calls: 1, readyState: "complete", outcome: "activated" });
     assert.deepEqual(await controlled(page), { scope: url("./second/"), script: url("./second/sw.js") });
-    await cacheHolds(page, cacheName(url("./second/")), [url("./second/index.html")]);
+    assert.ok((await cacheHolds(page, cacheName(url("./second/")))).includes(url("./second/index.html")));
     const names = Object.keys(await cacheContents(page)).sort();
     // The older cache of this folder is gone; the first deployment's stays.
     assert.deepEqual(names, [cacheName(url("./")), cacheName(url("./second/")), "someone-else"].sort());

@@ -14,7 +14,6 @@ import {
   selectedIds,
   stored,
   storedScenes,
-  toastTexts,
   until,
   untilToast,
   type SceneRecord,
@@ -150,10 +149,7 @@ describe("pictures", () => {
   test("a broken file fails its whole batch with the decode message", async () => {
     await openWorkspace(h);
     await pick(h, [await picture(h, "image/png", "fine.png", 100, 100), broken]);
-    await until(
-      async () => (await toastTexts(h.page)).includes("Could not decode one of these images. Try PNG, JPEG, WebP, or an unlocked PDF."),
-      "the decode message",
-    );
+    await untilToast(h.page, "Could not decode one of these images. Try PNG, JPEG, WebP, or an unlocked PDF.");
     assert.equal((await pictures(h)).length, 0);
   });
 

@@ -3,6 +3,7 @@ import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
 import { startHarness, type Harness } from "./harness";
+import { untilToast } from "./workspace";
 
 type RGBA = [number, number, number, number];
 
@@ -105,14 +106,18 @@ async function openScene(h: Harness, scene: string): Promise<{ lastError: string
 
 async function readPixels(h: Harness, dpr: number, probes: readonly Probe[]): Promise<RGBA[]> {
   const points = probes.map((p) => [Math.round(p.x * dpr), Math.round(p.y * dpr)] as const);
-  // A frame draws only so many tiles; the rest follow in the next ones.
-  await h.page.waitForFunction(
-    () =>
-      new Promise<boolean>((resolve) => requestAnimationFrame(() => resolve(window.__qs.engine!.frameStats().sceneComplete))),
-    undefined,
-    { polling: "raf" },
-  );
-  return h.page.evaluate((pts) => {
+  return h.page.evaluate(async (pts) => {
+    // A frame draws only so many tiles; the rest follow in the next ones.
+    // Read once a frame has been drawn and none is asked for: the last one
+    // showed the whole scene as it is now (a frame asked for after the
+    // last one would draw a change, maybe not in one frame).
+    const frame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
+    await frame();
+    for (;;) {
+      const stats = window.__qs.engine!.frameStats();
+      if (!stats.framePending && stats.sceneComplete) break;
+      await frame();
+    }
     const canvas = document.querySelector<HTMLCanvasElement>(".workspace-host > canvas");
     const ctx = canvas?.getContext("2d");
     if (!canvas || !ctx) throw new Error("no canvas");
@@ -189,7 +194,7 @@ describe("the page reports a scene it cannot load", () => {
       const { lastError } = await openScene(h, c.scene);
       assert.notEqual(lastError, "");
       // The start-up load's failure shows as a toast; the canvas stays empty.
-      await h.page.locator(".toast-wrap .toast", { hasText: c.toast }).waitFor();
+      await untilToast(h.page, c.toast);
       assert.equal(await h.page.evaluate(() => window.__qs.engine!.count()), 0);
     });
   }

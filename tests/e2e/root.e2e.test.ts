@@ -6,7 +6,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import { FIXTURES, startHarness, type Harness } from "./harness";
-import { drag, openWorkspace, pauseClockSoon, storedPreferences, storePreferences, until, viewport } from "./workspace";
+import { drag, openWorkspace, pauseClockSoon, shownToasts, storedPreferences, storePreferences, until, viewport } from "./workspace";
 
 const welcome = (h: Harness) => h.page.evaluate(() => document.querySelector(".workspace-canvas > .canvas-welcome") !== null);
 
@@ -302,7 +302,8 @@ describe("the canvas-setting handlers of the root", () => {
     await h?.close();
   });
 
-  const toasts = () => h.page.evaluate(() => Array.from(document.querySelectorAll(".toast"), (t) => t.textContent));
+  // Every toast shown since the page loaded.
+  const toasts = () => shownToasts(h.page);
   const engineState = () =>
     h.page.evaluate(() => {
       const e = window.__qs.engine!;

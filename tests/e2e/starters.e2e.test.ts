@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
 import { startHarness, type Harness } from "./harness";
-import { openWorkspace, records, toastTexts } from "./workspace";
+import { openWorkspace, records, untilToast } from "./workspace";
 
 const counts: Record<string, number> = { flow: 13, brainstorm: 10, kanban: 11, weekly: 17, wireframe: 19, note: 1, gantt: 30, decision: 17 };
 
@@ -26,7 +26,7 @@ describe("starters", () => {
       const made = await records(h.page);
       assert.equal(made.length, counts[id]);
       for (const r of made) assert.equal((r.qsId as string).length, 10);
-      assert.ok((await toastTexts(h.page)).includes("Starter added \u2014 make it yours"));
+      await untilToast(h.page, "Starter added \u2014 make it yours");
       // The empty scene was framed: everything in view.
       const [left, top, w, hgt] = (await h.page.evaluate(() => window.__qs.engine!.contentBounds()))!;
       const [a, , , d, e, f] = await h.page.evaluate(() => window.__qs.engine!.viewport());

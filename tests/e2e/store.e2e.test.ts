@@ -16,29 +16,32 @@ import type { Page } from "playwright-core";
 
 import { launchBrowser, openPage, serveWorkspace, startHarness, type Harness } from "./harness";
 import {
+  drawRect,
+  failSceneWrites,
   fixtureDrawing,
   nextFrame,
   openWorkspace,
   pauseClockSoon,
   records,
   refuseSceneWrites,
+  saveRounds,
+  saveState,
   sceneStrings,
+  sceneWorker,
   sceneWrites,
   seedStoredScenes,
+  shownToasts,
+  storedActiveId,
   storedScene,
   storedSceneEntry,
   storedScenes,
   toastTexts,
   until,
-  withClockedHarness,
-  drawRect,
-  saveState,
-  storedActiveId,
   untilSaved,
+  untilSaveRoundAfter,
   untilToast,
-  failSceneWrites,
-  sceneWorker,
   watchSceneWrites,
+  withClockedHarness,
   type StoredScene,
 } from "./workspace";
 
@@ -107,9 +110,11 @@ describe("the start-up load", () => {
       await untilToast(h.page, STARTUP_FAILED);
       // Edits, the autosave after them, a new scene and leaving the page all
       // store nothing.
+      const rounds = await saveRounds(h.page);
       await drawRect(h.page, [300, 250], [420, 330]);
       assert.equal(await saveState(h.page), "error");
-      await new Promise((resolve) => setTimeout(resolve, 1200));
+      // The autosave of the edit has run.
+      await untilSaveRoundAfter(h.page, rounds);
       await h.page.evaluate(() => window.__qs.app!.newScene());
       await untilToast(h.page, SAVE_FAILED);
       await drawRect(h.page, [500, 250], [620, 330]);
@@ -450,7 +455,7 @@ describe("a page opened on a scene file (?scene=)", () => {
       const error = await openWorkspace(h, c.file, { mayFail: true });
       assert.notEqual(error, "");
       await untilToast(h.page, c.toast);
-      assert.deepEqual(await toastTexts(h.page), [c.toast]);
+      assert.deepEqual(await shownToasts(h.page), [c.toast]);
       assert.equal(await h.page.evaluate(() => window.__qs.engine!.count()), 0);
       // Work in the page goes nowhere near the stored scenes.
       await drawRect(h.page, [300, 250], [420, 330]);

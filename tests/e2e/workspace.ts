@@ -135,6 +135,12 @@ export function toastTexts(page: Page): Promise<string[]> {
   return page.locator(".toast").allTextContents();
 }
 
+// The texts of every toast the page has shown since it loaded, gone ones
+// included, oldest first.
+export function shownToasts(page: Page): Promise<string[]> {
+  return page.evaluate(() => ((window as unknown as { __qsToasts?: { text: string }[] }).__qsToasts ?? []).map((t) => t.text));
+}
+
 // How a test makes writes of the scene list fail: "quota" as a full disk
 // does (the request throws QuotaExceededError), "abort" (the request is
 // made and its transaction aborted at once), "clone" (the list cannot be
@@ -216,12 +222,35 @@ export function saveState(page: Page): Promise<string> {
   return page.evaluate(() => window.__qs.app!.saveState());
 }
 
+// How many autosaves and flushes the page has run to their end.
+export function saveRounds(page: Page): Promise<number> {
+  return page.evaluate(() => window.__qs.app!.saveRounds());
+}
+
+// Waits until the page has run an autosave or a flush to its end after
+// `rounds` of them (as saveRounds gave it before).
+export async function untilSaveRoundAfter(page: Page, rounds: number): Promise<void> {
+  await until(async () => (await saveRounds(page)) > rounds, "the next autosave or flush run to its end");
+}
+
 export async function untilSaved(page: Page): Promise<void> {
   await until(async () => (await saveState(page)) === "saved", "the scene list stored");
 }
 
+// Waits until the page has shown the toast `text` since the last wait for
+// it (or since it loaded), whether it is still shown or has gone.
 export async function untilToast(page: Page, text: string): Promise<void> {
-  await until(async () => (await toastTexts(page)).includes(text), `the toast "${text}"`);
+  await until(
+    () =>
+      page.evaluate((want) => {
+        const noted = (window as unknown as { __qsToasts?: { text: string; seen?: boolean }[] }).__qsToasts ?? [];
+        const fresh = noted.filter((t) => t.text === want && !t.seen);
+        // Every toast of the text shown so far has been waited for.
+        for (const t of fresh) t.seen = true;
+        return fresh.length > 0;
+      }, text),
+    `the toast "${text}"`,
+  );
 }
 
 // The stored id of the scene loaded last.
@@ -345,9 +374,17 @@ export function canvasMouse(page: Page) {
   };
 }
 
-// Resolves after the page has drawn its next animation frame.
+// Resolves after the page has drawn its next animation frame and the
+// drawing area has drawn all it has to: no frame of it is asked for, so
+// its canvas shows every tile of the view (a frame draws only so many, the
+// more the less busy the machine).
 export async function nextFrame(page: Page): Promise<void> {
-  await page.evaluate(() => new Promise<void>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))));
+  await page.evaluate(async () => {
+    const frame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
+    await frame();
+    await frame();
+    while (window.__qs?.engine?.frameStats().framePending) await frame();
+  });
 }
 
 // Sets the page's theme through the workspace's own toggle.
@@ -356,12 +393,37 @@ export async function setTheme(page: Page, theme: "dark" | "light"): Promise<voi
   if (light !== (theme === "light")) await page.evaluate(() => window.__qs.app!.toggleTheme());
 }
 
-// A screenshot under build/screenshots, taken once fades of `settleMs` are over.
-export async function screenshot(page: Page, name: string, settleMs = 300): Promise<void> {
+// Resolves once every transition and animation of the page that ends has
+// ended (those started meanwhile too), the images being loaded have
+// loaded or failed and the fonts are loaded; then after the next frame.
+export async function settledLook(page: Page): Promise<void> {
+  await page.evaluate(async () => {
+    for (;;) {
+      const running = document.getAnimations().filter((a) => a.playState === "running" && Number.isFinite(Number(a.effect?.getComputedTiming().endTime)));
+      const images = [...document.images].filter((img) => !img.complete && img.loading !== "lazy");
+      if (running.length === 0 && images.length === 0) break;
+      await Promise.all([
+        ...running.map((a) => a.finished.catch(() => {})),
+        ...images.map(
+          (img) =>
+            new Promise((resolve) => {
+              img.addEventListener("load", resolve, { once: true });
+              img.addEventListener("error", resolve, { once: true });
+            }),
+        ),
+      ]);
+    }
+    await document.fonts.ready;
+  });
+  await nextFrame(page);
+}
+
+// A screenshot under build/screenshots, taken once the page's fades are
+// over.
+export async function screenshot(page: Page, name: string): Promise<void> {
   const shots = path.join(ROOT, "build/screenshots");
   mkdirSync(shots, { recursive: true });
-  await page.waitForTimeout(settleMs);
-  await nextFrame(page);
+  await settledLook(page);
   await page.screenshot({ path: path.join(shots, name) });
 }
 
@@ -406,10 +468,12 @@ export async function drag(page: Page, from: Point, to: Point, options: DragOpti
 }
 
 // Pixels of the drawing area's interactive canvas (or another canvas) at
-// CSS pixel points.
+// CSS pixel points, read once the drawing area has no frame asked for: its
+// canvas then shows the whole scene as it is.
 export function canvasPixels(page: Page, points: readonly Point[], selector = ".workspace-host > canvas"): Promise<RGBA[]> {
   return page.evaluate(
-    ({ pts, selector }) => {
+    async ({ pts, selector }) => {
+      while (window.__qs?.engine?.frameStats().framePending) await new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
       const canvas = document.querySelector<HTMLCanvasElement>(selector);
       const ctx = canvas?.getContext("2d");
       if (!canvas || !ctx) throw new Error(`no canvas at ${selector}`);

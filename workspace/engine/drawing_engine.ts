@@ -873,8 +873,15 @@ export class DrawingEngine {
     this.drawFrame(undefined);
   }
 
+  // The longer side in pixels of each picture's copy drawn now, for tests:
+  // a picture shown small is drawn from a small copy, made after a frame
+  // has shown it at that size.
+  shownPictureSides(): number[] {
+    return pictureStore.shownSides();
+  }
+
   frameStats(): FrameStatsSnapshot {
-    return this.stats.snapshot(this.layer.renders, this.layer.complete);
+    return this.stats.snapshot(this.layer.renders, this.layer.complete, this.frameRequest !== 0);
   }
 
   resetFrameStats(): void {

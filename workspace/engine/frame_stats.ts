@@ -17,6 +17,10 @@ export interface FrameStatsSnapshot {
   // Whether the latest frame showed every tile of the scene in view drawn
   // for the view as it is (a large redraw takes a few frames).
   sceneComplete: boolean;
+  // Whether another frame is asked for: a change not drawn yet, or tiles
+  // in view or ahead of it still to be drawn. Without one, the canvas
+  // shows the drawing area as it is, and stays so until the next change.
+  framePending: boolean;
 }
 
 export class Ring {
@@ -79,7 +83,7 @@ export class FrameStats {
     this.lastAnimationFrame = -1;
   }
 
-  snapshot(layerRenders: number, sceneComplete = true): FrameStatsSnapshot {
+  snapshot(layerRenders: number, sceneComplete = true, framePending = false): FrameStatsSnapshot {
     return {
       frames: this.frames,
       layerRenders: layerRenders - this.layerRendersAtReset,
@@ -87,6 +91,7 @@ export class FrameStats {
       intervals: this.intervals.toArray(),
       lastFrameEnd: this.lastFrameEnd,
       sceneComplete,
+      framePending,
     };
   }
 }

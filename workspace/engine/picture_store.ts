@@ -161,6 +161,11 @@ export class PictureEntry implements ScaledPicture {
       });
   }
 
+  // The longer side in pixels of the copy drawn now; 0 while none is.
+  shownSide(): number {
+    return this.image ? Math.round(this.scale * Math.max(this.natural.width, this.natural.height)) : 0;
+  }
+
   // A copy to draw the picture from at `scale` of its own size away from
   // the screen (a file being written): the shown copy when it is that large
   // already, else one made for the caller at that size (at most the
@@ -301,6 +306,12 @@ export class PictureStore {
 
   private isKey(text: string): boolean {
     return text.startsWith("data:") && text.includes(`;${PARAM}${this.nonce}-`);
+  }
+
+  // The longer side of each drawn copy the store holds now (the page's
+  // test hook reads it).
+  shownSides(): number[] {
+    return [...this.byKey.values()].map((entry) => entry.shownSide()).filter((side) => side > 0);
   }
 
   // --- records (JSON values) ---

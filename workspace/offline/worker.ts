@@ -3,7 +3,8 @@
 // handwriting fonts in a cache of its own; from then on it answers every
 // GET request of its folder from that cache first, stores what it has to
 // fetch, and gives navigations the stored entry page when the network
-// fails. It sends no messages to the page and takes none.
+// fails. It sends no messages to the page and takes none; tests reach it
+// through self.__qs.
 import { answersRequest, cacheName, mayServe, mayStore, staleCaches } from "./cache_rule";
 import { precacheList } from "./precache_list.mjs";
 
@@ -29,6 +30,24 @@ interface WorkerScope {
 }
 
 const worker = self as unknown as WorkerScope;
+
+// The stores and drops of fetched answers still running.
+const storing = new Set<Promise<unknown>>();
+
+// Runs `work` past the answer it follows, kept among `storing` till it ends.
+function keep(event: ExtendableEvent, work: Promise<unknown>): void {
+  storing.add(work);
+  void work.finally(() => storing.delete(work));
+  event.waitUntil(work);
+}
+
+// The worker's handle for tests: stored() settles once every store and
+// drop begun so far has ended.
+(self as unknown as { __qs: { stored(): Promise<void> } }).__qs = {
+  async stored() {
+    while (storing.size > 0) await Promise.allSettled([...storing]);
+  },
+};
 
 // The folder of this script, ending in "/".
 const SCOPE = worker.registration.scope;
@@ -89,7 +108,7 @@ async function lookUp(event: FetchEvent): Promise<Response> {
   // script's address, kept by an earlier worker) is not served but dropped.
   if (stored && mayServe(request.destination, request.url, stored.status, stored.headers.get("content-type"))) return stored;
   const drop = () => {
-    if (stored && cache) event.waitUntil(cache.delete(request).catch(() => false));
+    if (stored && cache) keep(event, cache.delete(request).catch(() => false));
   };
 
   let fetched: Response;
@@ -107,7 +126,7 @@ async function lookUp(event: FetchEvent): Promise<Response> {
   const facts = { url: request.url, destination: request.destination, status: fetched.status, type: fetched.type, contentType };
   // The answer goes back at once; the store finishes in its own time, and
   // replaces a dropped answer.
-  if (cache && mayStore(facts, ORIGIN)) event.waitUntil(cache.put(request, fetched.clone()).catch(() => {}));
+  if (cache && mayStore(facts, ORIGIN)) keep(event, cache.put(request, fetched.clone()).catch(() => {}));
   else drop();
   return mayServe(request.destination, request.url, fetched.status, contentType) ? fetched : Response.error();
 }
