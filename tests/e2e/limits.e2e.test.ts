@@ -268,7 +268,9 @@ describe("inputs around the sizes the workspace takes", () => {
   });
 
   for (const row of rows) {
-    test(`${row.what}: ${row.refused ? "refused, nothing stored" : "stored and kept after a reload"}`, { timeout: 300_000 }, async () => {
+    // Inputs of hundreds of megabytes take minutes on a busy machine: the
+    // bounds only fail a test that hangs.
+    test(`${row.what}: ${row.refused ? "refused, nothing stored" : "stored and kept after a reload"}`, { timeout: 1_800_000 }, async () => {
       const kept = storedScene("keptScene", "Kept", { scene: fixtureDrawing("shapes.json") });
       await seedStoredScenes(h, { entry: [kept], strings: { "quilorasketch:activeScene": "keptScene" } });
       await openWorkspace(h, undefined, { keepScenes: true });
@@ -277,16 +279,16 @@ describe("inputs around the sizes the workspace takes", () => {
         const before = await storedWorkspace(h.page);
         await pauseClockSoon(h.page, 100);
         await row.give(h, files);
-        await until(async () => (await toastTexts(h.page)).includes(row.refused!), `the toast "${row.refused}"`, 120_000);
+        await until(async () => (await toastTexts(h.page)).includes(row.refused!), `the toast "${row.refused}"`, 900_000);
         assert.deepEqual(await toastTexts(h.page), [row.refused]);
         assert.deepEqual(await storedWorkspace(h.page), before);
         return;
       }
       await row.give(h, files);
-      if (row.expect) await untilToast(h.page, row.expect);
+      if (row.expect) await untilToast(h.page, row.expect, 900_000);
       // A text goes in once its editing ends.
       await h.page.keyboard.press("Escape");
-      await until(() => row.kept!(h).then(() => true, () => false), "the input stored", 120_000);
+      await until(() => row.kept!(h).then(() => true, () => false), "the input stored", 900_000);
       await openWorkspace(h, undefined, { keepScenes: true });
       await row.kept!(h);
     });

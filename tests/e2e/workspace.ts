@@ -239,7 +239,7 @@ export async function untilSaved(page: Page): Promise<void> {
 
 // Waits until the page has shown the toast `text` since the last wait for
 // it (or since it loaded), whether it is still shown or has gone.
-export async function untilToast(page: Page, text: string): Promise<void> {
+export async function untilToast(page: Page, text: string, ms?: number): Promise<void> {
   await until(
     () =>
       page.evaluate((want) => {
@@ -250,6 +250,7 @@ export async function untilToast(page: Page, text: string): Promise<void> {
         return fresh.length > 0;
       }, text),
     `the toast "${text}"`,
+    ms,
   );
 }
 
