@@ -11,7 +11,7 @@ import { after, before, describe, test } from "node:test";
 import type { CDPSession, Page } from "playwright-core";
 
 import { startHarness, type Harness } from "./harness";
-import { canvasMouse, canvasPixels, drag, hostOrigin, nextFrame, openWorkspace, record, records, screenOf, until, type Point } from "./workspace";
+import { canvasMouse, canvasPixels, drag, hostOrigin, nextFrame, sceneDrawn, openWorkspace, record, records, screenOf, type Point } from "./workspace";
 
 // A drawing tool's press grabs an element when it lies within half the
 // drawn stroke width and 3 screen pixels of the outline as drawn: within 3
@@ -94,16 +94,6 @@ function inkDistance(w: InkWindow, p: Point): { least: number; most: number; onI
     }
   }
   return { least, most, onInk };
-}
-
-// Waits for a frame that shows the whole scene in view drawn (a frame
-// draws only so many tiles; the rest follow in the next ones).
-async function sceneDrawn(page: Page): Promise<void> {
-  await nextFrame(page);
-  await until(async () => {
-    await nextFrame(page);
-    return page.evaluate(() => window.__qs.engine!.frameStats().sceneComplete);
-  }, "the scene in view drawn whole");
 }
 
 // Records, at every release, where it was and what is selected while the

@@ -12,7 +12,7 @@ import { after, before, describe, test, type TestContext } from "node:test";
 import type { Page } from "playwright-core";
 
 import { startHarness, type Harness } from "./harness";
-import { canvasMouse, drag, nextFrame, openWorkspace, records, storedActiveId, storedScenes, until, untilSaved, type Point, type RGBA, type SceneRecord } from "./workspace";
+import { canvasMouse, drag, sceneDrawn, openWorkspace, records, storedActiveId, storedScenes, until, untilSaved, type Point, type RGBA, type SceneRecord } from "./workspace";
 
 // A rectangle of pixels, [left, top, right, bottom), in the drawing area's
 // CSS pixels: the scene's units, as nothing is panned or zoomed.
@@ -198,16 +198,6 @@ function mostInked(pixels: readonly RGBA[], surface: readonly number[]): number 
     if (contrast(p, surface) > contrast(pixels[best]!, surface)) best = i;
   });
   return best;
-}
-
-// Waits for a frame that shows the whole scene in view drawn for the page
-// as it is now (a frame draws only so many tiles; the rest follow).
-async function sceneDrawn(page: Page): Promise<void> {
-  await nextFrame(page);
-  await until(async () => {
-    await nextFrame(page);
-    return page.evaluate(() => window.__qs.engine!.frameStats().sceneComplete);
-  }, "the scene in view drawn whole");
 }
 
 // Switches the theme with the page's own toggle and waits until the paper

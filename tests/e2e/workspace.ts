@@ -514,6 +514,16 @@ export function storedPreferences(page: Page): Promise<Record<string, unknown> |
   });
 }
 
+// Waits for a frame that shows the whole scene in view drawn for the page
+// as it is now (a frame draws only so many tiles; the rest follow).
+export async function sceneDrawn(page: Page): Promise<void> {
+  await nextFrame(page);
+  await until(async () => {
+    await nextFrame(page);
+    return page.evaluate(() => window.__qs.engine!.frameStats().sceneComplete);
+  }, "the scene in view drawn whole");
+}
+
 // Waits until `check` holds, asking every 20 ms. `ms` only bounds how long
 // a check that never holds is asked before the test fails; it is long, so
 // that a busy machine never fails a check that would have held.
