@@ -34,6 +34,15 @@ summary() {
 }
 trap summary EXIT
 
+# The failed tests of a test runner's log, each with the lines that say
+# why, so that they are shown however long the log is.
+failures() {
+  grep -q -E '^ *not ok ' "$1" || return 0
+  echo
+  echo "== failed tests"
+  awk '/^ *not ok / { shown = 60 } shown > 0 { print; shown-- }' "$1" | head -n 400
+}
+
 # Runs a step with its output in build/logs/<name>.log; shows the last
 # `lines` lines when it passes and the last 150 when it fails.
 step() {
@@ -49,6 +58,7 @@ step() {
     seconds=$(seconds_since "$start")
     step_rows+=("$name $seconds FAILED")
     tail -n 150 "build/logs/$name.log"
+    failures "build/logs/$name.log"
     echo "test.sh: $name failed (whole output in build/logs/$name.log)"
     exit 1
   fi
