@@ -27,6 +27,24 @@ function menuItems(h: Harness): Promise<[string, string, boolean][]> {
   );
 }
 
+// Notes each look of the header's save state (its text and its dot's
+// class) as it is rendered, from now on; the function returned reads them.
+async function noteSaveLooks(h: Harness): Promise<() => Promise<string[]>> {
+  await h.page.evaluate(() => {
+    const meta = document.querySelector(".document-meta")!;
+    const looks: string[] = [];
+    const note = () => {
+      const line = meta.querySelector(":scope > span");
+      const look = `${line?.textContent ?? ""}|${line?.querySelector("i")?.getAttribute("class") ?? ""}`;
+      if (looks.at(-1) !== look) looks.push(look);
+    };
+    note();
+    new MutationObserver(note).observe(meta, { subtree: true, childList: true, characterData: true, attributes: true });
+    (window as unknown as { __qsSaveLooks: string[] }).__qsSaveLooks = looks;
+  });
+  return () => h.page.evaluate(() => [...(window as unknown as { __qsSaveLooks: string[] }).__qsSaveLooks]);
+}
+
 const focusedName = (h: Harness) => h.page.evaluate(() => document.activeElement?.getAttribute("aria-label") ?? document.activeElement?.textContent ?? "");
 
 describe("the header and its menus", () => {
@@ -152,16 +170,19 @@ describe("the header and its menus", () => {
 
   test("the save state follows an autosave and a refused write", async () => {
     await openWorkspace(h);
-    const line = h.page.locator(".document-meta > span");
+    // Each look of the save state is noted as the page renders it, its text
+    // and its dot together: the saving look lasts only until the write ends.
+    const looks = await noteSaveLooks(h);
     await drawRect(h.page, [200, 300], [300, 380]);
-    await until(async () => (await line.textContent()) === "Saving changes…", "saving");
-    assert.equal(await line.locator("i").getAttribute("class"), "saving-dot");
-    await until(async () => (await line.textContent()) === "All changes saved locally", "saved");
-    assert.equal(await line.locator("i").getAttribute("class"), "saved-dot");
+    // Saving, then saved once the write has ended.
+    await until(async () => {
+      const seen = await looks();
+      const saving = seen.indexOf("Saving changes…|saving-dot");
+      return saving >= 0 && seen.indexOf("All changes saved locally|saved-dot", saving) > saving;
+    }, "saving, then saved");
     await refuseSceneWrites(h.page, true);
     await drawRect(h.page, [400, 300], [500, 380]);
-    await until(async () => (await line.textContent()) === "Not saved — save a sketch file", "the error");
-    assert.equal(await line.locator("i").getAttribute("class"), "saving-dot");
+    await until(async () => (await looks()).includes("Not saved — save a sketch file|saving-dot"), "the error");
     await refuseSceneWrites(h.page, false);
   });
 
