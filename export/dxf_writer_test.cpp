@@ -162,8 +162,12 @@ TEST(Dxf, TextStaysOnOneLineAndCannotInjectGroupCodes) {
   for (const Pair& p : e) zeros += p.code == "0";
   EXPECT_EQ(zeros, 1);
   for (const Pair& p : e) {
-    if (p.code == "1") EXPECT_EQ(p.value, "first 0 LINE  8 x end");
-    if (p.code == "40") EXPECT_EQ(p.value, "40");
+    if (p.code == "1") {
+      EXPECT_EQ(p.value, "first 0 LINE  8 x end");
+    }
+    if (p.code == "40") {
+      EXPECT_EQ(p.value, "40");
+    }
   }
 }
 

@@ -116,14 +116,14 @@ Matrix scaleSkew(double sx, double sy, double skewXDeg, double skewYDeg) {
 Point CanvasObject::boxSize() const {
   const double s = strokeWidth;
   const Point pad = outerPad();
-  const double width = this->width + pad.x;
-  const double height = this->height + pad.y;
+  const double padW = width + pad.x;
+  const double padH = height + pad.y;
   if (skewX == 0 && skewY == 0) {
-    if (strokeUniform) return {width * scaleX + s, height * scaleY + s};
-    return {(width + s) * scaleX, (height + s) * scaleY};
+    if (strokeUniform) return {padW * scaleX + s, padH * scaleY + s};
+    return {(padW + s) * scaleX, (padH + s) * scaleY};
   }
-  const double w = strokeUniform ? width : width + s;
-  const double h = strokeUniform ? height : height + s;
+  const double w = strokeUniform ? padW : padW + s;
+  const double h = strokeUniform ? padH : padH + s;
   const Matrix m = scaleSkew(scaleX, scaleY, skewX, skewY);
   BoundsBuilder b;
   for (Point corner : {Point{-w / 2, -h / 2}, Point{w / 2, -h / 2}, Point{w / 2, h / 2}, Point{-w / 2, h / 2}}) {

@@ -480,7 +480,9 @@ TEST(MemoryReport, HistorySharesTheRecordsOfUnchangedElements) {
   EXPECT_GT(edited.gridIndexBytes, 0u);
   // The allocator's own figure, where it gives one (a sanitizer's allocator
   // reports nothing).
-  if (edited.allocatedBytes > 0) EXPECT_GE(edited.allocatedBytes, edited.sceneRecordBytes + edited.historyRecordBytes);
+  if (edited.allocatedBytes > 0) {
+    EXPECT_GE(edited.allocatedBytes, edited.sceneRecordBytes + edited.historyRecordBytes);
+  }
   // The report reads as JSON with every figure.
   const JsonParseResult parsed = parseJson(edited.json());
   ASSERT_TRUE(parsed.ok);

@@ -114,8 +114,12 @@ TEST(SceneText, TheTextInPartsIsTheWholeTextWithTheSameRecordEnds) {
       }, &ends);
       EXPECT_EQ(joined, whole) << partBytes;
       EXPECT_EQ(ends, wholeEnds) << partBytes;
-      if (partBytes > whole.size()) EXPECT_EQ(parts, 1u);
-      if (partBytes == 100 && !snapshot.records.empty()) EXPECT_GT(parts, snapshot.records.size() / 2);
+      if (partBytes > whole.size()) {
+        EXPECT_EQ(parts, 1u);
+      }
+      if (partBytes == 100 && !snapshot.records.empty()) {
+        EXPECT_GT(parts, snapshot.records.size() / 2);
+      }
     }
   }
 }
