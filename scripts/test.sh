@@ -85,16 +85,20 @@ fuzz_targets() {
 step setup 3 scripts/setup.sh
 
 echo "== C++ tests"
-cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQS_TESTS=ON -DQS_BENCH=ON >/dev/null
+# Optimized as the benchmarks are, without debugging information (writing
+# it is a third of the build); the sanitized build below names the file
+# and line of a fault.
+cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DQS_TESTS=ON -DQS_BENCH=ON >/dev/null
 step native-build 0 cmake --build build/native -j"$jobs"
 step native-tests 3 ctest --test-dir build/native --output-on-failure -j"$jobs"
 
 # One clang build serves the sanitized tests and the fuzz targets: its
 # engine library carries the fuzzers' coverage, which the tests ignore.
 # Assertions stay on; -O1 runs the tests and the fuzzers several times
-# faster than none for little more build time.
+# faster than none for little more build time. Line tables are all the
+# debugging information a report's stack needs.
 echo "== C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-CC=clang CXX=clang++ cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
+CC=clang CXX=clang++ cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -O1" \
   -DQS_SANITIZE=ON -DQS_FUZZ=ON -DQS_BENCH=OFF >/dev/null
 step asan-build 0 cmake --build build/sanitize -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
