@@ -129,7 +129,7 @@ try {
       if (statSync(full).isDirectory()) walk(full);
       else if (kindOf(name) === "script") {
         const file = `/${path.relative(DIST, full).split(path.sep).join("/")}`;
-        if (!startScripts.has(file) && !file.endsWith(".map")) later.push({ file, bytes: statSync(full).size });
+        if (!startScripts.has(file)) later.push({ file, bytes: statSync(full).size });
       }
     }
   };
