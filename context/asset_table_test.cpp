@@ -2,13 +2,12 @@
 // key, and gives back its exact bytes.
 #include <gtest/gtest.h>
 
-#include <brotli/encode.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "asset_table.h"
+#include "test_brotli.h"
 
 namespace fs = std::filesystem;
 using qs::context::AssetEntry;
@@ -22,14 +21,7 @@ std::vector<std::uint8_t> read_file(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-std::vector<std::uint8_t> brotli(std::string_view text) {
-  std::size_t size = BrotliEncoderMaxCompressedSize(text.size()) + 16;
-  std::vector<std::uint8_t> out(size);
-  EXPECT_TRUE(BrotliEncoderCompress(5, 22, BROTLI_MODE_GENERIC, text.size(), reinterpret_cast<const std::uint8_t*>(text.data()), &size,
-                                    out.data()));
-  out.resize(size);
-  return out;
-}
+using qs::context::testing_support::brotli;
 
 }  // namespace
 

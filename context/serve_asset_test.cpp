@@ -2,27 +2,20 @@
 // or suffixes, and the headers of every answer.
 #include <gtest/gtest.h>
 
-#include <brotli/encode.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 
 #include "serve_asset.h"
+#include "test_brotli.h"
 
 namespace fs = std::filesystem;
 using namespace qs::context;
 
 namespace {
 
-std::vector<std::uint8_t> brotli(std::string_view text) {
-  std::size_t size = BrotliEncoderMaxCompressedSize(text.size()) + 16;
-  std::vector<std::uint8_t> out(size);
-  BrotliEncoderCompress(5, 22, BROTLI_MODE_GENERIC, text.size(), reinterpret_cast<const std::uint8_t*>(text.data()), &size, out.data());
-  out.resize(size);
-  return out;
-}
+using qs::context::testing_support::brotli;
 
 const std::string kPage = "<!doctype html>\n<html><body>entry</body></html>";
 const std::string kLettering = "<!doctype html><title>lettering</title>";

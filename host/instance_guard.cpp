@@ -30,7 +30,7 @@ bool socket_address(const std::string& folder, int folder_fd, sockaddr_un& addre
   return true;
 }
 
-bool write_all(int fd, std::string_view bytes) {
+bool send_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
@@ -155,7 +155,7 @@ InstanceGuard InstanceGuard::acquire(const std::string& folder, const Handover& 
     // Another start runs and listens: hand over, then wait for its answer.
     const int connection = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (connection >= 0 && ::connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-      const bool sent = write_all(connection, encode_handover(handover));
+      const bool sent = send_all(connection, encode_handover(handover));
       ::shutdown(connection, SHUT_WR);
       ::close(lock_fd);
       InstanceGuard handed = finish(guard);
@@ -187,6 +187,6 @@ bool peer_is_same_user(int connection) {
   return ::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::getuid();
 }
 
-void acknowledge_handover(int connection) { write_all(connection, "1"); }
+void acknowledge_handover(int connection) { send_all(connection, "1"); }
 
 }  // namespace qs::host

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "canvas/rect.h"
+#include "common/test_helpers.h"
 #include "document/scene_json.h"
 #include "platform/test_platform.h"
 
@@ -59,10 +60,7 @@ struct CanvasFixture {
   void click(Point p, bool shift = false) { drag(p, p, shift); }
 };
 
-void expectNear(Point a, Point b, double tolerance = 1e-6) {
-  EXPECT_NEAR(a.x, b.x, tolerance);
-  EXPECT_NEAR(a.y, b.y, tolerance);
-}
+using testing_support::expectNear;
 
 TEST(FindTarget, PaintedPixelsWithinFourScreenPixelsAndInsideTheBox) {
   CanvasFixture f;
@@ -168,7 +166,7 @@ TEST(Transform, TheRotationHandleTurnsAboutTheCentre) {
   EXPECT_EQ(f.canvas.handleAt({150, 72}).kind, HandleKind::Rotate);
   f.drag({150, 72}, {250, 125});
   EXPECT_NEAR(a->angle, 90, 1e-9);
-  expectNear(a->centerPoint(), {150, 125});
+  expectNear(a->centerPoint(), {150, 125}, 1e-6);
   f.drag({150 + 53, 125}, {150 + 53 * std::cos(0.2), 125 + 53 * std::sin(0.2)}, true);
   EXPECT_NEAR(std::fmod(a->angle, 15), 0, 1e-9);  // Shift turns in 15 degree steps
 }
@@ -183,8 +181,8 @@ TEST(Transform, AMultiSelectionCarriesItsMembersAndWritesTheirScenePlacement) {
   // about its centre (200, 125) with the handle at (200, 72).
   EXPECT_EQ(f.canvas.handleAt({200, 72}).kind, HandleKind::Rotate);
   f.drag({200, 72}, {300, 125});
-  expectNear(a->centerPoint(), {200, 50});
-  expectNear(b->centerPoint(), {200, 200});
+  expectNear(a->centerPoint(), {200, 50}, 1e-6);
+  expectNear(b->centerPoint(), {200, 200}, 1e-6);
   EXPECT_NEAR(a->angle, 90, 1e-9);
   const std::string during = sceneText(f.canvas.objects());
   f.canvas.discardActiveObject();
@@ -193,7 +191,7 @@ TEST(Transform, AMultiSelectionCarriesItsMembersAndWritesTheirScenePlacement) {
   f.canvas.setSelection({a, b});
   const Point before = a->centerPoint();
   f.drag({200, 125}, {230, 145});
-  expectNear(a->centerPoint(), {before.x + 30, before.y + 20});
+  expectNear(a->centerPoint(), {before.x + 30, before.y + 20}, 1e-6);
 }
 
 TEST(Transform, DecomposedMatricesPlaceTheObjectAgain) {

@@ -10,6 +10,13 @@
 
 namespace qs {
 
+const Json* CanvasObject::inertKey(std::string_view key) const {
+  for (const auto& [k, v] : inertKeys) {
+    if (k == key) return &v;
+  }
+  return nullptr;
+}
+
 namespace {
 
 struct TypeNameEntry {

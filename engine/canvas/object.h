@@ -212,6 +212,13 @@ class CanvasObject : public std::enable_shared_from_this<CanvasObject> {
   // Keys a record held that belong to no format: kept while the object
   // lives, never written again.
   std::vector<std::pair<std::string, Json>> inertKeys;
+  // The value `key` held in the record, or nullptr.
+  const Json* inertKey(std::string_view key) const;
+  // A part drawn for another element: it is never chosen or pressed.
+  void makeInert() {
+    selectable = false;
+    evented = false;
+  }
 
   // The group this object is a member of, or nullptr.
   Group* group() const { return group_; }

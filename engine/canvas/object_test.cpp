@@ -13,14 +13,12 @@
 #include "canvas/polyline.h"
 #include "canvas/rect.h"
 #include "canvas/triangle.h"
+#include "common/test_helpers.h"
 
 namespace qs {
 namespace {
 
-void expectNear(Point a, Point b, double tolerance = 1e-9) {
-  EXPECT_NEAR(a.x, b.x, tolerance);
-  EXPECT_NEAR(a.y, b.y, tolerance);
-}
+using testing_support::expectNear;
 
 std::shared_ptr<Rect> rect(double left, double top, double w, double h) {
   auto r = std::make_shared<Rect>();

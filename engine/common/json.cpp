@@ -740,4 +740,11 @@ std::string toJsonText(const Json& v) {
   return out;
 }
 
+Json numberList(const std::optional<std::vector<double>>& numbers) {
+  if (!numbers) return Json();
+  Json::Array a;
+  for (double v : *numbers) a.emplace_back(v);
+  return Json(std::move(a));
+}
+
 }  // namespace qs

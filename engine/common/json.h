@@ -16,6 +16,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -221,6 +222,9 @@ class JsonWriter {
 void appendJsonString(std::string& out, std::string_view s);
 
 std::string toJsonText(const Json& v);
+
+// A list of numbers as a JSON array; null when there is none.
+Json numberList(const std::optional<std::vector<double>>& numbers);
 
 // The length of a UTF-8 text in UTF-16 code units, as JavaScript counts it.
 size_t utf16Length(std::string_view utf8);

@@ -30,10 +30,6 @@ std::optional<int> quarterTurns(double radians) {
 
 void placeOnOwnCentre(CanvasObject& o) { o.setCenterPoint(o.geometryCenter()); }
 
-void inert(CanvasObject& o) {
-  o.selectable = false;
-  o.evented = false;
-}
 
 std::optional<Point> readPoint(const Json* v) {
   if (!v || !v->isObject()) return std::nullopt;
@@ -134,7 +130,7 @@ std::vector<ObjectPtr> arrowCapObjects(std::string_view kind, double tipX, doubl
     head->angle = k ? *k * 90.0 + 90 : direction * 180 / M_PI + 90;
     const Point u = directionVector(direction);
     head->setCenterPoint({tip.x - size / 2 * u.x, tip.y - size / 2 * u.y});
-    inert(*head);
+    head->makeInert();
     out.push_back(head);
     return out;
   }
@@ -146,7 +142,7 @@ std::vector<ObjectPtr> arrowCapObjects(std::string_view kind, double tipX, doubl
     dot->stroke = Paint::null();
     dot->strokeWidth = 0;
     dot->setCenterPoint(tip);
-    inert(*dot);
+    dot->makeInert();
     out.push_back(dot);
     return out;
   }
@@ -158,7 +154,7 @@ std::vector<ObjectPtr> arrowCapObjects(std::string_view kind, double tipX, doubl
     stroke->strokeWidth = strokeWidth;
     stroke->strokeLineCap = LineCap::Round;
     placeOnOwnCentre(*stroke);
-    inert(*stroke);
+    stroke->makeInert();
     out.push_back(stroke);
   }
   return out;
@@ -214,7 +210,7 @@ std::shared_ptr<Group> buildArrow(const ArrowOptions& o) {
   shaft->strokeLineCap = LineCap::Round;
   shaft->strokeLineJoin = LineJoin::Round;
   placeOnOwnCentre(*shaft);
-  inert(*shaft);
+  shaft->makeInert();
 
   std::vector<ObjectPtr> children{shaft};
   for (auto& c : arrowCapObjects(endCap, o.x2, o.y2, g, s, o.stroke, o.strokeWidth)) children.push_back(std::move(c));

@@ -13,15 +13,6 @@
 
 namespace qs {
 
-namespace {
-
-void inert(CanvasObject& o) {
-  o.selectable = false;
-  o.evented = false;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Arrow tool
 
@@ -91,7 +82,7 @@ void ArrowTool::updateSegmentGhost(Point head, Point tail, std::optional<Point> 
     circle->stroke = Paint::colour("#22c55e");
     circle->strokeWidth = 2 / z;
     circle->setCenterPoint(*ring);
-    inert(*circle);
+    circle->makeInert();
     auto group = std::make_shared<Group>();
     group->addMembers({arrow, circle});
     group->fitToMembers();
@@ -183,7 +174,7 @@ void LineTool::updateLineGhost(Point p, bool hard) {
   path->strokeDashArray = engine_.dash();
   path->strokeLineCap = LineCap::Round;
   path->strokeLineJoin = LineJoin::Round;
-  inert(*path);
+  path->makeInert();
   std::vector<ObjectPtr> parts{path};
   for (const LinePoint& lp : linePts_) {
     auto dot = std::make_shared<Circle>();
@@ -199,12 +190,12 @@ void LineTool::updateLineGhost(Point p, bool hard) {
       dot->strokeWidth = 0;
     }
     dot->setCenterPoint({lp.x, lp.y});
-    inert(*dot);
+    dot->makeInert();
     parts.push_back(dot);
   }
   if (snapped) {
     if (ObjectPtr ring = engine_.snapRing(q)) {
-      inert(*ring);
+      ring->makeInert();
       parts.push_back(ring);
     }
   }

@@ -21,18 +21,6 @@ double number(const Json* v, double fallback) {
   return v && v->isNumber() && std::isfinite(v->asNumber()) ? v->asNumber() : fallback;
 }
 
-const Json* inertKey(const CanvasObject& o, std::string_view key) {
-  for (const auto& [k, v] : o.inertKeys) {
-    if (k == key) return &v;
-  }
-  return nullptr;
-}
-
-void inert(CanvasObject& o) {
-  o.selectable = false;
-  o.evented = false;
-}
-
 }  // namespace
 
 ObjectPtr Content::buildCallout(Point tip, Point centre, const std::string& text, const Json& boxRecord,
@@ -50,7 +38,7 @@ ObjectPtr Content::buildCallout(Point tip, Point centre, const std::string& text
   t->originX = OriginX::Center;
   t->originY = OriginY::Center;
   t->props.set(SceneProp::qsKind, Json("text"));
-  inert(*t);
+  t->makeInert();
   applyHandLettering(*t, fontKey, level);
   applyTextBox(*t, boxRecord);
   t->setCenterPoint(centre);
@@ -80,7 +68,7 @@ ObjectPtr Content::buildCallout(Point tip, Point centre, const std::string& text
   line->strokeWidth = box.weight;
   line->strokeDashArray = dash;
   line->strokeLineCap = LineCap::Round;
-  inert(*line);
+  line->makeInert();
   leaderMembers.push_back(line);
   auto leader = std::make_shared<Group>();
   leader->addMembers(std::move(leaderMembers));
@@ -95,7 +83,7 @@ ObjectPtr Content::buildCallout(Point tip, Point centre, const std::string& text
   bounds->fill = Paint::colour("transparent");
   bounds->strokeWidth = 0;
   bounds->props.set(SceneProp::qsKind, Json("calloutBounds"));
-  inert(*bounds);
+  bounds->makeInert();
 
   auto group = std::make_shared<Group>();
   group->addMembers({leader, bounds, t});
@@ -220,7 +208,7 @@ void Content::editCallout(CanvasObject* callout) {
 
 void Content::finishCalloutEditor(const ObjectPtr& editor) {
   DrawingEngine& engine = ctx_.engine();
-  const Json* owner = inertKey(*editor, "qsCalloutOwner");
+  const Json* owner = editor->inertKey("qsCalloutOwner");
   engine.canvas.remove(editor.get());
   CanvasObject* callout = owner && owner->isString() ? engine.findById(owner->asString()) : nullptr;
   if (!callout || !calloutTextOf(*callout)) {

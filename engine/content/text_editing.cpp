@@ -24,12 +24,6 @@ bool blank(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; });
 }
 
-const Json* inertKey(const CanvasObject& o, std::string_view key) {
-  for (const auto& [k, v] : o.inertKeys) {
-    if (k == key) return &v;
-  }
-  return nullptr;
-}
 
 std::string weightOf(const Json& w) {
   if (w.isString()) return w.asString();
@@ -85,7 +79,7 @@ std::optional<TextEditView> Content::textEditView() const {
 void Content::reletter(CanvasObject& text) {
   applyHandLettering(text, textFontKey(text), textRoughness(text));
   if (isCalloutEditor(text)) {
-    if (const Json* c = inertKey(text, "qsCalloutCenter"); c && c->isObject()) {
+    if (const Json* c = text.inertKey("qsCalloutCenter"); c && c->isObject()) {
       const Json* x = c->find("x");
       const Json* y = c->find("y");
       if (x && y && x->isNumber() && y->isNumber()) text.setCenterPoint({x->asNumber(), y->asNumber()});

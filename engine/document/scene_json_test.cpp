@@ -13,6 +13,7 @@
 #include "canvas/path.h"
 #include "canvas/rect.h"
 #include "canvas/text.h"
+#include "common/test_helpers.h"
 #include "platform/test_platform.h"
 
 namespace qs {
@@ -21,12 +22,7 @@ namespace {
 constexpr const char* kPng =
     "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
 
-std::string fixture(const char* name) {
-  std::ifstream in(std::string(QS_FIXTURE_DIR) + "/" + name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_support::fixture;
 
 // Reads scene text with a platform that answers at once.
 ReviveResult read(std::string_view text, TestPlatform& platform) {
@@ -45,9 +41,7 @@ ReviveResult read(std::string_view text) {
   return read(text, platform);
 }
 
-std::string scene(std::string_view records) {
-  return std::string(R"({"version":"7.4.0","objects":[)") + std::string(records) + R"(],"background":"transparent"})";
-}
+using testing_support::scene;
 
 // The record of the single object a scene text holds.
 Json onlyRecord(const std::vector<ObjectPtr>& objects) {

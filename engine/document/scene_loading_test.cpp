@@ -7,6 +7,7 @@
 
 #include "canvas/text.h"
 #include "core/drawing_engine.h"
+#include "common/test_helpers.h"
 #include "core/test_engine.h"
 
 namespace qs {
@@ -14,9 +15,7 @@ namespace {
 
 using testing_support::EngineFixture;
 
-std::string scene(const std::string& records) {
-  return R"({"version":"7.4.0","objects":[)" + records + R"(],"background":"transparent"})";
-}
+using testing_support::scene;
 
 std::string load(EngineFixture& f, const std::string& text) {
   std::string error = "not run";

@@ -63,7 +63,6 @@ class SceneReader {
   // What the drawing's `objects` were, the last time the key came.
   enum class Objects { Missing, List, NotList };
   Objects objects_ = Objects::Missing;
-  bool inObjects_ = false;
   std::string error_;
 };
 

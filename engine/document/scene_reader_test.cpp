@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "core/drawing_engine.h"
+#include "common/test_helpers.h"
 #include "core/test_engine.h"
 #include "document/element_sets.h"
 #include "platform/test_platform.h"
@@ -13,12 +14,7 @@
 namespace qs {
 namespace {
 
-std::string fixture(const char* name) {
-  std::ifstream in(std::string(QS_FIXTURE_DIR) + "/" + name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_support::fixture;
 
 struct Read {
   bool ok = false;

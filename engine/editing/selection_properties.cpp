@@ -16,13 +16,6 @@ bool isTextObject(const CanvasObject& o) { return o.type() == ObjectType::IText 
 
 Json paintText(const Paint& p) { return p.kind == Paint::Kind::Text ? Json(p.text) : Json(); }
 
-Json dashJson(const std::optional<std::vector<double>>& dash) {
-  if (!dash) return Json();
-  Json out = Json::array();
-  for (double d : *dash) out.asArray().push_back(Json(d));
-  return out;
-}
-
 Json propOrNull(const CanvasObject& o, SceneProp p) {
   const Json* v = o.props.get(p);
   return v ? *v : Json();
@@ -57,7 +50,7 @@ std::array<Json, kColumns> comparedValues(const CanvasObject& o) {
       o.fill.kind == Paint::Kind::Text ? Json(o.fill.text) : Json("pattern"),
       Json(o.strokeWidth),
       Json(o.opacity),
-      dashJson(o.strokeDashArray),
+      numberList(o.strokeDashArray),
       text ? Json(static_cast<const Text&>(o).fontSize) : Json(),
   };
 }
@@ -72,7 +65,7 @@ Json firstOf(const CanvasObject& f) {
   Json out = Json::object();
   out.set("stroke", paintText(source->stroke));
   out.set("strokeWidth", Json(source->strokeWidth));
-  out.set("dash", dashJson(source->strokeDashArray));
+  out.set("dash", numberList(source->strokeDashArray));
   out.set("opacity", Json(f.opacity));
   out.set("textFill", isTextObject(f) && f.fill.kind == Paint::Kind::Text ? Json(f.fill.text) : Json());
   out.set("hasFill", Json(f.fill.paints()));

@@ -43,13 +43,6 @@ std::optional<std::vector<double>> dashArray(const Json& dash) {
   return out.empty() ? std::nullopt : std::optional<std::vector<double>>(out);
 }
 
-Json dashJson(const std::optional<std::vector<double>>& dash) {
-  if (!dash) return Json();
-  Json::Array a;
-  for (double v : *dash) a.emplace_back(v);
-  return Json(std::move(a));
-}
-
 // The dash a given line style or width gives, from what the element has.
 std::optional<std::vector<double>> nextDash(const Json& partial, const std::optional<std::vector<double>>& current, double width) {
   const std::string style = givenText(partial, "lineStyle").value_or(DrawingEngine::lineStyleFromDash(current));
@@ -74,7 +67,7 @@ Json textBoxChanges(const Json& partial, const Json* box) {
     const Json* currentWeight = box ? box->find("weight") : nullptr;
     const double weight = givenNumber(partial, "strokeWidth")
                               .value_or(currentWeight && currentWeight->isNumber() ? currentWeight->asNumber() : 2);
-    out.set("dash", dashJson(nextDash(partial, currentDash ? dashArray(*currentDash) : std::nullopt, weight)));
+    out.set("dash", numberList(nextDash(partial, currentDash ? dashArray(*currentDash) : std::nullopt, weight)));
   }
   return out;
 }

@@ -2,6 +2,7 @@
 
 #include "canvas/path.h"
 #include "common/geometry_helpers.h"
+#include "common/test_helpers.h"
 #include "core/test_engine.h"
 #include "ink/diagram_outlines.h"
 
@@ -11,7 +12,7 @@ namespace {
 using testing_support::EngineFixture;
 
 const Json& diagram(const CanvasObject& o) { return *o.props.get(SceneProp::qsDiagram); }
-double num(const Json& record, const char* key) { return record.find(key)->asNumber(); }
+using testing_support::num;
 
 CanvasObject& drawn(EngineFixture& f, const char* tool, Point from, Point to, int level = 0) {
   f.engine->style.sloppiness = level;

@@ -2,6 +2,7 @@
 
 #include "canvas/path.h"
 #include "canvas/rect.h"
+#include "common/test_helpers.h"
 #include "core/test_engine.h"
 #include "document/scene_json.h"
 
@@ -16,7 +17,7 @@ Json lastRecord(DrawingEngine& e) {
   return objects.empty() ? Json() : objects.back();
 }
 
-double num(const Json& record, const char* key) { return record.find(key)->asNumber(); }
+using testing_support::num;
 
 TEST(DragShapes, ARectangleDragMakesTheRecordWithItsOuterCornerAtThePress) {
   EngineFixture f;
