@@ -65,21 +65,36 @@ step() {
 }
 
 # Each fuzz target grows a corpus of its own from the seeds kept in the
-# repository; the scene targets take the tokens of scene records.
+# repository; the scene targets take the tokens of scene records. The
+# targets run side by side, each for the same time.
+fuzz_target() {
+  local name=$1 seeds=$2
+  local corpus=build/sanitize/fuzz-corpus/$name
+  mkdir -p "$corpus"
+  local dict=()
+  [ "$seeds" = scene ] && dict=(-dict=engine/fuzz/scene.dict)
+  build/sanitize/engine/fuzz/"$name" -max_total_time="$fuzz_seconds" -max_len=65536 -timeout=10 -rss_limit_mb=4096 \
+    "${dict[@]}" -artifact_prefix=build/sanitize/"$name"- "$corpus" engine/fuzz/corpus/"$seeds" 2>build/logs/"$name".log
+}
+
 fuzz_targets() {
-  local target name seeds corpus
-  for target in scene_reader_fuzz:scene scene_pipeline_fuzz:scene path_parser_fuzz:path; do
-    name=${target%%:*}
-    seeds=${target##*:}
-    corpus=build/sanitize/fuzz-corpus/$name
-    mkdir -p "$corpus"
-    local dict=()
-    [ "$seeds" = scene ] && dict=(-dict=engine/fuzz/scene.dict)
-    build/sanitize/engine/fuzz/"$name" -max_total_time="$fuzz_seconds" -max_len=65536 -timeout=10 -rss_limit_mb=4096 \
-      "${dict[@]}" -artifact_prefix=build/sanitize/ "$corpus" engine/fuzz/corpus/"$seeds" 2>build/logs/"$name".log \
-      || { tail -n 40 build/logs/"$name".log; return 1; }
-    grep -E '^Done [0-9]+ runs' build/logs/"$name".log | sed "s/^/$name: /"
+  local targets=(scene_reader_fuzz:scene scene_pipeline_fuzz:scene path_parser_fuzz:path)
+  local target pids=() failed=0 i
+  for target in "${targets[@]}"; do
+    fuzz_target "${target%%:*}" "${target##*:}" &
+    pids+=($!)
   done
+  for i in "${!targets[@]}"; do
+    local name=${targets[$i]%%:*}
+    if wait "${pids[$i]}"; then
+      grep -E '^Done [0-9]+ runs' build/logs/"$name".log | sed "s/^/$name: /"
+    else
+      echo "$name failed:"
+      tail -n 40 build/logs/"$name".log
+      failed=1
+    fi
+  done
+  return "$failed"
 }
 
 step setup 3 scripts/setup.sh

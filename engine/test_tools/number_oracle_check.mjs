@@ -1,7 +1,8 @@
 // Checks the engine's number texts against this JavaScript engine's own:
 // String(x) for numberText, x.toFixed(2) and x.toFixed(4) for fixedText.
 // Usage: node number_oracle_check.mjs <path to number_oracle>
-import { spawnSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
+import { availableParallelism } from 'node:os';
 
 const oracle = process.argv[2];
 if (!oracle) {
@@ -53,13 +54,34 @@ for (let k = 1; k <= 7; k++) {
 // Exact ties at 2 and 4 decimals.
 for (let i = 0; i < 5000; i++) values.push(Math.floor(uniform() * 1e6) / 1e3 + 0.0005, (Math.floor(uniform() * 4096) + 0.5) / 4096);
 
-const input = values.map((x) => toBits(x).toString(16).padStart(16, '0')).join('\n') + '\n';
-const run = spawnSync(oracle, { input, maxBuffer: 1 << 30, encoding: 'utf8' });
-if (run.status !== 0) {
-  console.error('number_oracle failed:', run.stderr);
+// The values go to a few oracles side by side, every few-th to each (the
+// slow ones are together in the list): the sanitized build takes most of
+// a minute for them in one.
+const parts = Math.max(1, Math.min(4, availableParallelism()));
+const runs = await Promise.all(
+  Array.from({ length: parts }, (_, k) => ask(values.filter((_, i) => i % parts === k))),
+);
+const failed = runs.find((r) => r.status !== 0);
+if (failed) {
+  console.error('number_oracle failed:', failed.stderr);
   process.exit(1);
 }
-const lines = run.stdout.split('\n');
+const answers = runs.map((r) => r.stdout.split('\n'));
+const lines = values.map((_, i) => answers[i % parts][Math.floor(i / parts)]);
+
+// The oracle's lines for `part`, with its exit status and errors.
+function ask(part) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(oracle, { stdio: ['pipe', 'pipe', 'pipe'] });
+    let stdout = '';
+    let stderr = '';
+    child.stdout.setEncoding('utf8').on('data', (d) => (stdout += d));
+    child.stderr.setEncoding('utf8').on('data', (d) => (stderr += d));
+    child.on('error', reject);
+    child.on('close', (status) => resolve({ status, stdout, stderr }));
+    child.stdin.end(part.map((x) => toBits(x).toString(16).padStart(16, '0')).join('\n') + '\n');
+  });
+}
 let failures = 0;
 values.forEach((x, i) => {
   const [text, fixed2, fixed4] = (lines[i] ?? '').split(' ');

@@ -289,7 +289,7 @@ describe("connectors under real input", () => {
     // head onto its left side, and the tail stays on A.
     const withB = { ...saved, scene: { ...saved.scene!, objects: [...saved.scene!.objects!, { ...b, top: Number(b.top) + 100 }] } };
     const choosing = h.page.waitForEvent("filechooser");
-    await h.page.keyboard.press("Control+o");
+    await h.page.evaluate(() => window.__qs.app!.openSketchFile());
     await (await choosing).setFiles({ name: "With B.quilorasketch", mimeType: "application/json", buffer: Buffer.from(JSON.stringify(withB)) });
     await untilToast(h.page, "Imported sketch");
     assert.deepEqual((await byId(h, ids.arrow)).qsEndBind as Bind, bound, "opened: the head bound to B");
