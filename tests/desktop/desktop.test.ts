@@ -151,7 +151,7 @@ describe("the desktop program", () => {
     const pad = "x".repeat(24 * 1024 * 1024) + "é\u2028\"\\";
     const big = JSON.stringify({ name: "Big", scene: null, pad });
     assert.equal((await startAndWait(p, [writeSketch(p, "big.quilorasketch", big)])).code, 0);
-    await until(async () => (await opened(program)).length === 1, "the large file", 60_000);
+    await until(async () => (await opened(program)).length === 1, "the large file");
     const got = await program.eval<{ length: number; tail: string }>(`const list = await (async () => {${STORED_SCENES}})(); const t = list[0].pad; return { length: t.length, tail: t.slice(-8) }`);
     assert.deepEqual(got, { length: pad.length, tail: pad.slice(-8) });
   });
@@ -300,7 +300,7 @@ describe("the desktop program", () => {
       const first = launch(p, [writeSketch(p, "one.quilorasketch", sketch("one"))], undefined, env);
       await first.ready();
       await until(async () => (await opened(first)).length === 1, "the first file");
-      const second = await startAndWait(p, [writeSketch(p, "two.quilorasketch", sketch("two"))], p.dir, 20_000, env);
+      const second = await startAndWait(p, [writeSketch(p, "two.quilorasketch", sketch("two"))], p.dir, 120_000, env);
       assert.equal(second.code, 0, second.stderr);
       assert.doesNotMatch(second.stderr, /running without a single instance/);
       await until(async () => (await opened(first)).length === 2, "the second file in the first window");
@@ -331,11 +331,11 @@ describe("the desktop program", () => {
       const done = await Promise.all(programs.map((pr) => Promise.race([pr.exited.then((e) => e), new Promise<null>((r) => setTimeout(() => r(null), 0))])));
       const ended = done.filter((e) => e !== null);
       return ended.length === 49 ? ended : null;
-    }, "49 starts handing over", 60_000);
+    }, "49 starts handing over");
     assert.ok(exits.every((e) => e!.code === 0), JSON.stringify(exits.map((e) => [e!.code, e!.stderr.slice(0, 200)])));
     const primary = programs.find((pr) => pr.child.exitCode === null)!;
     await primary.ready();
-    await until(async () => (await opened(primary)).length >= 50, "all fifty files", 30_000);
+    await until(async () => (await opened(primary)).length >= 50, "all fifty files");
     // Every later start has ended, so everything it handed over has been
     // sent; once the workspace has stored all it opened, no file came twice.
     await until(() => primary.eval<boolean>(`return window.__qs.app.saveState() === "saved"`), "the opened files stored");

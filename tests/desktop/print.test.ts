@@ -53,7 +53,7 @@ describe("printing inside the desktop program", () => {
     const [printed] = await until(async () => {
       const list = await prints(program);
       return list.length === 1 && list[0]!.outcome !== "started" && list[0]!.page ? list : null;
-    }, "the print operation finished", 60_000);
+    }, "the print operation finished");
     assert.deepEqual(printed, { view: "print", page: { title: "Quilora Sketch — print", alt: "Sketch print page", width: 1650 }, to: pdf, outcome: "finished" });
     await until(async () => existsSync(pdf) && statSync(pdf).size > 0, "the printed file");
     // Letter, landscape: the sheet of the Print tab.

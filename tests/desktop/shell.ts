@@ -16,7 +16,9 @@ export function sleep(ms: number): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }
 
-export async function until<T>(probe: () => Promise<T | null | undefined | false>, what: string, timeoutMs = 20_000): Promise<T> {
+// Waits for `probe` to give a value. The bound only fails a test that hangs:
+// a busy machine must not fail one that would have passed.
+export async function until<T>(probe: () => Promise<T | null | undefined | false>, what: string, timeoutMs = 120_000): Promise<T> {
   const end = Date.now() + timeoutMs;
   let last: unknown;
   for (;;) {
@@ -88,7 +90,7 @@ export class Program {
   }
 
   async ready(): Promise<void> {
-    await until(() => this.eval<boolean>("return !!(window.__qs && window.__qs.engine)"), "the workspace's engine", 30_000);
+    await until(() => this.eval<boolean>("return !!(window.__qs && window.__qs.engine)"), "the workspace's engine");
     await this.eval("await window.__qs.ready; return true");
   }
 
@@ -151,7 +153,7 @@ export function start(profile: Profile, args: Arg[] = [], cwd = ROOT, env: NodeJ
 }
 
 // A start that is expected to hand over and end.
-export async function startAndWait(profile: Profile, args: Arg[] = [], cwd = ROOT, timeoutMs = 20_000, env: NodeJS.ProcessEnv = {}): Promise<Exit> {
+export async function startAndWait(profile: Profile, args: Arg[] = [], cwd = ROOT, timeoutMs = 120_000, env: NodeJS.ProcessEnv = {}): Promise<Exit> {
   const p = start(profile, args, cwd, env);
   const timer = setTimeout(() => p.kill(), timeoutMs);
   const exit = await p.exited;

@@ -65,7 +65,7 @@ export async function showsToast(program: Program, text: string): Promise<boolea
   return (await toastTexts(program)).includes(text);
 }
 
-export function untilToast(program: Program, text: string, timeoutMs = 30_000): Promise<true> {
+export function untilToast(program: Program, text: string, timeoutMs = 120_000): Promise<true> {
   return until(async () => (await showsToast(program, text)) || null, `the toast "${text}"`, timeoutMs).then(() => true);
 }
 

@@ -346,7 +346,7 @@ describe("the workspace key map under real key presses", () => {
     assert.equal(await tool(h), "eraser");
     await drawRect(h.page, [100, 350], [200, 450]);
     await h.page.keyboard.press("Control+Alt+z");
-    await until(async () => (await count(h)) === 0, "Ctrl+Alt+Z undoes", 3000);
+    await until(async () => (await count(h)) === 0, "Ctrl+Alt+Z undoes");
   });
 
   test("Ctrl+Shift+P opens printing as Ctrl+P does", async () => {

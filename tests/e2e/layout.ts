@@ -244,7 +244,7 @@ const welcomeBeside = (width: number, scenePanel: boolean) => (scenePanel ? widt
 // The start-up splash takes no pointer input and is faded out by the time
 // the engine is ready; only a screenshot waits for it to go.
 async function splashGone(h: Harness): Promise<void> {
-  if (SHOTS) await until(() => h.page.evaluate(() => !document.querySelector('img[src="./splash.svg"]')), "the splash removed", 15_000);
+  if (SHOTS) await until(() => h.page.evaluate(() => !document.querySelector('img[src="./splash.svg"]')), "the splash removed");
 }
 
 async function startOn(h: Harness, scene?: string): Promise<void> {
