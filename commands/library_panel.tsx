@@ -2,7 +2,7 @@
 // user's saved blocks, the starters with their thumbnails, and sticky
 // notes in the five colours. It exists only while open, so every opening
 // starts on "All" with an empty search.
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 
 import { icons } from "../workspace/ui";
 import { shownPreview, type SavedBlock } from "./blocks";
@@ -176,7 +176,7 @@ function BlockCard({ block, renaming, onInsert, onStartRename, onEndRename, onRe
 function NameField({ initial, onEnd }: { initial: string; onEnd: (name: string | null) => void }) {
   const ref = useRef<HTMLInputElement>(null);
   const ended = useRef(false);
-  useEffect(() => ref.current?.focus(), []);
+  useLayoutEffect(() => ref.current?.focus(), []);
   const end = (name: string | null) => {
     if (ended.current) return;
     ended.current = true;

@@ -1,6 +1,6 @@
 // The save-block dialog's form and the bar that offers to bring back the
 // block removed last.
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 
 import { icons } from "../workspace/ui";
 import { BLOCK_NAME_MAX, DEFAULT_BLOCK_NAME, blockTexts, type SavedBlock } from "./blocks";
@@ -16,7 +16,7 @@ export interface SaveBlockFormProps {
 export function SaveBlockForm({ onSave, onCancel }: SaveBlockFormProps) {
   const [name, setName] = useState(DEFAULT_BLOCK_NAME);
   const field = useRef<HTMLInputElement>(null);
-  useEffect(() => field.current?.focus(), []);
+  useLayoutEffect(() => field.current?.focus(), []);
   const trimmed = name.trim();
   return (
     <form

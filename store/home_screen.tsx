@@ -1,7 +1,7 @@
 // The home screen of the desktop program: a full-window overview with a
 // tile per stored scene, shown from the file menu's "All scenes" and, at
 // the first start without any scene, in place of the canvas.
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 
 import { homeRelativeTime } from "./scene_age";
 import type { SceneSummary } from "./scene_storage";
@@ -246,7 +246,7 @@ export interface SceneTileMenuProps {
 
 export function SceneTileMenu({ x, y, name, canDelete, onOpen, onRename, onDuplicate, onDelete }: SceneTileMenuProps) {
   const ref = useRef<HTMLDivElement>(null);
-  useEffect(() => {
+  useLayoutEffect(() => {
     ref.current?.querySelector<HTMLButtonElement>("button")?.focus();
   }, []);
   return (

@@ -2,7 +2,7 @@
 // the canvas area, collapsed to one button until opened; and the delete
 // confirmation that the panel and the home screen share. Both call back
 // into the workspace root and keep only their own menu and rename state.
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 
 import { panelRelativeTime } from "./scene_age";
 import type { SceneSummary } from "./scene_storage";
@@ -46,7 +46,7 @@ export interface NameFieldProps {
 export function NameField({ name, class: className, commitOnEnter, onCommit, onCancel }: NameFieldProps) {
   const ref = useRef<HTMLInputElement>(null);
   const done = useRef(false);
-  useEffect(() => {
+  useLayoutEffect(() => {
     ref.current?.focus();
     ref.current?.select();
   }, []);
@@ -163,7 +163,7 @@ function SceneRow({ scene, active, now, canDelete, menuOpen, renaming, onMenu, o
   const menuRef = useRef<HTMLDivElement>(null);
   const name = scene.name || "Untitled scene";
 
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (menuOpen) menuRef.current?.querySelector<HTMLButtonElement>("button:not(:disabled)")?.focus();
   }, [menuOpen]);
 

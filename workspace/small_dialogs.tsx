@@ -1,7 +1,7 @@
 // The root's own small dialogs, each in the one dialog shell: the
 // sticky-note editor, the number of sides of the n-gon tool, the
 // clear-canvas confirmation and the scale reference.
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 
 import { ModalDialog } from "./ui";
 
@@ -65,7 +65,7 @@ const rowButton = { flex: "1", height: "30px", justifyContent: "center" };
 // Focuses the referenced field once, when the dialog opens.
 function useFocusOnOpen<T extends HTMLElement>() {
   const ref = useRef<T>(null);
-  useEffect(() => ref.current?.focus(), []);
+  useLayoutEffect(() => ref.current?.focus(), []);
   return ref;
 }
 
