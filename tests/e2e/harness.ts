@@ -290,8 +290,17 @@ export async function startHarness(options: HarnessOptions = {}): Promise<Harnes
 }
 
 // A second page of the harness's browser (same profile, same origin), its
-// problems collected apart; closing it closes only that page.
+// problems collected apart; closing it closes only that page. It opens in
+// a window of its own, as a user puts two pages side by side: of the tabs
+// of one window the browser draws only the front one at the display's
+// rate, the others about once a second.
 export async function openPage(h: Harness): Promise<Harness> {
-  const page = await h.context.newPage();
+  const cdp = await h.context.newCDPSession(h.page);
+  const opened = h.context.waitForEvent("page");
+  await cdp.send("Target.createTarget", { url: "about:blank", newWindow: true });
+  const page = await opened;
+  await cdp.detach();
+  const size = h.page.viewportSize();
+  if (size) await page.setViewportSize(size);
   return { ...h, page, problems: watchProblems(page), close: () => page.close() };
 }

@@ -17,7 +17,7 @@ import { after, before, describe, test } from "node:test";
 import type { Page } from "playwright-core";
 
 import { ROOT, startHarness, type Harness } from "./harness";
-import { nextFrame, openWorkspace, setTheme, settledLook, storePreferences, until } from "./workspace";
+import { openWorkspace, setTheme, storePreferences, until } from "./workspace";
 
 export interface Width {
   width: number;
@@ -184,38 +184,103 @@ export function pageLayoutFaults(required: readonly string[] = []): string[] {
   return faults;
 }
 
-function layoutFaults(page: Page, required: readonly string[] = []): Promise<string[]> {
-  return page.evaluate(pageLayoutFaults, required);
-}
-
-// Resolves once the page's transitions have ended and two frames in a row
-// lay the controls out alike: resizes, placements and size observations
-// have all been applied.
-async function settled(page: Page): Promise<void> {
-  await settledLook(page);
+// Run in the page: resolves once the page's transitions have ended, the
+// images being loaded have loaded or failed, the fonts are loaded, and two
+// frames in a row lay the controls out alike: resizes, placements and size
+// observations have all been applied.
+export async function pageSettled(): Promise<void> {
+  const frame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
+  for (;;) {
+    const running = document.getAnimations().filter((a) => a.playState === "running" && Number.isFinite(Number(a.effect?.getComputedTiming().endTime)));
+    const images = [...document.images].filter((img) => !img.complete && img.loading !== "lazy");
+    if (running.length === 0 && images.length === 0) break;
+    await Promise.all([
+      ...running.map((a) => a.finished.catch(() => {})),
+      ...images.map(
+        (img) =>
+          new Promise((resolve) => {
+            img.addEventListener("load", resolve, { once: true });
+            img.addEventListener("error", resolve, { once: true });
+          }),
+      ),
+    ]);
+  }
+  await document.fonts.ready;
+  while (window.__qs?.engine?.frameStats().framePending) await frame();
   const layout = () =>
-    page.evaluate(() =>
-      Array.from(document.querySelectorAll('button, input, select, .properties-panel-float, .tool-strip, .library-panel, .scene-panel'), (el) => {
-        const r = el.getBoundingClientRect();
-        return `${r.left},${r.top},${r.width},${r.height}`;
-      }).join(";"),
-    );
-  let last = await layout();
+    Array.from(document.querySelectorAll('button, input, select, .properties-panel-float, .tool-strip, .library-panel, .scene-panel'), (el) => {
+      const r = el.getBoundingClientRect();
+      return `${r.left},${r.top},${r.width},${r.height}`;
+    }).join(";");
+  let last = layout();
   for (let same = 0; same < 2; ) {
-    await nextFrame(page);
-    const now = await layout();
+    await frame();
+    const now = layout();
     same = now === last ? same + 1 : 0;
     last = now;
   }
 }
 
-// Chooses a tool and waits for its strip to stand still.
-async function showStrip(h: Harness, tool: string): Promise<void> {
-  await h.page.evaluate((t) => window.__qs.app!.chooseTool(t as never), tool);
+// Run in the page, with the checks above installed: chooses a tool, waits
+// for its strip to stand still and checks the controls; with `popups`,
+// then opens each popup of the strip's rows in turn as a click on its row
+// does (the row scrolled into view first, as a pointer needs it), checks
+// the controls while it is open and closes it again. Each fault is named
+// with the tool and the open popup.
+export async function pageStripFaults(tool: string, popups: boolean): Promise<string[]> {
+  const checks = window.__qsLayout!;
+  const frame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
+  const until = async (done: () => boolean) => {
+    while (!done()) await frame();
+  };
+  window.__qs.app!.chooseTool(tool as never);
   // The n-gon tool asks for its number of sides first.
-  if (tool === "ngon") await h.page.getByRole("button", { name: /^Use \d+ sides$/ }).click();
-  await until(() => h.page.evaluate(() => !document.querySelector(".tool-strip.exiting") && !!document.querySelector(".tool-strip.visible")), `the ${tool} strip`);
-  await settled(h.page);
+  if (tool === "ngon") {
+    const use = () => Array.from(document.querySelectorAll<HTMLButtonElement>("button")).find((b) => /^Use \d+ sides$/.test((b.textContent ?? "").trim()));
+    await until(() => use() !== undefined);
+    use()!.click();
+  }
+  await until(() => !document.querySelector(".tool-strip.exiting") && !!document.querySelector(".tool-strip.visible"));
+  await checks.settled();
+  const found = checks.faults([]).map((f) => `${tool}: ${f}`);
+  if (!popups) return found;
+  const openers = Array.from(document.querySelectorAll<HTMLButtonElement>(".tool-strip .prop-dropdown > button"));
+  for (const opener of openers) {
+    const label = (opener.textContent ?? "").trim();
+    opener.scrollIntoView({ block: "nearest", inline: "nearest" });
+    opener.click();
+    await until(() => document.querySelector(".tool-strip .prop-popup") !== null);
+    await checks.settled();
+    for (const f of checks.faults([])) found.push(`${tool}, ${label} open: ${f}`);
+    opener.click();
+    await until(() => document.querySelector(".tool-strip .prop-popup") === null);
+  }
+  return found;
+}
+
+declare global {
+  interface Window {
+    __qsLayout?: { faults: typeof pageLayoutFaults; settled: typeof pageSettled; strip: typeof pageStripFaults };
+  }
+}
+
+// The page's checks, installed in every page of a browser context.
+async function installChecks(h: Harness): Promise<void> {
+  await h.context.addInitScript({ content: `window.__qsLayout = { faults: ${pageLayoutFaults.toString()}, settled: ${pageSettled.toString()}, strip: ${pageStripFaults.toString()} };` });
+}
+
+function layoutFaults(page: Page, required: readonly string[] = []): Promise<string[]> {
+  return page.evaluate((r) => window.__qsLayout!.faults(r), required);
+}
+
+function settled(page: Page): Promise<void> {
+  return page.evaluate(() => window.__qsLayout!.settled());
+}
+
+// Chooses a tool, waits for its strip to stand still and checks it; with
+// `popups`, each popup of its rows too.
+function stripFaults(h: Harness, tool: string, popups: boolean): Promise<string[]> {
+  return h.page.evaluate(([t, p]) => window.__qsLayout!.strip(t, p), [tool, popups] as const);
 }
 
 async function shot(h: Harness, name: string): Promise<void> {
@@ -355,6 +420,7 @@ export function layoutTests(widths: readonly Width[]): void {
       let link = "";
       before(async () => {
         h = await startHarness({ width: size.width, height: size.height, touch: size.touch });
+        await installChecks(h);
         await h.page.emulateMedia({ reducedMotion: "reduce" });
         await storePreferences(h, null);
         link = await readOnlyLink(h);
@@ -383,9 +449,8 @@ export function layoutTests(widths: readonly Width[]): void {
         for (const theme of THEMES) {
           await setTheme(h.page, theme);
           for (const tool of STRIP_TOOLS) {
-            await showStrip(h, tool);
+            for (const fault of await stripFaults(h, tool, false)) found.push(`${theme} ${fault}`);
             if (tool === "text" || tool === "bucket" || tool === "polygon" || tool === "callout") await shot(h, `${size.width}-${theme}-strip-${tool}`);
-            for (const fault of await layoutFaults(h.page)) found.push(`${theme} ${tool}: ${fault}`);
           }
           await h.page.evaluate(() => window.__qs.app!.chooseTool("select"));
         }
@@ -400,20 +465,11 @@ export function layoutTests(widths: readonly Width[]): void {
         for (const theme of THEMES) {
           await setTheme(h.page, theme);
           for (const tool of STRIP_TOOLS) {
-            await showStrip(h, tool);
-            if (tool === "arrow") await shot(h, `${size.width}-${theme}-scene-panel-strip-${tool}`);
-            for (const fault of await layoutFaults(h.page)) found.push(`${theme} ${tool}: ${fault}`);
-            const dropdowns = h.page.locator(".tool-strip .prop-dropdown > button");
-            for (let i = 0, n = await dropdowns.count(); i < n; i++) {
-              const opener = dropdowns.nth(i);
-              const label = ((await opener.textContent()) ?? "").trim();
-              await opener.click();
-              await h.page.locator(".tool-strip .prop-popup").waitFor();
-              await settled(h.page);
-              for (const fault of await layoutFaults(h.page)) found.push(`${theme} ${tool}, ${label} open: ${fault}`);
-              await opener.click();
-              await h.page.locator(".tool-strip .prop-popup").waitFor({ state: "detached" });
+            if (tool === "arrow" && SHOTS) {
+              await stripFaults(h, tool, false);
+              await shot(h, `${size.width}-${theme}-scene-panel-strip-${tool}`);
             }
+            for (const fault of await stripFaults(h, tool, true)) found.push(`${theme} ${fault}`);
           }
           await h.page.evaluate(() => window.__qs.app!.chooseTool("select"));
         }
