@@ -32,6 +32,7 @@ import {
   seedStoredScenes,
   storedScene,
   storedSceneEntry,
+  storedSceneSizes,
   storedScenes,
   toastTexts,
   until,
@@ -148,9 +149,9 @@ const rows: Row[] = [
     },
     expect: IMPORTED,
     kept: async (h) => {
-      const list = await storedScenes(h.page);
+      const list = await storedSceneSizes(h.page);
       assert.deepEqual(
-        list.map((s) => [s.name, typeof s.pad === "string" ? s.pad.length : null]),
+        list.map((s) => [s.name, s.pad]),
         [
           ["Large", MAX_SCENE_BYTES - sceneSize({ id: "0123456789", name: "Large", created: 1_700_000_000_000, modified: 1_700_000_000_000, scene: { objects: [] }, pad: "" })],
           ["Kept", null],
@@ -213,8 +214,8 @@ const rows: Row[] = [
     kept: async (h) => {
       const pictures = (await records(h.page)).filter((r) => r.type === "Image");
       assert.equal(pictures.length, 1);
-      const stored = (await storedScenes(h.page))[0]!.scene!.objects!.find((r) => r.type === "Image")!;
-      assert.equal((stored.src as string).length, "data:image/png;base64,".length + 4 * Math.ceil(MAX_PICTURE_FILE_BYTES / 3));
+      const stored = (await storedSceneSizes(h.page))[0]!.pictures;
+      assert.deepEqual(stored, ["data:image/png;base64,".length + 4 * Math.ceil(MAX_PICTURE_FILE_BYTES / 3)]);
     },
   },
   {

@@ -91,7 +91,28 @@ export async function seedStoredScenes(h: Harness, seed: SeededWorkspace): Promi
 // is stored now; undefined when there is no database or no such entry.
 // The page reads it without creating anything.
 export function storedSceneEntry(page: Page): Promise<unknown> {
-  return page.evaluate(async () => {
+  return readSceneEntry(page, false);
+}
+
+// What each stored scene holds, in sizes: its name, the length of its
+// `pad` text, its element count and the length of each picture's data.
+// They are taken in the page, so a scene of hundreds of megabytes is not
+// sent to the test.
+export interface StoredSceneSize {
+  name: string;
+  pad: number | null;
+  objects: number;
+  pictures: number[];
+}
+
+export async function storedSceneSizes(page: Page): Promise<StoredSceneSize[]> {
+  const sizes = await readSceneEntry(page, true);
+  assert.ok(Array.isArray(sizes), "the stored scenes are a list");
+  return sizes as StoredSceneSize[];
+}
+
+function readSceneEntry(page: Page, sizesOnly: boolean): Promise<unknown> {
+  return page.evaluate(async (sizes) => {
     const known = await indexedDB.databases();
     if (!known.some((d) => d.name === "quilora-sketch")) return undefined;
     return new Promise<unknown>((resolve, reject) => {
@@ -107,12 +128,24 @@ export function storedSceneEntry(page: Page): Promise<unknown> {
         const get = db.transaction("workspace", "readonly").objectStore("workspace").get("scenes");
         get.onsuccess = () => {
           db.close();
-          resolve(get.result);
+          const entry = get.result as unknown;
+          if (!sizes || !Array.isArray(entry)) {
+            resolve(entry);
+            return;
+          }
+          resolve(
+            entry.map((s: { name?: string; pad?: unknown; scene?: { objects?: { type?: string; src?: unknown }[] } | null }) => ({
+              name: s.name,
+              pad: typeof s.pad === "string" ? s.pad.length : null,
+              objects: s.scene?.objects?.length ?? 0,
+              pictures: (s.scene?.objects ?? []).filter((o) => o.type === "Image").map((o) => (typeof o.src === "string" ? o.src.length : 0)),
+            })),
+          );
         };
         get.onerror = () => reject(get.error);
       };
     });
-  });
+  }, sizesOnly);
 }
 
 // The stored scene list, which must be a list.
