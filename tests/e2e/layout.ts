@@ -17,7 +17,7 @@ import { after, before, describe, test } from "node:test";
 import type { Page } from "playwright-core";
 
 import { ROOT, startHarness, type Harness } from "./harness";
-import { openWorkspace, setTheme, storePreferences, until } from "./workspace";
+import { openWorkspace, pageLookSettled, setTheme, storePreferences, until } from "./workspace";
 
 export interface Width {
   width: number;
@@ -184,28 +184,13 @@ export function pageLayoutFaults(required: readonly string[] = []): string[] {
   return faults;
 }
 
-// Run in the page: resolves once the page's transitions have ended, the
-// images being loaded have loaded or failed, the fonts are loaded, and two
-// frames in a row lay the controls out alike: resizes, placements and size
-// observations have all been applied.
+// Run in the page, with the checks below installed: resolves once the
+// page's look has settled (pageLookSettled) and two frames in a row lay
+// the controls out alike: resizes, placements and size observations have
+// all been applied.
 export async function pageSettled(): Promise<void> {
   const frame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
-  for (;;) {
-    const running = document.getAnimations().filter((a) => a.playState === "running" && Number.isFinite(Number(a.effect?.getComputedTiming().endTime)));
-    const images = [...document.images].filter((img) => !img.complete && img.loading !== "lazy");
-    if (running.length === 0 && images.length === 0) break;
-    await Promise.all([
-      ...running.map((a) => a.finished.catch(() => {})),
-      ...images.map(
-        (img) =>
-          new Promise((resolve) => {
-            img.addEventListener("load", resolve, { once: true });
-            img.addEventListener("error", resolve, { once: true });
-          }),
-      ),
-    ]);
-  }
-  await document.fonts.ready;
+  await window.__qsLayout!.look();
   while (window.__qs?.engine?.frameStats().framePending) await frame();
   const layout = () =>
     Array.from(document.querySelectorAll('button, input, select, .properties-panel-float, .tool-strip, .library-panel, .scene-panel'), (el) => {
@@ -260,13 +245,13 @@ export async function pageStripFaults(tool: string, popups: boolean): Promise<st
 
 declare global {
   interface Window {
-    __qsLayout?: { faults: typeof pageLayoutFaults; settled: typeof pageSettled; strip: typeof pageStripFaults };
+    __qsLayout?: { faults: typeof pageLayoutFaults; look: typeof pageLookSettled; settled: typeof pageSettled; strip: typeof pageStripFaults };
   }
 }
 
 // The page's checks, installed in every page of a browser context.
 async function installChecks(h: Harness): Promise<void> {
-  await h.context.addInitScript({ content: `window.__qsLayout = { faults: ${pageLayoutFaults.toString()}, settled: ${pageSettled.toString()}, strip: ${pageStripFaults.toString()} };` });
+  await h.context.addInitScript({ content: `window.__qsLayout = { faults: ${pageLayoutFaults.toString()}, look: ${pageLookSettled.toString()}, settled: ${pageSettled.toString()}, strip: ${pageStripFaults.toString()} };` });
 }
 
 function layoutFaults(page: Page, required: readonly string[] = []): Promise<string[]> {

@@ -427,28 +427,32 @@ export async function setTheme(page: Page, theme: "dark" | "light"): Promise<voi
   if (light !== (theme === "light")) await page.evaluate(() => window.__qs.app!.toggleTheme());
 }
 
-// Resolves once every transition and animation of the page that ends has
-// ended (those started meanwhile too), the images being loaded have
-// loaded or failed and the fonts are loaded; then after the next frame.
+// Run in the page: resolves once every transition and animation of the
+// page that ends has ended (those started meanwhile too), the images being
+// loaded have loaded or failed and the fonts are loaded.
+export async function pageLookSettled(): Promise<void> {
+  for (;;) {
+    const running = document.getAnimations().filter((a) => a.playState === "running" && Number.isFinite(Number(a.effect?.getComputedTiming().endTime)));
+    const images = [...document.images].filter((img) => !img.complete && img.loading !== "lazy");
+    if (running.length === 0 && images.length === 0) break;
+    await Promise.all([
+      ...running.map((a) => a.finished.catch(() => {})),
+      ...images.map(
+        (img) =>
+          new Promise((resolve) => {
+            img.addEventListener("load", resolve, { once: true });
+            img.addEventListener("error", resolve, { once: true });
+          }),
+      ),
+    ]);
+  }
+  await document.fonts.ready;
+}
+
+// Resolves once the page's look has settled (pageLookSettled), then after
+// the next frame.
 export async function settledLook(page: Page): Promise<void> {
-  await page.evaluate(async () => {
-    for (;;) {
-      const running = document.getAnimations().filter((a) => a.playState === "running" && Number.isFinite(Number(a.effect?.getComputedTiming().endTime)));
-      const images = [...document.images].filter((img) => !img.complete && img.loading !== "lazy");
-      if (running.length === 0 && images.length === 0) break;
-      await Promise.all([
-        ...running.map((a) => a.finished.catch(() => {})),
-        ...images.map(
-          (img) =>
-            new Promise((resolve) => {
-              img.addEventListener("load", resolve, { once: true });
-              img.addEventListener("error", resolve, { once: true });
-            }),
-        ),
-      ]);
-    }
-    await document.fonts.ready;
-  });
+  await page.evaluate(pageLookSettled);
   await nextFrame(page);
 }
 
