@@ -18,6 +18,13 @@ inline std::string scene(std::string_view records) {
   return std::string(R"({"version":"7.4.0","objects":[)") + std::string(records) + R"(],"background":"transparent"})";
 }
 
+// How many times `what` occurs in `text`, the occurrences apart.
+inline size_t countOf(const std::string& text, std::string_view what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
 // The number a record holds under `key`.
 inline double num(const Json& record, const char* key) { return record.find(key)->asNumber(); }
 

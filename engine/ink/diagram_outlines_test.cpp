@@ -3,15 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "common/numbers.h"
+#include "common/test_helpers.h"
 
 namespace qs {
 namespace {
 
-size_t countOf(const std::string& text, std::string_view what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-  return n;
-}
+using testing_support::countOf;
 
 DiagramOptions with(std::string variant, double head = 0.24, double shaft = 0.48) {
   DiagramOptions o;

@@ -7,19 +7,16 @@
 #include <sstream>
 
 #include "common/numbers.h"
+#include "common/test_helpers.h"
 #include "ink/diagram_outlines.h"
 #include "ink/ink_random.h"
 
 namespace qs {
 namespace {
 
-const std::vector<Point> kRect{{0, 0}, {100, 0}, {100, 60}, {0, 60}};
+using testing_support::countOf;
 
-size_t countOf(const std::string& text, std::string_view what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-  return n;
-}
+const std::vector<Point> kRect{{0, 0}, {100, 0}, {100, 60}, {0, 60}};
 
 // The numbers of a path text, in order.
 std::vector<double> numbersOf(const std::string& text) {
