@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "canvas/group.h"
 #include "canvas/hit.h"
 #include "canvas/kept_record.h"
 #include "common/numbers.h"
@@ -106,14 +107,15 @@ InteractiveCanvas::InteractiveCanvas(Platform* platform) : platform_(platform) {
 void InteractiveCanvas::add(ObjectPtr object) {
   if (!object) return;
   objects_.push_back(std::move(object));
-  requestRender();
+  contentChanged(objects_.back().get());
 }
 
 void InteractiveCanvas::insertAt(size_t index, ObjectPtr object) {
   if (!object) return;
   index = std::min(index, objects_.size());
+  const CanvasObject* inserted = object.get();
   objects_.insert(objects_.begin() + static_cast<std::ptrdiff_t>(index), std::move(object));
-  requestRender();
+  contentChanged(inserted);
 }
 
 void InteractiveCanvas::remove(const CanvasObject* object) {
@@ -129,7 +131,8 @@ void InteractiveCanvas::remove(const CanvasObject* object) {
     }
     changeSelection(std::move(rest));
   }
-  requestRender();
+  // The elements left are as they were.
+  contentChanged(nullptr);
 }
 
 void InteractiveCanvas::replaceAll(std::vector<ObjectPtr> objects) {
@@ -147,7 +150,7 @@ void InteractiveCanvas::sendToBack(const CanvasObject* object) {
   ObjectPtr o = objects_[static_cast<size_t>(i)];
   objects_.erase(objects_.begin() + i);
   objects_.insert(objects_.begin(), std::move(o));
-  requestRender();
+  contentChanged(nullptr);
 }
 
 int InteractiveCanvas::indexOf(const CanvasObject* object) const {
@@ -562,7 +565,7 @@ void InteractiveCanvas::stepTransform(const PointerInput& e, Point p) {
   t.frame = f;
   if (p != t.startScene) t.changed = true;
   applyFrame(t);
-  requestRender();
+  for (const auto& m : members_) elementChanged(*m);
 }
 
 void InteractiveCanvas::applyFrame(TransformState& t) {
@@ -765,8 +768,28 @@ void InteractiveCanvas::updateCursor(Point local) {
 // Drawing
 
 void InteractiveCanvas::requestRender(bool sceneChanged) {
-  if (sceneChanged) ++sceneVersion_;
+  if (sceneChanged) wholeSceneChange_ = ++sceneVersion_;
   if (platform_) platform_->requestRender();
+}
+
+void InteractiveCanvas::elementChanged(const CanvasObject& element) {
+  const CanvasObject* top = &element;
+  while (top->group()) top = top->group();
+  element.changeMark = top->changeMark = ++sceneVersion_;
+  if (platform_) platform_->requestRender();
+}
+
+void InteractiveCanvas::sceneMayHaveChanged() { requestRender(!changesTold()); }
+
+void InteractiveCanvas::contentChanged(const CanvasObject* element) {
+  if (!changesTold()) {
+    requestRender();
+  } else if (element) {
+    elementChanged(*element);
+  } else {
+    ++sceneVersion_;
+    if (platform_) platform_->requestRender();
+  }
 }
 
 void InteractiveCanvas::renderScene(DisplayList& out, const Matrix& base, const Box& cull) const {

@@ -159,9 +159,61 @@ class InteractiveCanvas {
   // --- drawing ---
   // Asks for a render at the next frame. A change of the scene (not only of
   // the view, the selection or the overlays) raises sceneVersion so that
-  // cached drawings of the scene are made again.
+  // cached drawings of the scene are made again; such a change may be of
+  // any element, so no kept record is taken as current after it until it
+  // is written or found current again.
   void requestRender(bool sceneChanged = true);
   uint64_t sceneVersion() const { return sceneVersion_; }
+
+  // --- changes told element by element ---
+  // The scene changed in `element` alone (for a member of a group: in the
+  // group it belongs to); raises sceneVersion and asks for a render. A
+  // change told so leaves every other element's kept record current.
+  void elementChanged(const CanvasObject& element);
+  // While one of these lives, the code running tells every element it
+  // changes with elementChanged: the canvas's own additions, insertions,
+  // removals and reorderings are changes of the elements they move (and of
+  // no other), and sceneMayHaveChanged only asks for a render. Outside one,
+  // each of them may have changed any element. Nested scopes count as one.
+  class ChangesTold {
+   public:
+    explicit ChangesTold(InteractiveCanvas& canvas) : canvas_(canvas) { ++canvas_.changesTold_; }
+    ~ChangesTold() { --canvas_.changesTold_; }
+    ChangesTold(const ChangesTold&) = delete;
+    ChangesTold& operator=(const ChangesTold&) = delete;
+
+   private:
+    InteractiveCanvas& canvas_;
+  };
+  // The same scope let go while code that tells nothing runs (the
+  // listeners of the engine's change notifications, the page's callbacks).
+  class ChangesUntold {
+   public:
+    explicit ChangesUntold(InteractiveCanvas& canvas) : canvas_(canvas), told_(canvas.changesTold_) { canvas_.changesTold_ = 0; }
+    ~ChangesUntold() { canvas_.changesTold_ = told_; }
+    ChangesUntold(const ChangesUntold&) = delete;
+    ChangesUntold& operator=(const ChangesUntold&) = delete;
+
+   private:
+    InteractiveCanvas& canvas_;
+    int told_;
+  };
+  bool changesTold() const { return changesTold_ > 0; }
+  // Asks for a render after code that may have changed the scene: inside a
+  // ChangesTold scope every change was told, outside one the whole scene
+  // may have changed (requestRender()).
+  void sceneMayHaveChanged();
+  // Whether the record kept on a top-level element is its record: it was
+  // written or found current after the element's last told change and
+  // after the last change of the whole scene. recordConfirmed notes that it
+  // was, at this version.
+  bool recordCurrent(const CanvasObject& element) const {
+    return element.record && element.recordMark >= wholeSceneChange_ && element.recordMark >= element.changeMark;
+  }
+  void recordConfirmed(const CanvasObject& element) const { element.recordMark = sceneVersion_; }
+  // The version of the last change of the scene not told element by
+  // element.
+  uint64_t wholeSceneChange() const { return wholeSceneChange_; }
   // The scene's objects under `base`, leaving out those whose bounding box
   // misses `cull` (scene units).
   void renderScene(DisplayList& out, const Matrix& base, const Box& cull) const;
@@ -245,6 +297,12 @@ class InteractiveCanvas {
   CanvasObject* hovered_ = nullptr;
   std::string cursor_ = "default";
   uint64_t sceneVersion_ = 1;
+  // The version of the last change of the scene not told element by element.
+  uint64_t wholeSceneChange_ = 1;
+  int changesTold_ = 0;
+  // A change of the content: told for `element` inside a ChangesTold
+  // scope, else of the whole scene.
+  void contentChanged(const CanvasObject* element);
 
   // What an object's box follows; while none of it changes, neither does
   // the box.

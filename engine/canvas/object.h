@@ -16,6 +16,7 @@
 // centre, lands on ownMatrix() applied to it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -226,6 +227,11 @@ class CanvasObject : public std::enable_shared_from_this<CanvasObject> {
   // The record last written for this object; the scene writer reuses it
   // while the hash of the object's present state is the same.
   mutable std::shared_ptr<const struct RecordEntry> record;
+  // Scene versions of the canvas the object is on (never stored): when it
+  // was last said to have changed, and when `record` was last found to be
+  // its record (InteractiveCanvas::elementChanged, recordCurrent).
+  mutable uint64_t changeMark = 0;
+  mutable uint64_t recordMark = 0;
 
   // --- placement ---
   // Box size of the placement rule (stroke included).

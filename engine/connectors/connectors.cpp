@@ -4,6 +4,7 @@
 #include "connectors/connectors.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <unordered_map>
@@ -29,6 +30,18 @@ constexpr SceneProp kBinds[2] = {SceneProp::qsStartBind, SceneProp::qsEndBind};
 bool isLineKind(std::string_view kind) { return kind == "line" || kind == "spline"; }
 
 bool hasBinding(const CanvasObject& o) { return o.props.has(SceneProp::qsStartBind) || o.props.has(SceneProp::qsEndBind); }
+
+// The ids a connector's bindings name, start first ("" for an end bound to
+// nothing).
+std::array<std::string, 2> bindingTargets(const CanvasObject& o) {
+  std::array<std::string, 2> out;
+  for (size_t i = 0; i < 2; ++i) {
+    const Json* b = o.props.get(kBinds[i]);
+    const Json* target = b ? b->find("id") : nullptr;
+    if (target && target->isString()) out[i] = target->asString();
+  }
+  return out;
+}
 
 // The stored ends of qsArrow, when all four are numbers.
 std::optional<ArrowEnds> storedEnds(const CanvasObject& o) {
@@ -87,6 +100,9 @@ struct Connectors::Index {
   struct Bound {
     std::weak_ptr<CanvasObject> element;
     size_t position = 0;
+    // The ids its bindings named when the index was made, start first
+    // ("" for an end bound to nothing).
+    std::array<std::string, 2> targets;
   };
   ByText<Bound> connectors;
   ByText<std::vector<std::string>> boundTo;
@@ -420,6 +436,7 @@ CanvasObject* Connectors::ensureLinePath(CanvasObject* element) {
   if (!element->props.has(SceneProp::qsLine)) {
     Json base = pathCommandListJson(static_cast<const Path&>(*element).commands());
     element->props.set(SceneProp::qsLine, Json::object({{"base", std::move(base)}, {"level", 0}, {"seed", ctx_.nextSeed()}}));
+    ctx_.canvas().elementChanged(*element);
   }
   return element;
 }
@@ -430,6 +447,7 @@ bool Connectors::moveLineEnd(CanvasObject& path, std::string_view which, Point p
   if (!moved) return false;
   path.props.set(SceneProp::qsLine, std::move(moved->line));
   ctx_.engine().setPathInPlace(path, moved->drawn);
+  ctx_.canvas().elementChanged(path);
   return true;
 }
 
@@ -452,14 +470,13 @@ void Connectors::rebuildIndex() {
     const ObjectPtr& o = objects[i];
     if (!hasBinding(*o)) continue;
     const std::string id(o->props.text(SceneProp::qsId));
-    if (id.empty() || !index->connectors.emplace(id, Index::Bound{o, i}).second) {
+    const std::array<std::string, 2> targets = bindingTargets(*o);
+    if (id.empty() || !index->connectors.emplace(id, Index::Bound{o, i, targets}).second) {
       complete = false;
       continue;
     }
-    for (SceneProp bind : kBinds) {
-      const Json* b = o->props.get(bind);
-      const Json* target = b ? b->find("id") : nullptr;
-      if (target && target->isString()) index->boundTo[target->asString()].push_back(id);
+    for (const std::string& target : targets) {
+      if (!target.empty()) index->boundTo[target].push_back(id);
     }
   }
   // The elements bindings name, group members included; of equal ids the
@@ -501,12 +518,17 @@ CanvasObject* Connectors::targetOf(const std::string& id) const {
 void Connectors::fitConnector(CanvasObject* e, const std::vector<CanvasObject*>& skip) {
   if (!e || !hasBinding(*e)) return;
   InteractiveCanvas& canvas = ctx_.canvas();
-  if (canvas.hasMultiSelection() && canvas.isSelected(e)) return;
-  if (std::find(skip.begin(), skip.end(), e) != skip.end()) return;
+  if ((canvas.hasMultiSelection() && canvas.isSelected(e)) || std::find(skip.begin(), skip.end(), e) != skip.end()) {
+    leftUnfitted_ = true;
+    return;
+  }
   ++lastPassVisits_;
   const std::string_view kind = e->props.text(SceneProp::qsKind);
   if (isLineKind(kind)) {
-    if (endpointDrag_ && endpointDrag_->arrow.get() == e) return;
+    if (endpointDrag_ && endpointDrag_->arrow.get() == e) {
+      leftUnfitted_ = true;
+      return;
+    }
     CanvasObject* line = ensureLinePath(e);
     if (!line) return;
     bool changed = false;
@@ -576,10 +598,21 @@ bool Connectors::followMoved(const std::vector<CanvasObject*>& moved) {
     }
     collectIds(*m, ids);
   }
+  std::vector<std::pair<size_t, ObjectPtr>> visit;
+  if (!boundToThese(ids, visit)) return false;
+  std::sort(visit.begin(), visit.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [position, element] : visit) {
+    if (ctx_.canvas().indexOf(element.get()) < 0) continue;
+    fitConnector(element.get(), moved);
+  }
+  return true;
+}
+
+bool Connectors::boundToThese(const std::unordered_set<std::string>& ids, std::vector<std::pair<size_t, ObjectPtr>>& visit) const {
   // The connectors bound to them, and those bound to these in turn.
   std::vector<std::string> queue(ids.begin(), ids.end());
   std::unordered_set<std::string> seen;
-  std::vector<std::pair<size_t, ObjectPtr>> visit;
+  for (const auto& [position, element] : visit) seen.emplace(element->props.text(SceneProp::qsId));
   for (size_t i = 0; i < queue.size(); ++i) {
     auto it = index_->boundTo.find(queue[i]);
     if (it == index_->boundTo.end()) continue;
@@ -592,15 +625,47 @@ bool Connectors::followMoved(const std::vector<CanvasObject*>& moved) {
       queue.push_back(c);
     }
   }
+  return true;
+}
+
+bool Connectors::followChanged(const std::vector<ObjectPtr>& changed) {
+  if (!index_ || !index_->valid) return false;
+  // Each changed element, group members included, must be what the index
+  // holds under its id: one it does not know means the scene changed
+  // since it was built.
+  std::unordered_set<std::string> ids;
+  bool known = true;
+  auto check = [&](auto& self, const CanvasObject& e) -> void {
+    const std::string_view id = e.props.text(SceneProp::qsId);
+    if (!id.empty()) {
+      auto it = index_->byId.find(id);
+      if (it != index_->byId.end() ? it->second.lock().get() != &e : index_->boundTo.count(id) != 0) known = false;
+      ids.emplace(id);
+    }
+    if (e.type() == ObjectType::Group) {
+      for (const auto& m : static_cast<const Group&>(e).objects()) self(self, *m);
+    }
+  };
+  std::vector<std::pair<size_t, ObjectPtr>> visit;
+  for (const ObjectPtr& e : changed) {
+    check(check, *e);
+    if (!known) return false;
+    if (!hasBinding(*e)) continue;
+    // A changed connector is fitted itself, bound as the index knows it.
+    auto c = index_->connectors.find(e->props.text(SceneProp::qsId));
+    if (c == index_->connectors.end() || c->second.element.lock() != e || c->second.targets != bindingTargets(*e)) return false;
+    visit.emplace_back(c->second.position, e);
+  }
+  if (!boundToThese(ids, visit)) return false;
   std::sort(visit.begin(), visit.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [position, element] : visit) {
     if (ctx_.canvas().indexOf(element.get()) < 0) continue;
-    fitConnector(element.get(), moved);
+    fitConnector(element.get(), {});
   }
   return true;
 }
 
-void Connectors::updateConnectors() {
+void Connectors::updateConnectors(const std::vector<ObjectPtr>* changed) {
   if (rebuilding_) return;
   rebuilding_ = true;
   struct Clear {
@@ -609,6 +674,7 @@ void Connectors::updateConnectors() {
   } clear{rebuilding_};
   lastPassChanges_ = 0;
   lastPassVisits_ = 0;
+  leftUnfitted_ = false;
   DrawingEngine& engine = ctx_.engine();
   InteractiveCanvas& canvas = ctx_.canvas();
   std::vector<CanvasObject*> moved;
@@ -617,14 +683,19 @@ void Connectors::updateConnectors() {
   } else if (canvas.isTransforming()) {
     for (const auto& o : canvas.selectedObjects()) moved.push_back(o.get());
   }
-  if (moved.empty() || !followMoved(moved)) {
+  const bool followed = !moved.empty() ? followMoved(moved) : changed && followChanged(*changed);
+  if (!followed) {
     lastPassChanges_ = 0;
     lastPassVisits_ = 0;
+    leftUnfitted_ = false;
     fullPass();
   }
+  // A pass that follows a move leaves the connectors of the moved elements
+  // to the pass of the commit.
+  if (!moved.empty()) leftUnfitted_ = true;
   engine.layoutLabels(engine.bgHex());
   engine.refreshPaintRegions();
-  canvas.requestRender();
+  canvas.sceneMayHaveChanged();
 }
 
 void Connectors::sceneReplaced() {
@@ -638,7 +709,10 @@ void Connectors::sceneReplaced() {
     for (const auto& o : list) {
       for (SceneProp bind : kBinds) {
         const Json* b = o->props.get(bind);
-        if (b && isSelfBinding(*b, o->props.text(SceneProp::qsId))) o->props.erase(bind);
+        if (b && isSelfBinding(*b, o->props.text(SceneProp::qsId))) {
+          o->props.erase(bind);
+          ctx_.canvas().elementChanged(*o);
+        }
       }
       if (o->type() == ObjectType::Group) self(self, static_cast<const Group&>(*o).objects());
     }

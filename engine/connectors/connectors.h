@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "canvas/display_list.h"
@@ -74,8 +76,16 @@ class Connectors {
   // Brings every bound connector up to date with the elements it follows,
   // then the labels and paint regions. While the user moves, scales or
   // turns elements (or drags one with a drawing tool) only the connectors
-  // bound to them, and those bound to these in turn, are visited.
-  void updateConnectors();
+  // bound to them, and those bound to these in turn, are visited. Given
+  // `changed`, every element changed since every connector was last fitted
+  // (leftUnfitted false), only the connectors among them and those bound to
+  // them (in turn) are: when the lookup of what is bound to what cannot
+  // tell, every connector is.
+  void updateConnectors(const std::vector<ObjectPtr>* changed = nullptr);
+  // Whether the last pass left a connector as it was without fitting it:
+  // one selected with others or dragged by its end, or a pass that followed
+  // a move (whose moved connectors wait for the commit).
+  bool leftUnfitted() const { return leftUnfitted_; }
   // After a scene was read or restored: bindings that cannot hold are
   // dropped, the labels and paint regions are laid out, and connectors stay
   // as stored.
@@ -120,6 +130,11 @@ class Connectors {
   struct Index;
   void fullPass();
   bool followMoved(const std::vector<CanvasObject*>& moved);
+  bool followChanged(const std::vector<ObjectPtr>& changed);
+  // Adds to `visit` the connectors bound to the elements of these ids and
+  // those bound to these in turn (with their places when the index was
+  // made), leaving out those already in it; false when one is gone.
+  bool boundToThese(const std::unordered_set<std::string>& ids, std::vector<std::pair<size_t, ObjectPtr>>& visit) const;
   // Fits one connector to its targets; gives the element now in its place.
   void fitConnector(CanvasObject* element, const std::vector<CanvasObject*>& skip);
   CanvasObject* targetOf(const std::string& id) const;
@@ -144,6 +159,7 @@ class Connectors {
   std::shared_ptr<Index> index_;
   int lastPassChanges_ = 0;
   int lastPassVisits_ = 0;
+  bool leftUnfitted_ = false;
 };
 
 // The path text of a line or spline's base commands (a list of command

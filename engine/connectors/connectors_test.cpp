@@ -302,7 +302,12 @@ TEST(Upkeep, VisitsOnlyTheConnectorsBoundToWhatMoves) {
   EXPECT_EQ(f.engine->connectors.lastPassVisits(), 3);
   EXPECT_EQ(f.engine->connectors.lastPassChanges(), 3);
   f.release({50, 60});
-  // The commit looks at every bound connector and changes none.
+  // The drag's commit looks again at what the move changed, and changes
+  // none; a commit after an edit that may have changed anything looks at
+  // every bound connector.
+  EXPECT_EQ(f.engine->connectors.lastPassVisits(), 3);
+  EXPECT_EQ(f.engine->connectors.lastPassChanges(), 0);
+  f.engine->commit();
   EXPECT_EQ(f.engine->connectors.lastPassVisits(), 5);
   EXPECT_EQ(f.engine->connectors.lastPassChanges(), 0);
 }

@@ -159,6 +159,7 @@ void Content::layoutLabels(const std::string& paper) {
       box.angle -= angle;
     }
     fitLabel(*o, box);
+    engine.canvas.elementChanged(*o);
   }
   // A free text without a single character that is not being edited is
   // seen nowhere: it goes, as a label without its element does.
@@ -171,11 +172,12 @@ void Content::layoutLabels(const std::string& paper) {
   for (CanvasObject* o : gone) {
     if (Group* g = o->group()) {
       g->removeMember(o);
+      engine.canvas.elementChanged(*g);
     } else {
       ctx_.canvas().remove(o);
     }
   }
-  if (!gone.empty()) engine.canvas.requestRender();
+  if (!gone.empty()) engine.canvas.sceneMayHaveChanged();
 }
 
 void Content::editAttachedLabel(CanvasObject* target) {

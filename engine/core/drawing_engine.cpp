@@ -45,14 +45,20 @@ void DrawingEngine::bindCanvas() {
   canvas.onMouseMove = [this](const PointerInput& e, CanvasObject* t, bool tr) { onMove(e, t, tr); };
   canvas.onMouseUp = [this](const PointerInput& e, CanvasObject*) { onUp(e); };
   canvas.onDoubleClick = [this](const PointerInput& e, CanvasObject* t) { onDblClick(e, t); };
+  // A move, scale or turn of the selection tells the canvas every element
+  // it changes, and so does the upkeep that follows each of its steps and
+  // its end: the commit writes only the records of those elements.
   canvas.onModified = [this](CanvasObject* target) {
     if (replacingObject) return;
-    clearSnapGuides();
-    if (target) bakeArrowTransform(target);
-    // The commit brings every connector up to date in its own pass; the
-    // pass is made here only when no commit follows.
-    if (suppressHistory || committing) updateConnectors();
-    commit();
+    {
+      InteractiveCanvas::ChangesTold told(canvas);
+      clearSnapGuides();
+      if (target) bakeArrowTransform(target);
+      // The commit brings every connector up to date in its own pass; the
+      // pass is made here only when no commit follows.
+      if (suppressHistory || committing) updateConnectors();
+    }
+    commitGesture();
   };
   canvas.onSelectionCreated = [this] { emit(); };
   canvas.onSelectionUpdated = [this] { emit(); };
@@ -61,22 +67,31 @@ void DrawingEngine::bindCanvas() {
     emit();
   };
   canvas.onMoving = [this](CanvasObject* target) {
-    if (settings.snapEnabled && target) {
-      smartSnap(target);
-    } else if (settings.snapEnabled && canvas.hasMultiSelection()) {
-      std::vector<CanvasObject*> members;
-      for (const auto& m : canvas.selectedObjects()) members.push_back(m.get());
-      canvas.moveSelectionFrame(snapping.smartSnapGroup(members));
+    {
+      InteractiveCanvas::ChangesTold told(canvas);
+      if (settings.snapEnabled && target) {
+        smartSnap(target);
+      } else if (settings.snapEnabled && canvas.hasMultiSelection()) {
+        std::vector<CanvasObject*> members;
+        for (const auto& m : canvas.selectedObjects()) members.push_back(m.get());
+        canvas.moveSelectionFrame(snapping.smartSnapGroup(members));
+      }
+      updateConnectors();
     }
-    updateConnectors();
     if (onGeom) onGeom();
   };
   canvas.onScaling = [this](CanvasObject*) {
-    updateConnectors();
+    {
+      InteractiveCanvas::ChangesTold told(canvas);
+      updateConnectors();
+    }
     if (onGeom) onGeom();
   };
   canvas.onRotating = [this](CanvasObject*) {
-    updateConnectors();
+    {
+      InteractiveCanvas::ChangesTold told(canvas);
+      updateConnectors();
+    }
     if (onGeom) onGeom();
   };
   canvas.onMouseOver = [this](const PointerInput& e, CanvasObject* target) {
@@ -121,6 +136,8 @@ EngineState DrawingEngine::takeState() const {
 }
 
 void DrawingEngine::emit() {
+  // The listeners tell the canvas nothing of what they change.
+  InteractiveCanvas::ChangesUntold untold(canvas);
   EngineState next = takeState();
   const StateChanges changes = stateChanges(state_, next);
   state_ = std::move(next);

@@ -275,8 +275,28 @@ class DrawingEngine {
   // them while the scene version has not moved on since; else written now
   // (only the elements that changed) and kept for this version.
   const SceneSnapshot& writtenScene();
+  // The snapshot of the scene as it stands: each element's kept record
+  // that the canvas holds current is taken as it is, every other one is
+  // written afresh (recordOf).
+  SceneSnapshot currentSnapshot();
+  std::shared_ptr<const RecordEntry> recordOf(const CanvasObject& element);
+  // How many records the last snapshot wrote afresh rather than took as
+  // kept (for the tests and benchmarks).
+  size_t lastSnapshotWrites() const { return lastSnapshotWrites_; }
+  // When set, every snapshot is checked against one written afresh from
+  // every element, and a difference ends the program with the element's
+  // index: the tests and fuzz targets set it.
+  static bool checkSnapshots;
   void pushHistory();
+  // Brings the connectors, labels and paint regions up to date and makes
+  // the scene one step of the history; the listeners are told. An edit may
+  // change elements without telling the canvas: every record is written
+  // afresh.
   void commit();
+  // The same at the end of a gesture whose every change was told to the
+  // canvas (a move, scale or turn of the selection): only the records of
+  // the elements it changed are written.
+  void commitGesture();
   bool canUndo() const;
   bool canRedo() const;
   void undo(TaskDone done = nullptr);
@@ -436,7 +456,9 @@ class DrawingEngine {
   void insertStarter(const std::string& id, const std::optional<std::string>& noteColour = std::nullopt);
 
   // --- shape upkeep at loads and commits (engine/shapes, engine/ink) ---
-  void normalizeRibbons();
+  // Every ribbon arrow of the scene (or of `elements` and their members)
+  // drawn again at its size after a scale, and those of an older drawing.
+  void normalizeRibbons(const std::vector<ObjectPtr>* elements = nullptr);
   void normalizeInk();
   void refreshPaintRegions();
 
@@ -515,6 +537,12 @@ class DrawingEngine {
   void bindCanvas();
   void afterLoad();
   void resetHistory();
+  void commitScene(bool changesTold);
+  size_t lastSnapshotWrites_ = 0;
+  // The scene version at which the whole scene was last brought up to
+  // date as a commit does it (ribbons normalized, arrows turned upright,
+  // every bound connector fitted); 0 when it is not known to be.
+  uint64_t upkeptAt_ = 0;
   // The load of what a reader read (none: a blank scene), in the history
   // queue's task.
   void loadRead(std::shared_ptr<SceneReader> reader, const std::weak_ptr<bool>& alive, TaskDone done,

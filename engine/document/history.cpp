@@ -1,5 +1,8 @@
 // The commit of every finished edit and the undo history.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <set>
 
 #include <unordered_map>
@@ -28,8 +31,36 @@ struct FlagScope {
 
 }  // namespace
 
+bool DrawingEngine::checkSnapshots = false;
+
+std::shared_ptr<const RecordEntry> DrawingEngine::recordOf(const CanvasObject& o) {
+  if (canvas.recordCurrent(o)) return o.record;
+  ++lastSnapshotWrites_;
+  std::shared_ptr<const RecordEntry> record = currentRecord(o);
+  canvas.recordConfirmed(o);
+  return record;
+}
+
+SceneSnapshot DrawingEngine::currentSnapshot() {
+  lastSnapshotWrites_ = 0;
+  std::vector<const CanvasObject*> written;
+  SceneSnapshot snapshot = sceneSnapshot(canvas.objects(), [&](const CanvasObject& o) {
+    if (checkSnapshots) written.push_back(&o);
+    return recordOf(o);
+  });
+  // Every record written again from its element, none taken as kept.
+  for (size_t i = 0; i < written.size(); ++i) {
+    if (snapshot.records[i]->text() != elementRecordText(*written[i])) {
+      std::fprintf(stderr, "snapshot record %zu is not the record of element %d as it stands\n", i,
+                   canvas.indexOf(written[i]));
+      std::abort();
+    }
+  }
+  return snapshot;
+}
+
 void DrawingEngine::pushHistory() {
-  SceneSnapshot snapshot = sceneSnapshot(canvas.objects());
+  SceneSnapshot snapshot = currentSnapshot();
   if (hpos >= 0 && static_cast<size_t>(hpos) < history.size() && history[static_cast<size_t>(hpos)].sameAs(snapshot)) return;
   history.resize(static_cast<size_t>(hpos + 1));
   history.push_back(std::move(snapshot));
@@ -47,7 +78,7 @@ void DrawingEngine::pushHistory() {
 }
 
 const SceneSnapshot& DrawingEngine::writtenScene() {
-  if (writtenVersion_ != canvas.sceneVersion()) keepWritten(sceneSnapshot(canvas.objects()));
+  if (writtenVersion_ != canvas.sceneVersion()) keepWritten(currentSnapshot());
   return writtenScene_;
 }
 
@@ -63,7 +94,11 @@ void DrawingEngine::resetHistory() {
   keepWritten(history.back());
 }
 
-void DrawingEngine::commit() {
+void DrawingEngine::commit() { commitScene(false); }
+
+void DrawingEngine::commitGesture() { commitScene(true); }
+
+void DrawingEngine::commitScene(bool changesTold) {
   if (suppressHistory || committing || replacingObject) return;
   FlagScope scope(committing);
   std::set<std::string> ids;
@@ -71,13 +106,37 @@ void DrawingEngine::commit() {
   const bool wasMulti = canvas.hasMultiSelection();
   // Members of a multi-selection always hold their scene placement.
   if (wasMulti) canvas.discardActiveObject();
-  normalizeRibbons();
-  const std::vector<ObjectPtr> elements = canvas.objects();
-  for (const auto& o : elements) {
-    if (o->props.text(SceneProp::qsKind) == "arrow") bakeArrowTransform(o.get());
+  // An edit may have changed any element: each record is written again
+  // (those whose element hashes as the kept record's are kept).
+  if (!changesTold) canvas.requestRender();
+  {
+    // The upkeep tells every change it makes.
+    InteractiveCanvas::ChangesTold told(canvas);
+    // Since the scene was last upkept, only the elements told changed may
+    // need it, when no change of the whole scene came after.
+    const bool followChanges = upkeptAt_ != 0 && canvas.wholeSceneChange() <= upkeptAt_;
+    const auto changedSince = [this](uint64_t version) {
+      std::vector<ObjectPtr> changed;
+      for (const auto& o : canvas.objects()) {
+        if (o->changeMark > version) changed.push_back(o);
+      }
+      return changed;
+    };
+    std::vector<ObjectPtr> elements = followChanges ? changedSince(upkeptAt_) : canvas.objects();
+    normalizeRibbons(&elements);
+    for (const auto& o : elements) {
+      if (o->props.text(SceneProp::qsKind) == "arrow") bakeArrowTransform(o.get());
+    }
+    if (followChanges) {
+      // The arrows turned upright are new elements.
+      elements = changedSince(upkeptAt_);
+      connectors.updateConnectors(&elements);
+    } else {
+      connectors.updateConnectors();
+    }
+    upkeptAt_ = connectors.leftUnfitted() ? 0 : canvas.sceneVersion();
+    pushHistory();
   }
-  updateConnectors();
-  pushHistory();
   if (wasMulti) {
     std::vector<ObjectPtr> again;
     for (const auto& o : canvas.objects()) {
@@ -85,7 +144,7 @@ void DrawingEngine::commit() {
     }
     selectObjects(again);
   }
-  canvas.requestRender();
+  canvas.requestRender(false);
   // The snapshot just pushed (or the equal one on top) is the scene now.
   keepWritten(history[static_cast<size_t>(hpos)]);
   emit();
@@ -175,6 +234,7 @@ void DrawingEngine::restore(const SceneSnapshot& snapshot, TaskDone done) {
   };
   std::unordered_multimap<Hash128, ObjectPtr, HashKey> live;
   live.reserve(canvas.objects().size());
+  // Each element's record as it stands (an edit never committed included).
   for (const auto& o : canvas.objects()) live.emplace(currentRecord(*o)->hash, o);
   state->result.resize(snapshot.records.size());
   for (size_t i = 0; i < snapshot.records.size(); ++i) {

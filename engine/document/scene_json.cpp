@@ -219,13 +219,17 @@ bool SceneSnapshot::sameAs(const SceneSnapshot& other) const {
 }
 
 SceneSnapshot sceneSnapshot(const std::vector<ObjectPtr>& objects) {
+  return sceneSnapshot(objects, [](const CanvasObject& o) { return currentRecord(o); });
+}
+
+SceneSnapshot sceneSnapshot(const std::vector<ObjectPtr>& objects, const RecordOf& recordOf) {
   SceneSnapshot s;
   s.records.reserve(objects.size());
   s.utf16Units = kSceneHead.size() + kSceneTail.size();
   for (const auto& o : objects) {
     if (!o || o->excludeFromExport || isGuide(*o)) continue;
     if (!s.records.empty()) ++s.utf16Units;
-    s.records.push_back(currentRecord(*o));
+    s.records.push_back(recordOf(*o));
     s.utf16Units += s.records.back()->utf16Units;
   }
   return s;

@@ -86,6 +86,10 @@ class SceneTextWriter {
 // The snapshot of a list of top-level objects (left out: those excluded from
 // export and guide lines).
 SceneSnapshot sceneSnapshot(const std::vector<ObjectPtr>& objects);
+// The same with each object's record taken from `recordOf`, which gives
+// the record the object has now.
+using RecordOf = std::function<std::shared_ptr<const RecordEntry>(const CanvasObject& object)>;
+SceneSnapshot sceneSnapshot(const std::vector<ObjectPtr>& objects, const RecordOf& recordOf);
 
 // The bytes a record entry holds, its text's storage included.
 size_t recordEntryBytes(const RecordEntry& entry);

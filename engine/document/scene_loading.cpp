@@ -14,9 +14,21 @@ void DrawingEngine::afterLoad() {
   normalizeRibbons();
   normalizeInk();
   canvas.backgroundColor = "transparent";
-  connectors.sceneReplaced();
   drawGrid();
+  // Every element may be new.
   canvas.requestRender();
+  {
+    InteractiveCanvas::ChangesTold told(canvas);
+    connectors.sceneReplaced();
+  }
+  // Stored connectors stay as stored until the next commit fits them, and
+  // arrows until it turns them upright; a scene with neither has nothing
+  // left for a commit's upkeep (its ribbons were just drawn again).
+  const auto& all = canvas.objects();
+  const bool arrows = std::any_of(all.begin(), all.end(), [](const ObjectPtr& o) {
+    return o->props.text(SceneProp::qsKind) == "arrow" || o->props.has(SceneProp::qsStartBind) || o->props.has(SceneProp::qsEndBind);
+  });
+  upkeptAt_ = arrows ? 0 : canvas.sceneVersion();
 }
 
 void DrawingEngine::loadSceneJSON(std::optional<std::string> text, TaskDone done) {

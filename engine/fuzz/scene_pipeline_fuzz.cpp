@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the whole pipeline a stored scene goes through:
 // the load (reading, reviving, the upkeep of ribbons, ink, connectors and
 // paint regions), the grid index (drawing, finding, the rubber band), a
-// commit, undo and redo, and the writer. It must never crash, and what it
+// commit, undo and redo, a drag after them, and the writer. It must never
+// crash, every snapshot must be the scene written afresh, and what it
 // writes must load and write again to the same text.
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,9 @@ qs::PointerInput at(const qs::DrawingEngine& engine, qs::Point scene, int button
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Every snapshot taken from kept records is checked against the scene
+  // written afresh.
+  qs::DrawingEngine::checkSnapshots = true;
   const std::string text(reinterpret_cast<const char*>(data), size);
   auto platform = std::make_shared<qs::TestPlatform>();
   qs::DrawingEngine engine(platform);
@@ -58,6 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine.commit();
   engine.undo();
   engine.redo();
+  // A drag after the history steps: its commit writes what it moved.
+  engine.pointerDown(at(engine, {130, 90}, 1));
+  engine.pointerMove(at(engine, {110, 120}, 1));
+  engine.pointerUp(at(engine, {110, 120}, 0));
   const std::string written = engine.serialize();
 
   // What was written loads and writes again the same.

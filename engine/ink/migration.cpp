@@ -218,7 +218,9 @@ void DrawingEngine::setPathInPlace(CanvasObject& element, std::string_view text)
 }
 
 void DrawingEngine::setPathInPlace(CanvasObject& element, const PathCommands& commands) {
-  if (placeOutline(element, commands)) canvas.requestRender();
+  if (!placeOutline(element, commands)) return;
+  canvas.elementChanged(element);
+  canvas.sceneMayHaveChanged();
 }
 
 void DrawingEngine::swapPathData(CanvasObject& path, std::string_view text) { setPathInPlace(path, text); }

@@ -163,8 +163,8 @@ void DrawingEngine::replaceDiagram(CanvasObject* element, const Json& record) {
   replaceObject(element, rebuilt);
 }
 
-void DrawingEngine::normalizeRibbons() {
-  for (CanvasObject* o : flattenGroups(canvas.objects())) {
+void DrawingEngine::normalizeRibbons(const std::vector<ObjectPtr>* elements) {
+  for (CanvasObject* o : flattenGroups(elements ? *elements : canvas.objects())) {
     if (o->type() != ObjectType::Path) continue;
     Json* record = o->props.get(SceneProp::qsDiagram);
     if (!record || !record->isObject()) continue;
@@ -188,6 +188,7 @@ void DrawingEngine::normalizeRibbons() {
     record->set("h", Json(h));
     record->set("ribbonVersion", Json(1));
     path->props.set(SceneProp::qsPoly, pointsJson(points));
+    canvas.elementChanged(*path);
   }
 }
 

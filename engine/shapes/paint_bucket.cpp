@@ -252,6 +252,7 @@ void DrawingEngine::refreshPaintRegions() {
     const std::optional<PaintRegion> found = findPaintRegion(sources, at);
     if (!found) {
       region->visible = false;
+      canvas.elementChanged(*region);
       continue;
     }
     region->visible = true;
@@ -269,11 +270,13 @@ void DrawingEngine::refreshPaintRegions() {
     path->skewX = path->skewY = 0;
     path->flipX = path->flipY = false;
     path->setCenterPoint(path->geometryCenter());
+    canvas.elementChanged(*path);
   }
   for (const ObjectPtr& region : removed) {
     regionSignatures_.erase(region.get());
     if (Group* g = region->group()) {
       g->removeMember(region.get());
+      canvas.elementChanged(*g);
     } else {
       canvas.remove(region.get());
     }

@@ -327,8 +327,9 @@ Point Snapping::snapBox(const std::vector<const CanvasObject*>& moving, const st
   }
   if (const auto pair = nearestAnchorPair(sources, targets, r)) {
     shift(pair->dx, pair->dy);
+    for (const CanvasObject* m : moving) canvas.elementChanged(*m);
     hint_ = pair->target;
-    canvas.requestRender();
+    canvas.sceneMayHaveChanged();
     return {pair->dx, pair->dy};
   }
   // 2. Like edges and centres, each axis on its own.
@@ -364,8 +365,11 @@ Point Snapping::snapBox(const std::vector<const CanvasObject*>& moving, const st
   const Box view = visibleArea();
   if (ax) guides_.push_back(guideLine(ax->coordinate, view.top, ax->coordinate, view.bottom()));
   if (ay) guides_.push_back(guideLine(view.left, ay->coordinate, view.right(), ay->coordinate));
+  if (moved.x != 0 || moved.y != 0) {
+    for (const CanvasObject* m : moving) canvas.elementChanged(*m);
+  }
   for (const auto& g : guides_) canvas.add(g);
-  if (!guides_.empty()) canvas.requestRender();
+  if (!guides_.empty()) canvas.sceneMayHaveChanged();
   return moved;
 }
 
@@ -410,7 +414,7 @@ void Snapping::clearSnapGuides() {
   if (guides_.empty()) return;
   for (const auto& g : guides_) ctx_.canvas().remove(g.get());
   guides_.clear();
-  ctx_.canvas().requestRender();
+  ctx_.canvas().sceneMayHaveChanged();
 }
 
 bool Snapping::toggleSnap() {
