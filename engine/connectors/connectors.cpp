@@ -85,8 +85,9 @@ void collectIds(const CanvasObject& o, std::unordered_set<std::string>& out) {
 
 // Every element by qsId (the first of equal ids, group members included,
 // as findById finds them), and the top-level bound connectors by the ids
-// of their targets. Built by every full pass; a pass that follows a move
-// uses it to visit only what is bound to the moved elements.
+// of their targets. Built by every full pass and after every load or
+// history step; a pass that follows a move uses it to visit only what is
+// bound to the moved elements.
 struct Connectors::Index {
   struct TextHash {
     using is_transparent = void;
@@ -700,7 +701,6 @@ void Connectors::updateConnectors(const std::vector<ObjectPtr>* changed) {
 
 void Connectors::sceneReplaced() {
   cancelEndpointDrag();
-  index_.reset();
   DrawingEngine& engine = ctx_.engine();
   // Bindings stay as stored, also those whose target is not in the scene
   // (the end reconnects when it comes back) or whose anchor it lacks (the
@@ -720,6 +720,9 @@ void Connectors::sceneReplaced() {
   walk(walk, ctx_.canvas().objects());
   engine.layoutLabels(engine.bgHex());
   engine.refreshPaintRegions();
+  // The lookup a move's pass follows, made for the scene as it now is: the
+  // first move after the load visits only what is bound to what it moves.
+  rebuildIndex();
 }
 
 // ---------------------------------------------------------------------------

@@ -87,8 +87,9 @@ class Connectors {
   // a move (whose moved connectors wait for the commit).
   bool leftUnfitted() const { return leftUnfitted_; }
   // After a scene was read or restored: bindings that cannot hold are
-  // dropped, the labels and paint regions are laid out, and connectors stay
-  // as stored.
+  // dropped, the labels and paint regions are laid out, connectors stay as
+  // stored (the next commit fits them), and the lookup of what is bound to
+  // what is made for the scene as it is.
   void sceneReplaced();
   std::vector<Point> arrowRoutePoints(const CanvasObject& element) const;
   // The arrow built afresh at `level` from its ends, stored route and caps,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "canvas/group.h"
 #include "canvas/line.h"
@@ -285,31 +286,59 @@ TEST(Upkeep, FollowsAMovedMultiSelectionAndLeavesSelectedConnectorsToTheCommit) 
   expectPoint(storedStart(*second), anchorOf(*c, "top"), "selected arrow's tail");
 }
 
+// The first move visits only what is bound to the moved shape, whatever
+// came before it: also right after a load or a history step, which replace
+// the scene the lookup of bindings was made for. The first commit after
+// these fits every connector, as read connectors stay as stored until then.
 TEST(Upkeep, VisitsOnlyTheConnectorsBoundToWhatMoves) {
-  EngineFixture f;
-  std::vector<std::shared_ptr<Rect>> shapes;
-  for (int i = 0; i < 6; ++i) shapes.push_back(f.addRect(i * 200.0, 0, 100, 80, "#ff0000"));
-  f.engine->setTool("arrow");
-  // Three arrows into shape 0, one between each further pair.
-  for (int i = 1; i < 6; ++i) {
-    f.press(outside(*shapes[i < 4 ? 0 : i - 1], "bottom"));
-    f.press(outside(*shapes[i], "top"));
+  struct Case {
+    const char* before;
+    std::function<void(EngineFixture&)> step;
+    bool firstCommitFitsAll;
+  };
+  const Case cases[] = {
+      {"the drawing of the arrows", [](EngineFixture&) {}, false},
+      {"a load of the scene",
+       [](EngineFixture& f) { f.engine->loadSceneJSON(sceneText(f.engine->canvas.objects())); }, true},
+      {"an undo and a redo",
+       [](EngineFixture& f) {
+         f.engine->undo();
+         f.engine->redo();
+       },
+       true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.before);
+    EngineFixture f;
+    std::vector<std::shared_ptr<Rect>> shapes;
+    for (int i = 0; i < 6; ++i) shapes.push_back(f.addRect(i * 200.0, 0, 100, 80, "#ff0000"));
+    f.engine->setTool("arrow");
+    // Three arrows into shape 0, one between each further pair.
+    for (int i = 1; i < 6; ++i) {
+      f.press(outside(*shapes[i < 4 ? 0 : i - 1], "bottom"));
+      f.press(outside(*shapes[i], "top"));
+    }
+    f.engine->setTool("select");
+    k.step(f);
+    ASSERT_EQ(ofKind(f, "arrow").size(), 5u);
+    f.press({50, 40});
+    f.move({50, 60});
+    EXPECT_EQ(f.engine->connectors.lastPassVisits(), 3);
+    EXPECT_EQ(f.engine->connectors.lastPassChanges(), 3);
+    f.release({50, 60});
+    // Otherwise the drag's commit looks again at what the move changed, and
+    // changes none; a commit after an edit that may have changed anything
+    // looks at every bound connector.
+    if (k.firstCommitFitsAll) {
+      EXPECT_EQ(f.engine->connectors.lastPassVisits(), 5);
+    } else {
+      EXPECT_EQ(f.engine->connectors.lastPassVisits(), 3);
+      EXPECT_EQ(f.engine->connectors.lastPassChanges(), 0);
+    }
+    f.engine->commit();
+    EXPECT_EQ(f.engine->connectors.lastPassVisits(), 5);
+    EXPECT_EQ(f.engine->connectors.lastPassChanges(), 0);
   }
-  f.engine->setTool("select");
-  ASSERT_EQ(ofKind(f, "arrow").size(), 5u);
-  f.press({50, 40});
-  f.move({50, 60});
-  EXPECT_EQ(f.engine->connectors.lastPassVisits(), 3);
-  EXPECT_EQ(f.engine->connectors.lastPassChanges(), 3);
-  f.release({50, 60});
-  // The drag's commit looks again at what the move changed, and changes
-  // none; a commit after an edit that may have changed anything looks at
-  // every bound connector.
-  EXPECT_EQ(f.engine->connectors.lastPassVisits(), 3);
-  EXPECT_EQ(f.engine->connectors.lastPassChanges(), 0);
-  f.engine->commit();
-  EXPECT_EQ(f.engine->connectors.lastPassVisits(), 5);
-  EXPECT_EQ(f.engine->connectors.lastPassChanges(), 0);
 }
 
 TEST(Upkeep, ChainsAndLinesFollow) {
