@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "canvas/group.h"
 #include "canvas/hit.h"
@@ -101,6 +103,17 @@ Matrix InteractiveCanvas::Frame::matrix() const {
 
 InteractiveCanvas::InteractiveCanvas(Platform* platform) : platform_(platform) {}
 
+bool InteractiveCanvas::checkToldChanges = false;
+
+namespace {
+
+[[noreturn]] void untoldChange(const char* what, size_t element) {
+  std::fprintf(stderr, "%s of element %zu is not the one of element %zu as it stands\n", what, element, element);
+  std::abort();
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Content
 
@@ -108,6 +121,7 @@ void InteractiveCanvas::add(ObjectPtr object) {
   if (!object) return;
   objects_.push_back(std::move(object));
   contentChanged(objects_.back().get());
+  listVersion_ = sceneVersion_;
 }
 
 void InteractiveCanvas::insertAt(size_t index, ObjectPtr object) {
@@ -116,6 +130,7 @@ void InteractiveCanvas::insertAt(size_t index, ObjectPtr object) {
   const CanvasObject* inserted = object.get();
   objects_.insert(objects_.begin() + static_cast<std::ptrdiff_t>(index), std::move(object));
   contentChanged(inserted);
+  listVersion_ = sceneVersion_;
 }
 
 void InteractiveCanvas::remove(const CanvasObject* object) {
@@ -133,6 +148,7 @@ void InteractiveCanvas::remove(const CanvasObject* object) {
   }
   // The elements left are as they were.
   contentChanged(nullptr);
+  listVersion_ = sceneVersion_;
 }
 
 void InteractiveCanvas::replaceAll(std::vector<ObjectPtr> objects) {
@@ -142,6 +158,7 @@ void InteractiveCanvas::replaceAll(std::vector<ObjectPtr> objects) {
   if (!members_.empty()) changeSelection({});
   objects_ = std::move(objects);
   requestRender();
+  listVersion_ = sceneVersion_;
 }
 
 void InteractiveCanvas::sendToBack(const CanvasObject* object) {
@@ -151,6 +168,37 @@ void InteractiveCanvas::sendToBack(const CanvasObject* object) {
   objects_.erase(objects_.begin() + i);
   objects_.insert(objects_.begin(), std::move(o));
   contentChanged(nullptr);
+  listVersion_ = sceneVersion_;
+}
+
+const std::vector<size_t>& InteractiveCanvas::census(Census& kept, bool (*test)(const CanvasObject&)) const {
+  if (kept.version == sceneVersion_) return kept.at;
+  if (kept.version == 0 || wholeSceneChange_ > kept.version || listVersion_ > kept.version) {
+    kept.at.clear();
+    for (size_t i = 0; i < objects_.size(); ++i) {
+      if (test(*objects_[i])) kept.at.push_back(i);
+    }
+  } else {
+    for (size_t i = 0; i < objects_.size(); ++i) {
+      const CanvasObject& o = *objects_[i];
+      if (o.changeMark <= kept.version) continue;
+      const auto it = std::lower_bound(kept.at.begin(), kept.at.end(), i);
+      const bool listed = it != kept.at.end() && *it == i;
+      if (test(o) == listed) continue;
+      if (listed) {
+        kept.at.erase(it);
+      } else {
+        kept.at.insert(it, i);
+      }
+    }
+  }
+  kept.version = sceneVersion_;
+  if (checkToldChanges) {
+    for (size_t i = 0; i < objects_.size(); ++i) {
+      if (test(*objects_[i]) != std::binary_search(kept.at.begin(), kept.at.end(), i)) untoldChange("the census entry", i);
+    }
+  }
+  return kept.at;
 }
 
 int InteractiveCanvas::indexOf(const CanvasObject* object) const {
@@ -355,6 +403,10 @@ void InteractiveCanvas::indexErase(int i) const {
 
 void InteractiveCanvas::ensureIndex() const {
   if (index_.version == sceneVersion_) return;
+  const uint64_t since = index_.version;
+  // Every change since the last update was told element by element: an
+  // element not told of since is placed as it was.
+  const bool told = since != 0 && wholeSceneChange_ <= since;
   index_.version = sceneVersion_;
   const auto placementOf = [](const CanvasObject& o) {
     return Placement{o.left,  o.top,   o.width, o.height, o.scaleX,        o.scaleY,         o.angle,
@@ -364,31 +416,75 @@ void InteractiveCanvas::ensureIndex() const {
   const auto boxOf = [](const CanvasObject& o, const Placement& p) {
     return p.kept ? Box{std::nan(""), std::nan(""), 0, 0} : o.boundingBox();
   };
+  const auto countedIn = [](const CanvasObject& o, const Box& box) {
+    return std::isfinite(box.width) && std::isfinite(box.height) && !o.props.has(SceneProp::isGuide);
+  };
+  // The content's bounds follow the update as long as no box that leaves
+  // them lay on their edge (they could shrink): else contentBounds makes
+  // them again.
+  BoundsBuilder& bounds = bounds_.builder;
+  bool boundsFollow = told && bounds_.version == since;
+  const auto leave = [&](size_t i) {
+    if (!boundsFollow || !index_.counted[i]) return;
+    const Box& box = index_.boxes[i];
+    if (box.left <= bounds.minX || box.top <= bounds.minY || box.right() >= bounds.maxX || box.bottom() >= bounds.maxY) {
+      boundsFollow = false;
+    }
+  };
+  const auto enter = [&](size_t i) {
+    if (!boundsFollow || !index_.counted[i]) return;
+    const Box& box = index_.boxes[i];
+    bounds.add({box.left, box.top});
+    bounds.add({box.right(), box.bottom()});
+  };
   const size_t n = objects_.size(), before = index_.owners.size();
   // The objects still at the place they had: the common start of the lists.
   size_t same = 0;
   while (same < n && same < before && objects_[same].get() == index_.owners[same]) ++same;
-  for (size_t i = same; i < before; ++i) indexErase(static_cast<int>(i));
+  for (size_t i = same; i < before; ++i) {
+    leave(i);
+    indexErase(static_cast<int>(i));
+  }
   index_.owners.resize(n);
   index_.placements.resize(n);
   index_.boxes.resize(n);
+  index_.counted.resize(n);
   index_.widestStroke = 0;
   for (size_t i = 0; i < n; ++i) {
     const CanvasObject& o = *objects_[i];
+    // The box is a function of the placement, except for a member of a
+    // group, which follows its group: such an object is placed anew every
+    // time.
+    if (i < same && told && o.changeMark <= since && !o.group()) {
+      if (checkToldChanges && (!(placementOf(o) == index_.placements[i]) || countedIn(o, index_.boxes[i]) != index_.counted[i])) {
+        untoldChange("the index's place", i);
+      }
+      if (!index_.placements[i].kept) index_.widestStroke = std::max(index_.widestStroke, index_.placements[i].strokeWidth);
+      continue;
+    }
     const Placement p = placementOf(o);
     if (!p.kept) index_.widestStroke = std::max(index_.widestStroke, o.strokeWidth);
     if (i < same) {
-      // The box is a function of the placement, except for a member of a
-      // group, which follows its group: such an object is placed anew
-      // every time.
-      if (p == index_.placements[i] && !o.group()) continue;
+      if (p == index_.placements[i] && !o.group()) {
+        // A guide no longer, or one now: the bounds count it otherwise.
+        const bool counted = countedIn(o, index_.boxes[i]);
+        if (counted != static_cast<bool>(index_.counted[i])) {
+          index_.counted[i] = counted;
+          boundsFollow = false;
+        }
+        continue;
+      }
+      leave(i);
       indexErase(static_cast<int>(i));
     }
     index_.owners[i] = &o;
     index_.placements[i] = p;
     index_.boxes[i] = boxOf(o, p);
+    index_.counted[i] = countedIn(o, index_.boxes[i]);
     indexInsert(static_cast<int>(i));
+    enter(i);
   }
+  if (boundsFollow) bounds_.version = index_.version;
 }
 
 size_t InteractiveCanvas::indexBytes() const {
@@ -885,21 +981,31 @@ void InteractiveCanvas::renderControls(DisplayList& out, const Matrix& base) con
 std::optional<Box> InteractiveCanvas::contentBounds() const {
   if (objects_.empty()) return std::nullopt;
   ensureIndex();
-  // Every frame asks: the bounds are made once per scene version.
-  if (bounds_.version == index_.version) return bounds_.box;
-  bounds_.version = index_.version;
-  bounds_.box = std::nullopt;
-  BoundsBuilder b;
-  for (size_t i = 0; i < index_.boxes.size(); ++i) {
-    const Box& box = index_.boxes[i];
-    if (!std::isfinite(box.width) || !std::isfinite(box.height)) continue;
-    if (objects_[i]->props.has(SceneProp::isGuide)) continue;
-    b.add({box.left, box.top});
-    b.add({box.right(), box.bottom()});
+  // Every frame asks: the bounds are made once per scene version, or
+  // follow the update of the index.
+  const auto made = [this] {
+    BoundsBuilder b;
+    for (size_t i = 0; i < index_.boxes.size(); ++i) {
+      if (!index_.counted[i]) continue;
+      const Box& box = index_.boxes[i];
+      b.add({box.left, box.top});
+      b.add({box.right(), box.bottom()});
+    }
+    return b;
+  };
+  if (bounds_.version != index_.version) {
+    bounds_.version = index_.version;
+    bounds_.builder = made();
+  } else if (checkToldChanges) {
+    const BoundsBuilder b = made();
+    const BoundsBuilder& kept = bounds_.builder;
+    if (b.minX != kept.minX || b.minY != kept.minY || b.maxX != kept.maxX || b.maxY != kept.maxY) {
+      std::fprintf(stderr, "the content's bounds are not those of the elements as they stand\n");
+      std::abort();
+    }
   }
-  if (b.empty()) return std::nullopt;
-  bounds_.box = b.box();
-  return bounds_.box;
+  if (bounds_.builder.empty()) return std::nullopt;
+  return bounds_.builder.box();
 }
 
 }  // namespace qs

@@ -214,6 +214,21 @@ class InteractiveCanvas {
   // The version of the last change of the scene not told element by
   // element.
   uint64_t wholeSceneChange() const { return wholeSceneChange_; }
+  // The indices of the top-level elements for which `test` holds, in
+  // stacking order, kept in `kept` from one call to the next: while the
+  // list of elements stays and every change since was told, only the
+  // elements told of are tested again. `test` reads the element alone
+  // (for a group, its members).
+  struct Census {
+    uint64_t version = 0;
+    std::vector<size_t> at;
+  };
+  const std::vector<size_t>& census(Census& kept, bool (*test)(const CanvasObject&)) const;
+  // When set, every shortcut taken on the strength of told changes (the
+  // index's update, the content's bounds, a census) is checked against the
+  // same made from every element, and a difference ends the program with
+  // the element's index: the tests and fuzz targets set it.
+  static bool checkToldChanges;
   // The scene's objects under `base`, leaving out those whose bounding box
   // misses `cull` (scene units).
   void renderScene(DisplayList& out, const Matrix& base, const Box& cull) const;
@@ -299,6 +314,8 @@ class InteractiveCanvas {
   uint64_t sceneVersion_ = 1;
   // The version of the last change of the scene not told element by element.
   uint64_t wholeSceneChange_ = 1;
+  // The version at which the list of top-level elements last changed.
+  uint64_t listVersion_ = 1;
   int changesTold_ = 0;
   // A change of the content: told for `element` inside a ChangesTold
   // scope, else of the whole scene.
@@ -316,6 +333,8 @@ class InteractiveCanvas {
   // A grid of scene cells listing the objects whose box touches them,
   // brought up to date when the scene version moves on: only the objects
   // that were added, removed or placed anew since change their entries.
+  // When every change since the last update was told, only the objects
+  // told of are looked at again.
   struct Index {
     uint64_t version = 0;
     std::unordered_map<int64_t, std::vector<int>> cells;
@@ -324,6 +343,8 @@ class InteractiveCanvas {
     // The objects and their placements as of the last update.
     std::vector<const CanvasObject*> owners;
     std::vector<Placement> placements;
+    // Whether each box counts in the content's bounds: finite, not a guide.
+    std::vector<char> counted;
     double widestStroke = 0;
   };
   void indexInsert(int i) const;
@@ -331,10 +352,11 @@ class InteractiveCanvas {
   // The indices of the objects whose box touches `box`, in stacking order.
   std::vector<int> indicesTouching(const Box& box) const;
   mutable Index index_;
-  // contentBounds as of an index version.
+  // contentBounds as of an index version: the corners of the counted
+  // boxes.
   struct Bounds {
     uint64_t version = 0;
-    std::optional<Box> box;
+    BoundsBuilder builder;
   };
   mutable Bounds bounds_;
 };

@@ -312,8 +312,9 @@ TEST(Index, ElementsOfAnySizeAndPlaceAreFoundWhereTheirBoxesLie) {
 }
 
 TEST(Index, KeepsUpWithMovesRemovalsInsertionsAndSwapsBetweenSearches) {
-  // Ten rectangles in a row, 100 apart; after each change every search
-  // finds exactly what lies there, in stacking order.
+  // Ten rectangles in a row, 100 apart; after each change, told element by
+  // element or not, every search finds exactly what lies there, in
+  // stacking order, and the content's bounds are those of the boxes.
   CanvasFixture f;
   std::vector<std::shared_ptr<Rect>> row;
   for (int i = 0; i < 10; ++i) row.push_back(f.rect(100.0 * i, 0, 50, 50));
@@ -327,6 +328,15 @@ TEST(Index, KeepsUpWithMovesRemovalsInsertionsAndSwapsBetweenSearches) {
   auto spare = std::make_shared<Rect>();
   spare->width = spare->height = 40;
   spare->setCenterPoint({325, 25});
+  auto guide = std::make_shared<Rect>();
+  guide->width = guide->height = 40;
+  guide->setCenterPoint({-3000, 25});
+  guide->props.set(SceneProp::isGuide, Json(true));
+  // Changes told element by element, as a gesture makes them.
+  const auto told = [&](const std::function<void()>& change) {
+    InteractiveCanvas::ChangesTold scope(f.canvas);
+    change();
+  };
   const Step steps[] = {
       {"a move in place", [&] { row[3]->left = 2000; f.canvas.requestRender(); }},
       {"a grown box", [&] { row[4]->width = 140; f.canvas.requestRender(); }},
@@ -340,6 +350,14 @@ TEST(Index, KeepsUpWithMovesRemovalsInsertionsAndSwapsBetweenSearches) {
          f.canvas.replaceAll(objects);
        }},
       {"to the back", [&] { f.canvas.sendToBack(row[9].get()); }},
+      {"a told move", [&] { told([&] { row[5]->left = 1500; f.canvas.elementChanged(*row[5]); }); }},
+      {"a told move of the rightmost inward", [&] { told([&] { row[3]->left = 350; f.canvas.elementChanged(*row[3]); }); }},
+      {"a told move of an inner one beyond the rest", [&] { told([&] { row[7]->left = 2500; f.canvas.elementChanged(*row[7]); }); }},
+      {"a told move of the leftmost outward", [&] { told([&] { row[0]->left = -400; f.canvas.elementChanged(*row[0]); }); }},
+      {"a told removal of the leftmost", [&] { told([&] { f.canvas.remove(row[0].get()); }); }},
+      {"a guide told added beyond the rest", [&] { told([&] { f.canvas.add(guide); }); }},
+      {"the guide told to be an element", [&] { told([&] { guide->props.erase(SceneProp::isGuide); f.canvas.elementChanged(*guide); }); }},
+      {"a told grown box in the middle", [&] { told([&] { row[6]->height = 300; f.canvas.elementChanged(*row[6]); }); }},
   };
   for (const Step& step : steps) {
     step.change();
@@ -353,6 +371,20 @@ TEST(Index, KeepsUpWithMovesRemovalsInsertionsAndSwapsBetweenSearches) {
       ASSERT_EQ(at(x), want) << step.what << " at " << x;
     }
     EXPECT_EQ(all().size(), f.canvas.objects().size()) << step.what;
+    // The content's bounds: those of every box but the guides'.
+    BoundsBuilder want;
+    for (const auto& o : f.canvas.objects()) {
+      if (o->props.has(SceneProp::isGuide)) continue;
+      const Box b = o->boundingBox();
+      want.add({b.left, b.top});
+      want.add({b.right(), b.bottom()});
+    }
+    const std::optional<Box> bounds = f.canvas.contentBounds();
+    ASSERT_TRUE(bounds.has_value()) << step.what;
+    EXPECT_EQ(bounds->left, want.box().left) << step.what;
+    EXPECT_EQ(bounds->top, want.box().top) << step.what;
+    EXPECT_EQ(bounds->width, want.box().width) << step.what;
+    EXPECT_EQ(bounds->height, want.box().height) << step.what;
   }
 }
 

@@ -118,6 +118,8 @@ class Content {
   void finishCalloutEditor(const ObjectPtr& editor);
   // Fits a label to its box and gives whether it is still wanted.
   void fitLabel(CanvasObject& label, const LabelBox& box);
+  // Fits every label to its element; those without one join `gone`.
+  void fitLabels(const std::string& paper, std::vector<CanvasObject*>& gone);
   // Letters a text and keeps its callout editor centred.
   void reletter(CanvasObject& text);
 
@@ -129,6 +131,9 @@ class Content {
   // Texts made by the text tool: removed when their editing ends empty.
   std::vector<std::weak_ptr<CanvasObject>> removeWhenEmpty_;
   bool ending_ = false;
+  // The top-level elements that are or hold labels, those that are texts
+  // without a character, and the frames.
+  mutable InteractiveCanvas::Census labelled_, emptyTexts_, frames_;
 };
 
 }  // namespace qs

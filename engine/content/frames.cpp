@@ -39,8 +39,9 @@ void Content::drawFrameLabels(DisplayList& out) const {
   const Matrix view = canvas.viewportTransform();
   // The font's descent: the caption's bottom sits 3 px under the baseline.
   constexpr double descent = 3;
-  for (const auto& o : canvas.objects()) {
-    if (!isFrame(*o) || !o->visible) continue;
+  for (size_t i : canvas.census(frames_, isFrame)) {
+    const auto& o = canvas.objects()[i];
+    if (!o->visible) continue;
     std::string caption(o->props.text(SceneProp::qsFrameName));
     if (caption.empty()) caption = "Frame";
     const Box box = o->boundingBox();

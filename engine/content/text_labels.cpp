@@ -21,6 +21,15 @@ constexpr double kMinLabelSize = 8;
 
 bool isWrappingText(const CanvasObject& o) { return o.type() == ObjectType::Textbox; }
 
+bool isLabel(const CanvasObject& o) { return isWrappingText(o) && o.props.has(SceneProp::qsLabel); }
+bool bearsLabel(const CanvasObject& o) { return anyFlattened(o, isLabel); }
+
+// A free text without a single character (gone once nobody edits it).
+bool isEmptyFreeText(const CanvasObject& o) {
+  return (o.type() == ObjectType::IText || o.type() == ObjectType::Textbox) && static_cast<const Text&>(o).text.empty() &&
+         !o.props.has(SceneProp::qsLabel);
+}
+
 double number(const Json* v, double fallback) {
   return v && v->isNumber() && std::isfinite(v->asNumber()) ? v->asNumber() : fallback;
 }
@@ -117,9 +126,31 @@ void Content::fitLabel(CanvasObject& label, const LabelBox& box) {
 
 void Content::layoutLabels(const std::string& paper) {
   DrawingEngine& engine = ctx_.engine();
+  std::vector<CanvasObject*> gone;
+  // Every step of a move lays the labels out: the scene is looked through
+  // only when it has labels, or texts without a character.
+  if (!ctx_.canvas().census(labelled_, bearsLabel).empty()) fitLabels(paper, gone);
+  // A free text without a single character that is not being edited is
+  // seen nowhere: it goes, as a label without its element does.
+  for (size_t i : ctx_.canvas().census(emptyTexts_, isEmptyFreeText)) {
+    CanvasObject* o = ctx_.canvas().objects()[i].get();
+    if (o != editingText()) gone.push_back(o);
+  }
+  for (CanvasObject* o : gone) {
+    if (Group* g = o->group()) {
+      g->removeMember(o);
+      engine.canvas.elementChanged(*g);
+    } else {
+      ctx_.canvas().remove(o);
+    }
+  }
+  if (!gone.empty()) engine.canvas.sceneMayHaveChanged();
+}
+
+void Content::fitLabels(const std::string& paper, std::vector<CanvasObject*>& gone) {
+  DrawingEngine& engine = ctx_.engine();
   const std::vector<CanvasObject*> all = flattenGroups(ctx_.canvas().objects());
-  // Every step of a move lays the labels out: the elements are looked up
-  // by id only for the ids the labels name.
+  // The elements are looked up by id only for the ids the labels name.
   std::vector<CanvasObject*> labels;
   std::unordered_map<std::string_view, CanvasObject*> byId;
   for (CanvasObject* o : all) {
@@ -136,7 +167,6 @@ void Content::layoutLabels(const std::string& paper) {
       if (auto it = byId.find(id->asString()); it != byId.end()) it->second = o;
     }
   }
-  std::vector<CanvasObject*> gone;
   for (CanvasObject* o : labels) {
     const Json* record = o->props.get(SceneProp::qsLabel);
     const Json* targetId = record->find("targetId");
@@ -161,23 +191,6 @@ void Content::layoutLabels(const std::string& paper) {
     fitLabel(*o, box);
     engine.canvas.elementChanged(*o);
   }
-  // A free text without a single character that is not being edited is
-  // seen nowhere: it goes, as a label without its element does.
-  for (const auto& o : ctx_.canvas().objects()) {
-    if ((o->type() == ObjectType::IText || o->type() == ObjectType::Textbox) && o.get() != editingText() &&
-        static_cast<const Text&>(*o).text.empty() && !o->props.has(SceneProp::qsLabel)) {
-      gone.push_back(o.get());
-    }
-  }
-  for (CanvasObject* o : gone) {
-    if (Group* g = o->group()) {
-      g->removeMember(o);
-      engine.canvas.elementChanged(*g);
-    } else {
-      ctx_.canvas().remove(o);
-    }
-  }
-  if (!gone.empty()) engine.canvas.sceneMayHaveChanged();
 }
 
 void Content::editAttachedLabel(CanvasObject* target) {

@@ -564,6 +564,8 @@ class DrawingEngine {
   DisplayList gridList_;
   // The signature of the sources each paint region was last computed from.
   std::unordered_map<const CanvasObject*, std::pair<std::weak_ptr<CanvasObject>, Hash128>> regionSignatures_;
+  // The top-level elements that are or hold paint regions.
+  InteractiveCanvas::Census regionHolders_;
   bool disposed_ = false;
   // Expires with the engine, for asynchronous steps that outlive it.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -64,6 +64,15 @@ std::vector<CanvasObject*> flattenGroups(const std::vector<ObjectPtr>& list) {
   return out;
 }
 
+bool anyFlattened(const CanvasObject& element, bool (*test)(const CanvasObject&)) {
+  if (test(element)) return true;
+  if (element.type() != ObjectType::Group) return false;
+  for (const auto& m : static_cast<const Group&>(element).objects()) {
+    if (anyFlattened(*m, test)) return true;
+  }
+  return false;
+}
+
 std::map<std::string, std::string> reassignIds(const std::vector<ObjectPtr>& list,
                                                const std::function<std::string()>& make) {
   const std::vector<CanvasObject*> all = flattenGroups(list);

@@ -20,6 +20,9 @@ void dedupeRecordsById(Json& scene);
 
 // Each element followed by the members of its group, recursively.
 std::vector<CanvasObject*> flattenGroups(const std::vector<ObjectPtr>& list);
+// Whether `test` holds for the element or, in a group, for any member of it
+// (recursively): for one of the elements flattenGroups gives for it.
+bool anyFlattened(const CanvasObject& element, bool (*test)(const CanvasObject&));
 
 // Gives every element of the list (and every member of their groups) a new
 // id from `make`, rewriting bindings, labels and paint-region sources that

@@ -21,12 +21,16 @@ namespace {
 using testing_support::EngineFixture;
 
 // Every snapshot of every test of this program is checked against the
-// scene written afresh.
-class CheckedSnapshots : public ::testing::Environment {
+// scene written afresh, and every update of the canvas's index, bounds and
+// censuses that follows told changes against one made from every element.
+class CheckedShortcuts : public ::testing::Environment {
  public:
-  void SetUp() override { DrawingEngine::checkSnapshots = true; }
+  void SetUp() override {
+    DrawingEngine::checkSnapshots = true;
+    InteractiveCanvas::checkToldChanges = true;
+  }
 };
-const auto* const kCheckedSnapshots = ::testing::AddGlobalTestEnvironment(new CheckedSnapshots);
+const auto* const kCheckedShortcuts = ::testing::AddGlobalTestEnvironment(new CheckedShortcuts);
 
 // The scene's snapshot with every record written afresh from its element,
 // its digest taken from the values written, as if no record were kept.
@@ -274,17 +278,54 @@ TEST(RecordMarks, TheSceneReadInTheMiddleOfAGestureIsTheSceneThen) {
   EXPECT_EQ(f.engine->lastSnapshotWrites(), 2u);
 }
 
-// A change of an element that nobody tells the canvas of, followed by a
-// gesture's commit, is a snapshot that is not the scene: the check finds it.
-TEST(RecordMarksDeathTest, TheCheckFindsAChangeTheCanvasWasNotToldOf) {
+// A change of an element that nobody tells the canvas of, followed by told
+// changes of another, leaves something kept that is not the scene: the
+// checks find it, whichever reads it first.
+TEST(RecordMarksDeathTest, TheChecksFindAChangeTheCanvasWasNotToldOf) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(
-      {
-        Scene f;
-        f.b->top += 5;
-        f.drag({40, 330}, {90, 350});
-      },
-      "is not the record of element 1");
+  struct Case {
+    const char* what;
+    std::function<void(Scene&)> untoldThenRead;
+    const char* found;
+  };
+  const auto toldOfA = [](Scene& f) {
+    InteractiveCanvas::ChangesTold scope(f.engine->canvas);
+    f.engine->canvas.elementChanged(*f.a);
+  };
+  const Case cases[] = {
+      {"a new fill, then a gesture's commit",
+       [](Scene& f) {
+         f.b->fill = Paint::colour("#123456");
+         f.drag({40, 330}, {90, 350});
+       },
+       "snapshot record 1 is not the record of element 1 as it stands"},
+      {"a move, then a search of the index",
+       [&](Scene& f) {
+         f.engine->canvas.objectsTouching({0, 0, 10, 10});
+         f.b->top += 5;
+         toldOfA(f);
+         f.engine->canvas.objectsTouching({0, 0, 10, 10});
+       },
+       "the index's place of element 1 is not the one of element 1 as it stands"},
+      {"a new kind, then the overlay",
+       [&](Scene& f) {
+         DisplayList out;
+         f.engine->renderOverlay(out, 1);
+         f.b->props.set(SceneProp::qsKind, Json("frame"));
+         toldOfA(f);
+         f.engine->renderOverlay(out, 1);
+       },
+       "the census entry of element 1 is not the one of element 1 as it stands"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EXPECT_DEATH(
+        {
+          Scene f;
+          k.untoldThenRead(f);
+        },
+        k.found);
+  }
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // the load (reading, reviving, the upkeep of ribbons, ink, connectors and
 // paint regions), the grid index (drawing, finding, the rubber band), a
 // commit, undo and redo, a drag after them, and the writer. It must never
-// crash, every snapshot must be the scene written afresh, and what it
-// writes must load and write again to the same text.
+// crash, every snapshot must be the scene written afresh, every update of
+// the index that follows told changes the one made from every element, and
+// what it writes must load and write again to the same text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -35,8 +36,10 @@ qs::PointerInput at(const qs::DrawingEngine& engine, qs::Point scene, int button
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every snapshot taken from kept records is checked against the scene
-  // written afresh.
+  // written afresh, and every update of the index, the bounds and the
+  // censuses that follows told changes against one made from every element.
   qs::DrawingEngine::checkSnapshots = true;
+  qs::InteractiveCanvas::checkToldChanges = true;
   const std::string text(reinterpret_cast<const char*>(data), size);
   auto platform = std::make_shared<qs::TestPlatform>();
   qs::DrawingEngine engine(platform);

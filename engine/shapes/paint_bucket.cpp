@@ -23,6 +23,7 @@ namespace qs {
 namespace {
 
 bool isRegion(const CanvasObject& o) { return o.type() == ObjectType::Path && o.props.has(SceneProp::qsPaintRegion); }
+bool holdsRegion(const CanvasObject& o) { return anyFlattened(o, isRegion); }
 
 std::vector<std::string> regionSources(const CanvasObject& region) {
   std::vector<std::string> out;
@@ -193,10 +194,11 @@ void DrawingEngine::paintAt(Point p) {
 }
 
 void DrawingEngine::refreshPaintRegions() {
-  const std::vector<CanvasObject*> all = flattenGroups(canvas.objects());
   std::erase_if(regionSignatures_, [](const auto& entry) { return entry.second.first.expired(); });
-  // Runs on every step of a move: a scene without paint regions costs one pass.
-  if (std::none_of(all.begin(), all.end(), [](const CanvasObject* o) { return isRegion(*o); })) return;
+  // Runs on every step of a move: the scene is looked through only when it
+  // has paint regions.
+  if (canvas.census(regionHolders_, holdsRegion).empty()) return;
+  const std::vector<CanvasObject*> all = flattenGroups(canvas.objects());
   std::unordered_map<std::string_view, CanvasObject*> byId;
   for (CanvasObject* o : all) {
     if (o->props.has(SceneProp::qsId)) byId[o->props.text(SceneProp::qsId)] = o;
