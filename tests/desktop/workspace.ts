@@ -44,10 +44,12 @@ export const STORED_SCENES = `
   });`;
 
 // The names of the scenes the page opened from the sketch files it was
-// handed, oldest first (the stored list keeps the newest first).
+// handed, oldest first (the stored list keeps the newest first). The names
+// are taken in the page: a scene of tens of megabytes sent back through the
+// probe at every ask took a busy machine minutes.
 export async function opened(program: Program): Promise<string[]> {
-  const list = await program.eval<Array<{ name: string }> | null>(STORED_SCENES);
-  return (list ?? []).map((s) => s.name).reverse();
+  const names = await program.eval<string[]>(`const list = await (async () => {${STORED_SCENES}})(); return (list ?? []).map((s) => s.name)`);
+  return names.reverse();
 }
 
 // The texts of the toasts shown now, oldest first.
