@@ -9,7 +9,7 @@ import type { EngineModule } from "../workspace/engine/types";
 import { DrawingCopy, type FrameInfo, type PdfPageInput } from "./drawing_copy";
 import { NO_PAGE, OUTPUT_FAILED, type ExportJob, type ExportOutput, type PictureService, type Progress, type RectOf, type SceneRect } from "./export_protocol";
 import type { PrintSettings } from "./print_settings";
-import { displaySource, rasterPdfImage, rasterPng, type RasterSource } from "./raster";
+import { displaySource, rasterPdfImage, rasterPng, RasterMemory, type RasterSource } from "./raster";
 import { framesArchive, presentationPackage } from "./zip_archive";
 
 export { NO_PAGE, OUTPUT_FAILED, type Progress } from "./export_protocol";
@@ -92,8 +92,8 @@ export async function pageSheet(copy: DrawingCopy, rect: SceneRect, settings: Pr
 }
 
 // The sheet as a PNG that states its resolution.
-export async function sheetPng(copy: DrawingCopy, sheet: PageSheet): Promise<Uint8Array> {
-  const png = await rasterPng(sheet.source, NO_PAGE);
+export async function sheetPng(copy: DrawingCopy, sheet: PageSheet, memory?: RasterMemory): Promise<Uint8Array> {
+  const png = await rasterPng(sheet.source, NO_PAGE, memory);
   const withDpi = copy.module.exportSetPngDpi(png, sheet.dpi);
   if (!withDpi) throw new Error(NO_PAGE);
   return withDpi;
@@ -103,12 +103,21 @@ function frameRect(f: FrameInfo): SceneRect {
   return { left: f.left, top: f.top, width: f.width, height: f.height };
 }
 
-async function framesFile(copy: DrawingCopy, frames: FrameInfo[], format: "png" | "pdf" | "pptx", multiplier: number, paper: string, now: number, step: () => void): Promise<ExportOutput> {
+async function framesFile(
+  copy: DrawingCopy,
+  frames: FrameInfo[],
+  format: "png" | "pdf" | "pptx",
+  multiplier: number,
+  paper: string,
+  now: number,
+  step: () => void,
+  memory: RasterMemory,
+): Promise<ExportOutput> {
   if (frames.length === 0) return { kind: "frames", bytes: null, count: 0 };
   if (format === "png") {
     const entries: { entryName: string; png: Uint8Array }[] = [];
     for (const f of frames) {
-      entries.push({ entryName: f.entryName, png: await rasterPng(await regionSource(copy, frameRect(f), multiplier, paper, true)) });
+      entries.push({ entryName: f.entryName, png: await rasterPng(await regionSource(copy, frameRect(f), multiplier, paper, true), undefined, memory) });
       step();
     }
     return { kind: "frames", bytes: framesArchive(entries, new Date(now)), count: frames.length };
@@ -116,14 +125,14 @@ async function framesFile(copy: DrawingCopy, frames: FrameInfo[], format: "png" 
   if (format === "pdf") {
     const pages: PdfPageInput[] = [];
     for (const f of frames) {
-      pages.push({ width: f.width, height: f.height, image: await rasterPdfImage(await regionSource(copy, frameRect(f), 2, paper, true)) });
+      pages.push({ width: f.width, height: f.height, image: await rasterPdfImage(await regionSource(copy, frameRect(f), 2, paper, true), undefined, memory) });
       step();
     }
     return { kind: "frames", bytes: pdfBytes(copy, pages), count: frames.length };
   }
   const media: Uint8Array[] = [];
   for (const f of frames) {
-    media.push(await rasterPng(await regionSource(copy, frameRect(f), 2, paper, true)));
+    media.push(await rasterPng(await regionSource(copy, frameRect(f), 2, paper, true), undefined, memory));
     step();
   }
   const parts = copy.module.exportPptxParts(
@@ -142,6 +151,9 @@ export async function runJob(module: EngineModule, job: ExportJob, pictures: Pic
   const step = () => progress(++done, total);
   progress(0, total);
   const copy = await DrawingCopy.read(module, pictures, decoder.decode(job.scene), job.canvasWidth, job.canvasHeight);
+  // The surfaces and buffers the job draws with, kept from one picture to
+  // the next.
+  const memory = new RasterMemory();
   try {
     const task = job.task;
     // Frames add a step each.
@@ -158,27 +170,28 @@ export async function runJob(module: EngineModule, job: ExportJob, pictures: Pic
       if (r.error) throw new Error(r.error);
       output = { kind: "dxf", text: r.text, exported: r.exported, skipped: r.skipped };
     } else if (task.kind === "png") {
-      output = { kind: "bytes", bytes: await rasterPng(await regionSource(copy, rectOf(copy, task.rect), task.multiplier, task.paper)) };
+      output = { kind: "bytes", bytes: await rasterPng(await regionSource(copy, rectOf(copy, task.rect), task.multiplier, task.paper), undefined, memory) };
     } else if (task.kind === "pdf") {
       const rect = rectOf(copy, task.rect);
-      const image = await rasterPdfImage(await regionSource(copy, rect, 2, task.paper));
+      const image = await rasterPdfImage(await regionSource(copy, rect, 2, task.paper), undefined, memory);
       output = { kind: "bytes", bytes: pdfBytes(copy, [{ width: rect.width, height: rect.height, image }]) };
     } else if (task.kind === "page") {
       const sheet = await pageSheet(copy, rectOf(copy, task.rect), task.settings, task.paper);
       if (task.format === "png") {
-        output = { kind: "bytes", bytes: await sheetPng(copy, sheet) };
+        output = { kind: "bytes", bytes: await sheetPng(copy, sheet, memory) };
       } else {
         const geometry = copy.module.exportPageGeometry(task.settings);
-        const image = await rasterPdfImage(sheet.source, NO_PAGE);
+        const image = await rasterPdfImage(sheet.source, NO_PAGE, memory);
         output = { kind: "bytes", bytes: pdfBytes(copy, [{ width: geometry.width * 72, height: geometry.height * 72, image }]) };
       }
     } else {
-      output = await framesFile(copy, frames, task.format, task.multiplier, task.paper, task.now, step);
+      output = await framesFile(copy, frames, task.format, task.multiplier, task.paper, task.now, step, memory);
     }
     done = total - 1;
     step();
     return output;
   } finally {
+    memory.release();
     copy.release();
   }
 }
