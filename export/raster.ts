@@ -54,6 +54,15 @@ export const SINGLE_PIXELS = 16 * 1024 * 1024;
 // Shown when the browser cannot give a drawing surface for a strip.
 export const NO_SURFACE = "Could not create this output.";
 
+// How a picture is made: the sentence of a failure to get a surface, the
+// surfaces and buffers kept from one picture to the next, and what is told
+// how far the picture has come (`done` of `total` steps).
+export interface RasterOptions {
+  noSurface?: string;
+  memory?: RasterMemory;
+  progress?: (done: number, total: number) => void;
+}
+
 type Canvas = OffscreenCanvas | HTMLCanvasElement;
 
 interface Surface {
@@ -165,16 +174,17 @@ function framesCopyWorks(): Promise<boolean> {
 
 // Calls `take` with the RGBA pixels of each band of rows, top to bottom,
 // and waits for it before reading the next; the pixels are only good until
-// then. Fails with `noSurface` when no surface can be had or read.
+// then. Each strip is a step of the progress. Fails with `noSurface` when
+// no surface can be had or read.
 export async function forEachStrip(
   source: RasterSource,
   take: (rgba: Uint8ClampedArray, rows: number) => Promise<void> | void,
-  noSurface = NO_SURFACE,
-  memory = new RasterMemory(),
+  { noSurface = NO_SURFACE, memory = new RasterMemory(), progress }: RasterOptions = {},
 ): Promise<void> {
   const { width, height } = source;
   if (width <= 0 || height <= 0) throw new Error(noSurface);
   const rowsPerStrip = Math.max(1, Math.min(height, Math.floor(STRIP_PIXELS / width)));
+  const strips = Math.ceil(height / rowsPerStrip);
   const rowsPerRead = Math.max(1, Math.min(rowsPerStrip, Math.floor(READ_PIXELS / width)));
   const surface = memory.surface(width, rowsPerStrip, true);
   if (!surface) throw new Error(noSurface);
@@ -200,6 +210,7 @@ export async function forEachStrip(
         const pixels = memory.bytes("strip", width * rows * 4);
         if (await copyThroughFrame(surface.canvas, width, rows, pixels)) {
           await take(pixels as unknown as Uint8ClampedArray, rows);
+          progress?.(top / rowsPerStrip + 1, strips);
           continue;
         }
       }
@@ -214,6 +225,7 @@ export async function forEachStrip(
         // As plain bytes: copies between arrays of one type are plain copies.
         await take(new Uint8Array(data.buffer, data.byteOffset, data.length) as unknown as Uint8ClampedArray, band);
       }
+      progress?.(top / rowsPerStrip + 1, strips);
     }
   } finally {
     memory.give(surface);
@@ -298,9 +310,10 @@ function isPng(bytes: Uint8Array): boolean {
   return bytes.length > 33 && bytes[0] === 0x89 && bytes[1] === 0x50 && bytes[2] === 0x4e && bytes[3] === 0x47;
 }
 
-// The picture drawn on one surface and encoded by the browser; null when
-// the browser gives no surface or no PNG for it.
-async function browserPng(source: RasterSource, memory: RasterMemory): Promise<Uint8Array | null> {
+// The picture drawn on one surface and encoded by the browser (two steps
+// of the progress); null when the browser gives no surface or no PNG for
+// it.
+async function browserPng(source: RasterSource, memory: RasterMemory, progress?: RasterOptions["progress"]): Promise<Uint8Array | null> {
   const { width, height } = source;
   let blob: Blob | null = null;
   try {
@@ -316,6 +329,7 @@ async function browserPng(source: RasterSource, memory: RasterMemory): Promise<U
       } finally {
         ctx.restore();
       }
+      progress?.(1, 2);
       blob =
         "convertToBlob" in canvas
           ? await canvas.convertToBlob({ type: "image/png" })
@@ -332,23 +346,28 @@ async function browserPng(source: RasterSource, memory: RasterMemory): Promise<U
   // wrong-sized picture: never handed on.
   if (!isPng(bytes)) return null;
   const view = new DataView(bytes.buffer, bytes.byteOffset);
-  return view.getUint32(16) === width && view.getUint32(20) === height ? bytes : null;
+  if (view.getUint32(16) !== width || view.getUint32(20) !== height) return null;
+  progress?.(2, 2);
+  return bytes;
 }
 
 // The picture as a PNG: small ones through the browser's encoder, larger
 // ones (and any the browser fails) as an 8-bit RGBA PNG encoded here from
 // strips, unfiltered (the pictures are mostly flat paper, which DEFLATE
 // takes well as it is).
-// `memory` keeps surfaces and buffers from one picture to the next.
-export async function rasterPng(source: RasterSource, noSurface = NO_SURFACE, memory = new RasterMemory()): Promise<Uint8Array> {
+export async function rasterPng(source: RasterSource, options: RasterOptions = {}): Promise<Uint8Array> {
   if (source.width > 0 && source.height > 0 && source.width * source.height <= SINGLE_PIXELS) {
-    const png = await browserPng(source, memory);
+    const memory = options.memory ?? new RasterMemory();
+    const png = await browserPng(source, memory, options.progress);
     if (png) return png;
+    return stripPng(source, { ...options, memory });
   }
-  return stripPng(source, noSurface, memory);
+  return stripPng(source, options);
 }
 
-export async function stripPng(source: RasterSource, noSurface = NO_SURFACE, memory = new RasterMemory()): Promise<Uint8Array> {
+export async function stripPng(source: RasterSource, given: RasterOptions = {}): Promise<Uint8Array> {
+  const options = { ...given, memory: given.memory ?? new RasterMemory() };
+  const { memory } = options;
   const { width } = source;
   const z = deflater();
   const stride = width * 4;
@@ -364,8 +383,7 @@ export async function stripPng(source: RasterSource, noSurface = NO_SURFACE, mem
       }
       await z.push(out);
     },
-    noSurface,
-    memory,
+    options,
   );
   const compressed = concat(await z.finish());
   const ihdr = new Uint8Array(13);
@@ -382,7 +400,9 @@ export async function stripPng(source: RasterSource, noSurface = NO_SURFACE, mem
 
 // The picture as the samples of a PDF picture: RGB, and its alpha as a
 // picture of its own unless every pixel is opaque.
-export async function rasterPdfImage(source: RasterSource, noSurface = NO_SURFACE, memory = new RasterMemory()): Promise<PdfImage> {
+export async function rasterPdfImage(source: RasterSource, given: RasterOptions = {}): Promise<PdfImage> {
+  const options = { ...given, memory: given.memory ?? new RasterMemory() };
+  const { memory } = options;
   const colour = deflater();
   // A source known to be opaque needs no alpha picture.
   const alpha = source.opaque ? null : deflater();
@@ -415,8 +435,7 @@ export async function rasterPdfImage(source: RasterSource, noSurface = NO_SURFAC
       }
       await Promise.all([colour.push(rgb), alpha && alphaBand ? alpha.push(alphaBand) : undefined]);
     },
-    noSurface,
-    memory,
+    options,
   );
   const [colourParts, alphaParts] = await Promise.all([colour.finish(), alpha ? alpha.finish() : []]);
   return {
