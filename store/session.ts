@@ -386,6 +386,26 @@ export function flushActiveScene(host: StoreHost, options: { unloading?: boolean
 // The name of the page's performance measure of each flush.
 export const FLUSH_MEASURE = "qs-flush";
 
+// The interval's flush: the whole list written again, the active scene's
+// record with a new modified time. Content written back before is written
+// again at once with the scene and thumbnail it was written as; content
+// not written back yet (a scene just opened, a change whose autosave is
+// still to come) is made in steps as the autosave makes it, so that the
+// tick never holds the page while a large scene is read out and its
+// thumbnail drawn.
+export function flushOnInterval(host: StoreHost): void {
+  const { refs } = host;
+  const engine = host.engine();
+  if (!mayWriteBack(host, engine)) return;
+  const key = contentKey(engine);
+  const known = refs.writtenBack;
+  if (key === null || !engine.sceneBytes || !engine.captureRegion || (known && known.id === refs.activeSceneId && known.key === key)) {
+    void flushActiveScene(host);
+    return;
+  }
+  void autosave(host);
+}
+
 function writeBackActiveScene(host: StoreHost, options: { unloading?: boolean }): Promise<boolean> | undefined {
   const { refs } = host;
   const engine = host.engine();
