@@ -616,15 +616,25 @@ describe("autosave of a changed scene, made in steps", () => {
       const writes = r.storage.writes;
       const reads = engine.textReads;
       const before = (r.storage.list as SceneRecord[])[0]!;
-      await new Promise((resolve) => setTimeout(resolve, 2));
-      flushOnInterval(r.host);
-      await tasks();
-      await settle();
+      // The tick comes later than anything before it; the clock goes on
+      // while the steps run, and the record keeps the tick's time.
+      const now = Date.now;
+      const tick = now() + 60_000;
+      try {
+        Date.now = () => tick;
+        flushOnInterval(r.host);
+        Date.now = () => tick + 5_000;
+        await tasks();
+        await settle();
+      } finally {
+        Date.now = now;
+      }
       assert.equal(engine.jsonReads, 0, "the scene never read out at once");
       assert.equal(engine.textReads - reads, t.reads, "the scene's text read");
       assert.equal(r.storage.writes, writes + 1, "the list written");
       const stored = (r.storage.list as SceneRecord[])[0]!;
       assert.ok(Number(stored.modified) > Number(before.modified), "a new modified time");
+      assert.equal(stored.modified, tick, "modified at the tick");
       assert.deepEqual(stored.scene, engine.toSceneJSON());
     });
   }
