@@ -35,7 +35,8 @@ export interface EngineDxfResult {
 }
 
 interface ExportSceneHandle {
-  load(text: string, done: (error: string) => void): void;
+  // Reads the drawing from its stored text in UTF-8.
+  loadBytes(bytes: Uint8Array, done: (error: string) => void): void;
   drawingBounds(canvasWidth: number, canvasHeight: number): SceneRect;
   svg(rect: SceneRect, paperColour: string, scale: number, withoutFrames: boolean): EngineSvgResult;
   dxf(): EngineDxfResult;
@@ -137,12 +138,12 @@ export class DrawingCopy {
     this.canvasHeight = canvasHeight;
   }
 
-  // The drawing read from its stored text (pictures named by their keys
-  // are decoded by the service).
-  static async read(module: EngineModule, service: PictureService, text: string, canvasWidth: number, canvasHeight: number): Promise<DrawingCopy> {
+  // The drawing read from its stored text in UTF-8 (pictures named by
+  // their keys are decoded by the service).
+  static async read(module: EngineModule, service: PictureService, scene: Uint8Array, canvasWidth: number, canvasHeight: number): Promise<DrawingCopy> {
     const copy = new DrawingCopy(module, service, canvasWidth, canvasHeight);
     try {
-      await new Promise<void>((resolve, reject) => copy.scene.load(text, (error) => (error ? reject(new Error("Could not create this output.")) : resolve())));
+      await new Promise<void>((resolve, reject) => copy.scene.loadBytes(scene, (error) => (error ? reject(new Error("Could not create this output.")) : resolve())));
     } catch (e) {
       copy.release();
       throw e;

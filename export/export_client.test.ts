@@ -6,6 +6,7 @@ import { describe, test } from "node:test";
 
 import type { EngineModule } from "../workspace/engine/types";
 import { ExportRunner, type ExportPort, type ExportSource } from "./export_client";
+import type { FileOutput, FileParts } from "./export_jobs";
 import type { ExportJob, PageToWorker, WorkerToPage } from "./export_protocol";
 
 // A worker that keeps what it is sent; the test speaks for it.
@@ -17,9 +18,9 @@ class FakeWorker implements ExportPort {
   // Settles with the next message the page sends.
   private next: ((message: PageToWorker) => void) | null = null;
 
-  postMessage(message: PageToWorker, transfer: Transferable[] = []): void {
-    // What a transfer does to the page's copy.
-    if (transfer.length) structuredClone(null, { transfer: transfer.filter((t) => t instanceof ArrayBuffer) as ArrayBuffer[] });
+  postMessage(sent: PageToWorker, transfer: Transferable[] = []): void {
+    // The worker's copy; a transfer leaves the page's empty.
+    const message = structuredClone(sent, { transfer: transfer.filter((t) => t instanceof ArrayBuffer) as ArrayBuffer[] });
     this.sent.push(message);
     const next = this.next;
     this.next = null;
@@ -48,9 +49,9 @@ class FakeWorker implements ExportPort {
 function fakeModule(reads: string[]): EngineModule {
   class ExportScene {
     private text = "";
-    load(text: string, done: (error: string) => void): void {
-      this.text = text;
-      reads.push(text);
+    loadBytes(bytes: Uint8Array, done: (error: string) => void): void {
+      this.text = new TextDecoder().decode(bytes);
+      reads.push(this.text);
       done("");
     }
     dxf() {
@@ -76,6 +77,17 @@ function sourceOf(module: EngineModule, text = '{"objects":[]}'): ExportSource &
   };
 }
 
+// The page's parts of a file: one font file and one picture.
+const parts: FileParts = {
+  fetchFont: async (fileName) => (fileName === "Font-Regular.ttf" ? new Uint8Array([1, 2, 3]) : null),
+  pictureUrls: async (keys) => keys.map((key) => (key === "data:image/png;qs-picture=ab-1," ? "data:image/png;base64,AAAA" : key)),
+};
+
+// The output with its file's text in place of the file.
+async function read(output: FileOutput): Promise<unknown> {
+  return { ...output, file: output.file ? await output.file.text() : null };
+}
+
 describe("the exports' worker, from the page", () => {
   test("the drawing goes to the worker, which is answered and whose file and progress come back", async () => {
     const worker = new FakeWorker();
@@ -88,7 +100,7 @@ describe("the exports' worker, from the page", () => {
     const source = sourceOf(fakeModule(reads));
     const progress: [number, number][] = [];
     const sent = worker.received();
-    const running = runner.run(source, { kind: "dxf" }, (done, total) => progress.push([done, total]));
+    const running = runner.run(source, { kind: "dxf" }, parts, (done, total) => progress.push([done, total]));
     worker.say({ type: "ready", able: true });
     const message = await sent;
     assert.equal(message.type, "job");
@@ -101,9 +113,26 @@ describe("the exports' worker, from the page", () => {
     const answered = worker.received();
     worker.say({ type: "decode", job: job.id, request: 3, src: "not a picture" });
     assert.deepEqual(await answered, { type: "decoded", job: job.id, request: 3, size: null });
+    // It asks for font files and pictures' data: each is given, or said
+    // to be missing.
+    const asks: [WorkerToPage, PageToWorker][] = [
+      [{ type: "font", job: job.id, request: 4, fileName: "Font-Regular.ttf" }, { type: "font", job: job.id, request: 4, bytes: new Uint8Array([1, 2, 3]) }],
+      [{ type: "font", job: job.id, request: 5, fileName: "Missing-Regular.ttf" }, { type: "font", job: job.id, request: 5, bytes: null }],
+      [
+        { type: "urls", job: job.id, request: 6, keys: ["data:image/png;qs-picture=ab-1,", "data:image/png;qs-picture=ab-2,"] },
+        { type: "urls", job: job.id, request: 6, urls: ["data:image/png;base64,AAAA", "data:image/png;qs-picture=ab-2,"] },
+      ],
+    ];
+    for (const [ask, answer] of asks) {
+      const given = worker.received();
+      worker.say(ask);
+      assert.deepEqual(await given, answer);
+    }
     worker.say({ type: "progress", job: job.id, done: 1, total: 2 });
-    worker.say({ type: "done", job: job.id, output: { kind: "dxf", text: "DXF", exported: 4, skipped: 1 } });
-    assert.deepEqual(await running, { kind: "dxf", text: "DXF", exported: 4, skipped: 1 });
+    const file = new Blob(["DXF"]);
+    worker.say({ type: "done", job: job.id, output: { kind: "file", file, exported: 4, skipped: 1, count: 0 } });
+    // The worker's file is handed on as it is.
+    assert.deepEqual(await running, { kind: "file", file, exported: 4, skipped: 1, count: 0 });
     assert.deepEqual(progress, [[1, 2]]);
     assert.deepEqual(reads, [], "nothing was read on the page");
     assert.equal(started, 1);
@@ -114,7 +143,7 @@ describe("the exports' worker, from the page", () => {
     const runner = new ExportRunner(() => worker, 0);
     const reads: string[] = [];
     const sent = worker.received();
-    const running = runner.run(sourceOf(fakeModule(reads)), { kind: "dxf" });
+    const running = runner.run(sourceOf(fakeModule(reads)), { kind: "dxf" }, parts);
     worker.say({ type: "ready", able: true });
     const job = ((await sent) as { job: ExportJob }).job;
     worker.say({ type: "failed", job: job.id, message: "This picture would be too large to make." });
@@ -143,14 +172,14 @@ describe("the exports' worker, from the page", () => {
       const runner = new ExportRunner(() => worker, 0);
       const reads: string[] = [];
       const source = sourceOf(fakeModule(reads), '{"objects":[1]}');
-      const running = runner.run(source, { kind: "dxf" });
+      const running = runner.run(source, { kind: "dxf" }, parts);
       await c.act(worker);
-      const output = await running;
-      assert.deepEqual(output, { kind: "dxf", text: 'DXF of {"objects":[1]}', exported: 1, skipped: 0 });
+      const output = await read(await running);
+      assert.deepEqual(output, { kind: "file", file: 'DXF of {"objects":[1]}', exported: 1, skipped: 0, count: 0 });
       assert.deepEqual(reads, ['{"objects":[1]}']);
       assert.equal(worker.terminated, true);
       // Later exports go to the page at once.
-      assert.deepEqual(await runner.run(source, { kind: "dxf" }), output);
+      assert.deepEqual(await read(await runner.run(source, { kind: "dxf" }, parts)), output);
       assert.equal(reads.length, 2);
     });
   }
@@ -158,8 +187,8 @@ describe("the exports' worker, from the page", () => {
   test("without a worker the file is made on the page", async () => {
     const reads: string[] = [];
     const runner = new ExportRunner(null);
-    const output = await runner.run(sourceOf(fakeModule(reads)), { kind: "dxf" });
-    assert.equal(output.kind, "dxf");
+    const output = await runner.run(sourceOf(fakeModule(reads)), { kind: "dxf" }, parts);
+    assert.equal(await output.file?.text(), 'DXF of {"objects":[]}');
     assert.equal(reads.length, 1);
   });
 });

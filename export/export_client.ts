@@ -1,13 +1,15 @@
 // The page's side of the exports' worker: the worker is started with the
 // first export and stopped a few seconds after its last, which gives its
-// memory back; the page answers its questions about pictures and passes its
-// progress on. Where the page has no such worker (no workers, no offscreen
-// canvases or font faces in them, or the worker failed), the same export
-// runs on the page.
+// memory back; the page answers its questions about pictures and fonts and
+// passes its progress on. Where the page has no such worker (no workers,
+// no offscreen canvases or font faces in them, or the worker failed), the
+// same export runs on the page. Either way the export ends in the file
+// handed to the user.
 import { pageFontSources } from "../workspace/engine/sliced_raster";
 import { loadEngineModule } from "../workspace/engine/module";
 import type { EngineModule } from "../workspace/engine/types";
-import type { ExportJob, ExportOutput, ExportTask, PageToWorker, Progress, WorkerToPage } from "./export_protocol";
+import type { FileOutput, FileParts } from "./export_jobs";
+import { OUTPUT_FAILED, type ExportJob, type ExportTask, type PageToWorker, type Progress, type WorkerToPage } from "./export_protocol";
 import { PagePictures } from "./page_pictures";
 
 // What the page needs of the worker; a test can give its own.
@@ -42,8 +44,9 @@ export interface ExportSource {
 
 interface Running {
   pictures: PagePictures;
+  parts: FileParts;
   progress: Progress;
-  done: (output: ExportOutput) => void;
+  done: (output: FileOutput) => void;
   fail: (error: Error) => void;
 }
 
@@ -60,8 +63,9 @@ export class ExportRunner {
     private readonly idleMs = EXPORT_IDLE_MS,
   ) {}
 
-  // Makes the task's file from the drawing as it is now.
-  async run(source: ExportSource, task: ExportTask, progress: Progress = () => {}): Promise<ExportOutput> {
+  // Makes the task's file from the drawing as it is now, with the parts of
+  // the file the page gives.
+  async run(source: ExportSource, task: ExportTask, parts: FileParts, progress: Progress = () => {}): Promise<FileOutput> {
     // The worker starts while the drawing's text is taken.
     const ready = this.started();
     const job: ExportJob = {
@@ -76,7 +80,7 @@ export class ExportRunner {
     try {
       if (await ready) {
         try {
-          return await this.inWorker(job, pictures, progress);
+          return await this.inWorker(job, pictures, parts, progress);
         } catch (e) {
           if (!(e instanceof WorkerLost)) throw e;
           pictures.release();
@@ -85,8 +89,8 @@ export class ExportRunner {
         }
       }
       // The writers' page code is loaded with the first export made here.
-      const [{ runJob }, module] = await Promise.all([import("./export_jobs"), source.writers()]);
-      return await runJob(module, job, pictures, progress);
+      const [{ fileOf, runJob }, module] = await Promise.all([import("./export_jobs"), source.writers()]);
+      return await fileOf(await runJob(module, job, pictures, progress), parts);
     } finally {
       pictures.release();
       this.settle();
@@ -129,11 +133,11 @@ export class ExportRunner {
     return this.ready;
   }
 
-  private inWorker(job: ExportJob, pictures: PagePictures, progress: Progress): Promise<ExportOutput> {
+  private inWorker(job: ExportJob, pictures: PagePictures, parts: FileParts, progress: Progress): Promise<FileOutput> {
     const worker = this.worker;
     if (!worker) return Promise.reject(new WorkerLost());
-    return new Promise<ExportOutput>((done, fail) => {
-      this.running.set(job.id, { pictures, progress, done, fail });
+    return new Promise<FileOutput>((done, fail) => {
+      this.running.set(job.id, { pictures, parts, progress, done, fail });
       try {
         worker.postMessage({ type: "job", job }, [job.scene.buffer]);
       } catch {
@@ -160,11 +164,33 @@ export class ExportRunner {
           for (const [, bitmap] of copies) bitmap.close();
         }
       });
+    } else if (message.type === "font") {
+      const reply = (bytes: Uint8Array | null) => {
+        try {
+          worker.postMessage({ type: "font", job: message.job, request: message.request, bytes }, bytes ? [bytes.buffer] : []);
+        } catch {
+          // The worker is gone.
+        }
+      };
+      void running.parts.fetchFont(message.fileName).then(
+        (bytes) => reply(bytes ? bytes.slice() : null),
+        () => reply(null),
+      );
+    } else if (message.type === "urls") {
+      const reply = (urls: string[]) => {
+        try {
+          worker.postMessage({ type: "urls", job: message.job, request: message.request, urls });
+        } catch {
+          // The worker is gone.
+        }
+      };
+      void running.parts.pictureUrls(message.keys).then(reply, () => reply(message.keys));
     } else if (message.type === "progress") {
       running.progress(message.done, message.total);
     } else if (message.type === "done") {
       this.running.delete(message.job);
-      running.done(message.output);
+      if (message.output.kind === "file") running.done(message.output);
+      else running.fail(new Error(OUTPUT_FAILED));
     } else {
       this.running.delete(message.job);
       running.fail(message.message ? new Error(message.message) : new WorkerLost());

@@ -1,7 +1,7 @@
 // The export dialog "Export & print" and the paper-window chooser, the
 // full-window overlay in which the user draws the window to export, in
 // the shape of the paper's printable area.
-import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 
 import type { ExportModule, SceneRect } from "./drawing_copy";
 import type { ExportFormat, FramesKind } from "./handlers";
@@ -70,8 +70,23 @@ export function paperNote(paper: ExportModule, settings: PrintSettings, locale?:
   return `${text}. Fits the chosen area to one page.`;
 }
 
+// The paper sizes' options by engine module: the sizes never change, and
+// asking the engine for them takes longer than drawing them.
+const paperOptions = new WeakMap<ExportModule, { id: string; label: string }[]>();
+
+function paperSizeOptions(paper: ExportModule): { id: string; label: string }[] {
+  let options = paperOptions.get(paper);
+  if (!options) {
+    options = paper.exportPaperSizes().map((p) => ({ id: p.id, label: `${p.name} · ${p.width} × ${p.height} in` }));
+    paperOptions.set(paper, options);
+  }
+  return options;
+}
+
 export function ExportDialog(props: ExportDialogProps) {
   const { paper, settings, onSettings, area, mode, frameCount } = props;
+  // Made again only when the settings change, not as the progress moves.
+  const note = useMemo(() => paperNote(paper, settings), [paper, settings]);
   const [format, setFormat] = useState<ExportFormat>("pdf");
   const [multiplier, setMultiplier] = useState(2);
   const [usePaper, setUsePaper] = useState(true);
@@ -178,9 +193,9 @@ export function ExportDialog(props: ExportDialogProps) {
           <label>
             <span class="prop-label">Paper size</span>
             <select aria-label="Paper size" value={settings.size} onChange={(e) => change("size", e.currentTarget.value)}>
-              {paper.exportPaperSizes().map((p) => (
+              {paperSizeOptions(paper).map((p) => (
                 <option key={p.id} value={p.id}>
-                  {`${p.name} · ${p.width} × ${p.height} in`}
+                  {p.label}
                 </option>
               ))}
             </select>
@@ -227,7 +242,7 @@ export function ExportDialog(props: ExportDialogProps) {
               </select>
             </label>
           </div>
-          <p class="paper-description">{paperNote(paper, settings)}</p>
+          <p class="paper-description">{note}</p>
           {settings.background === "white" && <p class="paper-description">Pale neutral ink prints dark. Photo and PDF pixels keep their colors.</p>}
           {!exporting && (
             <p class="paper-description">

@@ -3,14 +3,15 @@
 // what it asks for; the worker reads its own copy of the drawing, makes the
 // file and hands it back, asking the page on the way for what only the page
 // has: its pictures, decoded, and copies of them at the sizes the file
-// draws them.
+// draws them, and for an SVG the font files and the pictures' data.
 import type { FontSource } from "../workspace/engine/sliced_raster";
 import type { PrintSettings } from "./print_settings";
 
 export const NO_PAGE = "Could not prepare a page.";
 export const OUTPUT_FAILED = "Could not create this output.";
 
-// Told how far an export has come: `done` of `total` steps.
+// Told how far an export has come: `done` of `total` steps (`done` may
+// end within a step).
 export type Progress = (done: number, total: number) => void;
 
 export interface SceneRect {
@@ -43,7 +44,11 @@ export type ExportOutput =
   | { kind: "svg"; text: string; fontInsertAt: number; fontFamilies: string[] }
   | { kind: "dxf"; text: string; exported: number; skipped: number }
   // The frames' file, or nothing without frames.
-  | { kind: "frames"; bytes: Uint8Array | null; count: number };
+  | { kind: "frames"; bytes: Uint8Array | null; count: number }
+  // Any of these made into the file in the worker, so that its bytes never
+  // pass through the page's thread: with the shapes a DXF exported and
+  // skipped, and the frames in a frames' file (nothing without frames).
+  | { kind: "file"; file: Blob | null; exported: number; skipped: number; count: number };
 
 export interface ExportJob {
   id: number;
@@ -66,7 +71,11 @@ export type PageToWorker =
   | { type: "decoded"; job: number; request: number; size: DecodedSize }
   // The copies asked for: a bitmap and its scale of the picture's own
   // size, by picture (a picture that gave none is left out).
-  | { type: "copies"; job: number; request: number; copies: [number, ImageBitmap, number][] };
+  | { type: "copies"; job: number; request: number; copies: [number, ImageBitmap, number][] }
+  // A font file asked for, or null when it could not be had.
+  | { type: "font"; job: number; request: number; bytes: Uint8Array | null }
+  // The data URLs of the picture keys asked for, in their order.
+  | { type: "urls"; job: number; request: number; urls: string[] };
 
 export type WorkerToPage =
   // Whether the worker can make exports at all (a worker without offscreen
@@ -74,6 +83,8 @@ export type WorkerToPage =
   | { type: "ready"; able: boolean }
   | { type: "decode"; job: number; request: number; src: string }
   | { type: "copy"; job: number; request: number; wanted: [number, number][] }
+  | { type: "font"; job: number; request: number; fileName: string }
+  | { type: "urls"; job: number; request: number; keys: string[] }
   // `done` of `total` steps made.
   | { type: "progress"; job: number; done: number; total: number }
   | { type: "done"; job: number; output: ExportOutput }

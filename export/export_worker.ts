@@ -4,10 +4,12 @@
 // encoding its pictures hold the page up. The page's font faces are loaded
 // here (text is measured and drawn as on the page); the pictures are
 // decoded by the page and come as bitmaps at the sizes the file draws them.
+// The file is made here too and handed to the page as a binary object,
+// which the page hands on without reading it.
 import { loadEngineModule } from "../workspace/engine/module";
 import type { EngineModule } from "../workspace/engine/types";
 import { canLoadFaces, loadFontFaces } from "../workspace/engine/worker_fonts";
-import { runJob } from "./export_jobs";
+import { fileOf, runJob, type FileParts } from "./export_jobs";
 import type { DecodedSize, ExportJob, PageToWorker, PictureCopyOf, PictureService, WorkerToPage } from "./export_protocol";
 
 interface WorkerScope {
@@ -52,13 +54,25 @@ function picturesOf(job: number): PictureService {
   };
 }
 
+// The font files and the pictures' data of an SVG, asked of the page.
+function partsOf(job: number): FileParts {
+  return {
+    fetchFont: async (fileName) => {
+      const reply = await ask(job, (request) => ({ type: "font", job, request, fileName }));
+      return reply.type === "font" ? reply.bytes : null;
+    },
+    pictureUrls: async (keys) => {
+      const reply = await ask(job, (request) => ({ type: "urls", job, request, keys }));
+      return reply.type === "urls" ? reply.urls : keys;
+    },
+  };
+}
+
 async function run(job: ExportJob): Promise<void> {
   try {
     const [m] = await Promise.all([engine(), loadFontFaces(job.fonts)]);
     const output = await runJob(m, job, picturesOf(job.id), (done, total) => post({ type: "progress", job: job.id, done, total }));
-    const transfer: Transferable[] = [];
-    if ((output.kind === "bytes" || output.kind === "frames") && output.bytes) transfer.push(output.bytes.buffer);
-    scope.postMessage({ type: "done", job: job.id, output }, transfer);
+    post({ type: "done", job: job.id, output: await fileOf(output, partsOf(job.id)) });
   } catch (e) {
     post({ type: "failed", job: job.id, message: e instanceof Error ? e.message : "" });
   }

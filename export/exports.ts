@@ -2,18 +2,19 @@
 // DXF, pages laid on paper, the frames as an archive, a PDF or a
 // presentation, the print window and the picture on the clipboard. Each
 // file is made from the drawing as stored (ExportRunner: in the exports'
-// worker, export_jobs.ts); the page embeds the fonts and pictures of an
-// SVG and hands the file back with its name (`ExportFile`), which the
-// caller hands to the user. Every failure is an error whose message is the
+// worker, export_jobs.ts), the page giving the fonts and pictures of an
+// SVG, and handed back with its name (`ExportFile`), which the caller
+// hands to the user. Every failure is an error whose message is the
 // sentence shown to the user; no file is made then.
 import type { DrawingEngine } from "../workspace/engine/drawing_engine";
 import { pictureStore } from "../workspace/engine/picture_store";
 import { bytesToBase64 } from "./bytes";
 import { exportModule } from "./drawing_copy";
 import { exportRunner, pageExportWriters, type ExportSource } from "./export_client";
-import { NO_PAGE, OUTPUT_FAILED, type ExportOutput, type ExportTask, type Progress, type RectOf, type SceneRect } from "./export_protocol";
+import type { FileOutput, FileParts } from "./export_jobs";
+import { NO_PAGE, OUTPUT_FAILED, type ExportTask, type Progress, type RectOf, type SceneRect } from "./export_protocol";
 import type { PrintSettings } from "./print_settings";
-import { embedSvgFonts, pageFontFetch, type FontFetch } from "./svg_fonts";
+import { pageFontFetch, type FontFetch } from "./svg_fonts";
 
 export { NO_PAGE, OUTPUT_FAILED, type Progress } from "./export_protocol";
 export type { RectOf } from "./export_protocol";
@@ -84,8 +85,9 @@ export function downloadExport(file: ExportFile): Promise<boolean> {
   return Promise.resolve(true);
 }
 
-function bytesBlob(bytes: Uint8Array, type: string): Blob {
-  return new Blob([bytes as Uint8Array<ArrayBuffer>], { type });
+// The file as a binary object of the type (the same bytes, not copied).
+function typed(file: Blob, type: string): Blob {
+  return file.type === type ? file : new Blob([file], { type });
 }
 
 // --- making the files ---
@@ -99,14 +101,25 @@ function sourceOf(engine: DrawingEngine): ExportSource {
   };
 }
 
-function make(engine: DrawingEngine, task: ExportTask, progress?: Progress): Promise<ExportOutput> {
-  return exportRunner().run(sourceOf(engine), task, progress);
+// The page's parts of a file: the font files an SVG embeds and the data of
+// the pictures its text names by their keys.
+function pageParts(fetchFont: FontFetch = pageFontFetch()): FileParts {
+  return { fetchFont, pictureUrls: async (keys) => keys.map((key) => pictureStore.urlOf(key)) };
+}
+
+function make(engine: DrawingEngine, task: ExportTask, progress?: Progress, parts: FileParts = pageParts()): Promise<FileOutput> {
+  return exportRunner().run(sourceOf(engine), task, parts, progress);
+}
+
+// The task's file as a binary object of the type.
+async function madeFile(engine: DrawingEngine, task: ExportTask, type: string, progress?: Progress): Promise<Blob> {
+  const output = await make(engine, task, progress);
+  if (!output.file) throw new Error(OUTPUT_FAILED);
+  return typed(output.file, type);
 }
 
 async function bytesOf(engine: DrawingEngine, task: ExportTask, progress?: Progress): Promise<Uint8Array> {
-  const output = await make(engine, task, progress);
-  if (output.kind !== "bytes") throw new Error(OUTPUT_FAILED);
-  return output.bytes;
+  return new Uint8Array(await (await madeFile(engine, task, "image/png", progress)).arrayBuffer());
 }
 
 export const wholeDrawing: RectOf = { kind: "drawing" };
@@ -123,29 +136,8 @@ export function fixedRect(rect: SceneRect): RectOf {
 // --- single files ---
 
 export async function exportPng(engine: DrawingEngine, rectOf: RectOf, multiplier: number, name: string, paper: string, progress?: Progress): Promise<ExportFile> {
-  const png = await bytesOf(engine, { kind: "png", rect: rectOf, multiplier, paper }, progress);
-  return exportFile(bytesBlob(png, "image/png"), `${name}.png`, "png");
-}
-
-// The characters XML attribute values escape, as the SVG writer escapes
-// the addresses of pictures.
-const XML_ESCAPES: Record<string, string> = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&apos;", "\t": " ", "\n": " ", "\r": " " };
-
-// The SVG text in parts, every picture named by its key given its data URL
-// (parts, so that large pictures are not copied into one text again).
-export function svgWithPictures(text: string): BlobPart[] {
-  const parts: BlobPart[] = [];
-  const pattern = /data:[^"';,]*;qs-picture=[0-9a-f]+-\d+,/g;
-  let copied = 0;
-  let match: RegExpExecArray | null;
-  while ((match = pattern.exec(text))) {
-    const url = pictureStore.urlOf(match[0]);
-    if (url === match[0]) continue;
-    parts.push(text.slice(copied, match.index), url.replace(/[&<>"'\t\n\r]/g, (c) => XML_ESCAPES[c]!));
-    copied = match.index + match[0].length;
-  }
-  parts.push(copied === 0 ? text : text.slice(copied));
-  return parts;
+  const png = await madeFile(engine, { kind: "png", rect: rectOf, multiplier, paper }, "image/png", progress);
+  return exportFile(png, `${name}.png`, "png");
 }
 
 export async function exportSvg(
@@ -156,21 +148,20 @@ export async function exportSvg(
   fetchFont: FontFetch = pageFontFetch(),
   progress?: Progress,
 ): Promise<ExportFile> {
-  const output = await make(engine, { kind: "svg", rect: rectOf, paper }, progress);
-  if (output.kind !== "svg") throw new Error(OUTPUT_FAILED);
-  const text = await embedSvgFonts(output, fetchFont);
-  return exportFile(new Blob(svgWithPictures(text), { type: "image/svg+xml" }), `${name}.svg`, "svg");
+  const output = await make(engine, { kind: "svg", rect: rectOf, paper }, progress, pageParts(fetchFont));
+  if (!output.file) throw new Error(OUTPUT_FAILED);
+  return exportFile(typed(output.file, "image/svg+xml"), `${name}.svg`, "svg");
 }
 
 export async function exportPdf(engine: DrawingEngine, rectOf: RectOf, name: string, paper: string, progress?: Progress): Promise<ExportFile> {
-  const bytes = await bytesOf(engine, { kind: "pdf", rect: rectOf, paper }, progress);
-  return exportFile(bytesBlob(bytes, "application/pdf"), `${name}.pdf`, "pdf");
+  const pdf = await madeFile(engine, { kind: "pdf", rect: rectOf, paper }, "application/pdf", progress);
+  return exportFile(pdf, `${name}.pdf`, "pdf");
 }
 
 export async function exportDxf(engine: DrawingEngine, name: string, progress?: Progress): Promise<{ file: ExportFile; exported: number; skipped: number }> {
   const r = await make(engine, { kind: "dxf" }, progress);
-  if (r.kind !== "dxf") throw new Error(OUTPUT_FAILED);
-  return { file: exportFile(new Blob([r.text], { type: "application/dxf" }), `${name}.dxf`, "dxf"), exported: r.exported, skipped: r.skipped };
+  if (!r.file) throw new Error(OUTPUT_FAILED);
+  return { file: exportFile(typed(r.file, "application/dxf"), `${name}.dxf`, "dxf"), exported: r.exported, skipped: r.skipped };
 }
 
 // --- paper ---
@@ -184,8 +175,8 @@ export async function exportPage(
   paper: string,
   progress?: Progress,
 ): Promise<ExportFile> {
-  const bytes = await bytesOf(engine, { kind: "page", rect: rectOf, settings, format, paper }, progress);
-  return exportFile(bytesBlob(bytes, format === "png" ? "image/png" : "application/pdf"), `${name}.${format}`, format);
+  const sheet = await madeFile(engine, { kind: "page", rect: rectOf, settings, format, paper }, format === "png" ? "image/png" : "application/pdf", progress);
+  return exportFile(sheet, `${name}.${format}`, format);
 }
 
 // --- printing ---
@@ -257,7 +248,7 @@ export async function copyPng(engine: DrawingEngine, paper: string, toClipboard?
   try {
     if (toClipboard) return await toClipboard(await bytesOf(engine, { kind: "png", rect: wholeDrawing, multiplier: 2, paper }));
     if (typeof ClipboardItem !== "function" || !navigator.clipboard?.write) return false;
-    const picture = bytesOf(engine, { kind: "png", rect: wholeDrawing, multiplier: 2, paper }).then((png) => bytesBlob(png, "image/png"));
+    const picture = madeFile(engine, { kind: "png", rect: wholeDrawing, multiplier: 2, paper }, "image/png");
     // A failed picture must not be left unhandled while the clipboard
     // waits for it.
     picture.catch(() => {});
@@ -277,29 +268,25 @@ export interface FramesFile {
   count: number;
 }
 
-async function framesOf(engine: DrawingEngine, format: "png" | "pdf" | "pptx", name: string, multiplier: number, paper: string, progress?: Progress): Promise<{ bytes: Uint8Array; count: number } | null> {
+async function framesOf(engine: DrawingEngine, format: "png" | "pdf" | "pptx", name: string, multiplier: number, paper: string, type: string, progress?: Progress): Promise<{ file: Blob; count: number } | null> {
   const output = await make(engine, { kind: "frames", format, name, multiplier, paper, now: Date.now() }, progress);
-  if (output.kind !== "frames") throw new Error(OUTPUT_FAILED);
-  return output.bytes && output.count > 0 ? { bytes: output.bytes, count: output.count } : null;
+  return output.file && output.count > 0 ? { file: typed(output.file, type), count: output.count } : null;
 }
 
 export async function exportFramesPng(engine: DrawingEngine, name: string, multiplier: number, paper: string, progress?: Progress): Promise<FramesFile | null> {
-  const archive = await framesOf(engine, "png", name, multiplier, paper, progress);
+  const archive = await framesOf(engine, "png", name, multiplier, paper, "application/zip", progress);
   if (!archive) return null;
-  return { file: exportFile(bytesBlob(archive.bytes, "application/zip"), `${name}-frames.zip`, "zip"), count: archive.count };
+  return { file: exportFile(archive.file, `${name}-frames.zip`, "zip"), count: archive.count };
 }
 
 export async function exportFramesPdf(engine: DrawingEngine, name: string, paper: string, progress?: Progress): Promise<FramesFile | null> {
-  const pdf = await framesOf(engine, "pdf", name, 2, paper, progress);
+  const pdf = await framesOf(engine, "pdf", name, 2, paper, "application/pdf", progress);
   if (!pdf) return null;
-  return { file: exportFile(bytesBlob(pdf.bytes, "application/pdf"), `${name}-slides.pdf`, "pdf"), count: pdf.count };
+  return { file: exportFile(pdf.file, `${name}-slides.pdf`, "pdf"), count: pdf.count };
 }
 
 export async function exportFramesPptx(engine: DrawingEngine, name: string, paper: string, progress?: Progress): Promise<FramesFile | null> {
-  const deck = await framesOf(engine, "pptx", name, 2, paper, progress);
+  const deck = await framesOf(engine, "pptx", name, 2, paper, "application/vnd.openxmlformats-officedocument.presentationml.presentation", progress);
   if (!deck) return null;
-  return {
-    file: exportFile(bytesBlob(deck.bytes, "application/vnd.openxmlformats-officedocument.presentationml.presentation"), `${name}-slides.pptx`, "pptx"),
-    count: deck.count,
-  };
+  return { file: exportFile(deck.file, `${name}-slides.pptx`, "pptx"), count: deck.count };
 }

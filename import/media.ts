@@ -3,6 +3,7 @@
 // them in the page and adds them in rows; PDF files wait in the root's
 // queue for the PDF page dialog.
 import type { DrawingEngine } from "../workspace/engine/drawing_engine";
+import { pictureReader } from "../workspace/engine/picture_reader";
 import { pictureStore } from "../workspace/engine/picture_store";
 import {
   DesktopFileTooLarge,
@@ -49,8 +50,7 @@ export interface MediaHost {
   roomFor?(bytes: number): string | null;
 }
 
-export const READ_FAILED = "Could not read this file.";
-export const READ_CANCELLED = "File reading was cancelled.";
+export { READ_CANCELLED, READ_FAILED } from "../workspace/engine/picture_reader";
 export const IMPORT_FAILED = "Could not import these files.";
 export const NOTHING_USABLE = "Choose a PNG, JPEG, WebP, GIF, SVG, AVIF, or PDF file.";
 
@@ -69,20 +69,13 @@ export function insertedText(count: number): string {
   return `Inserted ${count} ${count === 1 ? "image" : "images"}`;
 }
 
-// The whole file as a data URL with its media type; the picture store
-// keeps the file to decode the picture from.
-export function readFileAsDataUrl(file: Blob): Promise<string> {
-  return new Promise<string>((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => {
-      if (typeof reader.result !== "string") return reject(new Error(READ_FAILED));
-      pictureStore.noteSource(reader.result, file);
-      resolve(reader.result);
-    };
-    reader.onerror = () => reject(new Error(READ_FAILED));
-    reader.onabort = () => reject(new Error(READ_CANCELLED));
-    reader.readAsDataURL(file);
-  });
+// The whole file as a data URL with its media type, read away from the
+// page's thread where it can be; the picture store keeps the file to
+// decode the picture from.
+export async function readFileAsDataUrl(file: Blob): Promise<string> {
+  const { url, plain } = await pictureReader().dataUrl(file);
+  pictureStore.noteSource(url, file, plain);
+  return url;
 }
 
 export const PICK_FAILED = "Could not read the selected files.";

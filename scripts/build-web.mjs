@@ -97,14 +97,17 @@ async function buildWorker(entry, out, module = false) {
   const file = Object.keys(worker.metafile.outputs).find((name) => name.endsWith(".js")) ?? "";
   return "./" + path.relative(dist, path.resolve(root, file)).split(path.sep).join("/");
 }
-// The scene-list writer and the thumbnail drawer run as workers; the page
-// learns their scripts' hashed names from the build.
+// The scene-list writer, the thumbnail drawer and the picture reader run as
+// workers; the page learns their scripts' hashed names from the build.
 let sceneWorkerUrl;
 let rasterWorkerUrl;
 let exportWorkerUrl;
+let pictureWorkerUrl;
 try {
   sceneWorkerUrl = await buildWorker("store/scene_worker.ts", "scene-worker");
   rasterWorkerUrl = await buildWorker("workspace/engine/raster_worker.ts", "raster-worker");
+  // The picture reader, which reads and decodes pictures' files for the page.
+  pictureWorkerUrl = await buildWorker("workspace/engine/picture_worker.ts", "picture-worker");
   // The exports' worker, started with the first export.
   exportWorkerUrl = await buildWorker("export/export_worker.ts", "export-worker", true);
 } catch {
@@ -144,6 +147,7 @@ try {
     define: {
       QS_SCENE_WORKER: JSON.stringify(sceneWorkerUrl),
       QS_RASTER_WORKER: JSON.stringify(rasterWorkerUrl),
+      QS_PICTURE_WORKER: JSON.stringify(pictureWorkerUrl),
       QS_EXPORT_WORKER: JSON.stringify(exportWorkerUrl),
       QS_PDF_READER: JSON.stringify(pdfReaderUrl),
     },

@@ -16,6 +16,7 @@ import {
   duplicateAndOpenScene,
   duplicateScene,
   flushActiveScene,
+  flushOnInterval,
   flushBeforeHiding,
   followEngineChanges,
   newScene,
@@ -591,6 +592,52 @@ describe("autosave of a changed scene, made in steps", () => {
     assert.equal(r.storage.writes, writes + 2);
     assert.equal(engine.textReads + engine.jsonReads, 1);
   });
+
+  // The interval writes the whole list every time, the active scene with a
+  // new modified time; what it must read of the engine for that is read in
+  // steps, as the autosave reads it.
+  const ticks: { name: string; before: (engine: SlicedEngine, r: Rig) => Promise<void>; reads: number }[] = [
+    { name: "a scene just opened", before: async () => {}, reads: 1 },
+    { name: "a change whose autosave is still to come", before: async (engine) => engine.draw("edit"), reads: 1 },
+    {
+      name: "content written back before",
+      before: async (engine, r) => {
+        engine.draw("edit");
+        await autosave(r.host);
+        await tasks();
+      },
+      reads: 0,
+    },
+  ];
+  for (const t of ticks) {
+    test(`the interval's flush, ${t.name}: the list written with a new modified time, the scene read in steps`, async () => {
+      const { r, engine } = await slicedRig();
+      await t.before(engine, r);
+      const writes = r.storage.writes;
+      const reads = engine.textReads;
+      const before = (r.storage.list as SceneRecord[])[0]!;
+      // The tick comes later than anything before it; the clock goes on
+      // while the steps run, and the record keeps the tick's time.
+      const now = Date.now;
+      const tick = now() + 60_000;
+      try {
+        Date.now = () => tick;
+        flushOnInterval(r.host);
+        Date.now = () => tick + 5_000;
+        await tasks();
+        await settle();
+      } finally {
+        Date.now = now;
+      }
+      assert.equal(engine.jsonReads, 0, "the scene never read out at once");
+      assert.equal(engine.textReads - reads, t.reads, "the scene's text read");
+      assert.equal(r.storage.writes, writes + 1, "the list written");
+      const stored = (r.storage.list as SceneRecord[])[0]!;
+      assert.ok(Number(stored.modified) > Number(before.modified), "a new modified time");
+      assert.equal(stored.modified, tick, "modified at the tick");
+      assert.deepEqual(stored.scene, engine.toSceneJSON());
+    });
+  }
 
   test("a grid or paper change alone writes the record again without reading the scene", async () => {
     const { r, engine } = await slicedRig();

@@ -312,7 +312,7 @@ export function currentSceneRecord(host: StoreHost): SceneRecord | null {
   return recordOf(host, engine, engine.toSceneJSON(), sceneThumbnail(engine));
 }
 
-function recordOf(host: StoreHost, engine: SceneEngine, scene: SceneRecord["scene"], thumb: string): SceneRecord {
+function recordOf(host: StoreHost, engine: SceneEngine, scene: SceneRecord["scene"], thumb: string, modified = Date.now()): SceneRecord {
   const { refs } = host;
   const stored = refs.sceneRecords.find((r) => r.id === refs.activeSceneId);
   return {
@@ -320,7 +320,7 @@ function recordOf(host: StoreHost, engine: SceneEngine, scene: SceneRecord["scen
     id: refs.activeSceneId,
     name: refs.activeSceneName,
     created: refs.activeSceneCreated,
-    modified: Date.now(),
+    modified,
     scene,
     gridMode: engine.gridMode,
     gridSize: engine.gridSize,
@@ -385,6 +385,26 @@ export function flushActiveScene(host: StoreHost, options: { unloading?: boolean
 
 // The name of the page's performance measure of each flush.
 export const FLUSH_MEASURE = "qs-flush";
+
+// The interval's flush: the whole list written again, the active scene's
+// record with a new modified time. Content written back before is written
+// again at once with the scene and thumbnail it was written as; content
+// not written back yet (a scene just opened, a change whose autosave is
+// still to come) is made in steps as the autosave makes it, so that the
+// tick never holds the page while a large scene is read out and its
+// thumbnail drawn. Either way the record is modified at the tick.
+export function flushOnInterval(host: StoreHost): void {
+  const { refs } = host;
+  const engine = host.engine();
+  if (!mayWriteBack(host, engine)) return;
+  const key = contentKey(engine);
+  const known = refs.writtenBack;
+  if (key === null || !engine.sceneBytes || !engine.captureRegion || (known && known.id === refs.activeSceneId && known.key === key)) {
+    void flushActiveScene(host);
+    return;
+  }
+  void autosave(host, Date.now());
+}
 
 function writeBackActiveScene(host: StoreHost, options: { unloading?: boolean }): Promise<boolean> | undefined {
   const { refs } = host;
@@ -457,16 +477,17 @@ function mayWriteBack(host: StoreHost, engine: SceneEngine | null): engine is Sc
 // where there is none, in slices on the page), so that input goes on
 // meanwhile. A change of the content during the work drops it and starts
 // the autosave's timer again, so the newer content is what gets stored.
-// Settles when the write is queued or nothing was to be written.
-export async function autosave(host: StoreHost): Promise<void> {
+// Settles when the write is queued or nothing was to be written. The
+// record is modified at `modified` (by default when it is made).
+export async function autosave(host: StoreHost, modified?: number): Promise<void> {
   try {
-    await autosaveContent(host);
+    await autosaveContent(host, modified);
   } finally {
     host.refs.saveRounds++;
   }
 }
 
-async function autosaveContent(host: StoreHost): Promise<void> {
+async function autosaveContent(host: StoreHost, modified?: number): Promise<void> {
   const { refs } = host;
   const engine = host.engine();
   const start = performance.now();
@@ -554,7 +575,7 @@ async function autosaveContent(host: StoreHost): Promise<void> {
     if (!stored) throw new Error("the scene could not be written in slices");
     refs.autosaveRun = null;
     noteStoredSize(scene, stored.length);
-    const record = withSceneText(recordOf(host, engine, scene, thumb), stored);
+    const record = withSceneText(recordOf(host, engine, scene, thumb, modified), stored);
     refs.writtenBack = { id, key, scene, thumb };
     void storeActiveRecord(host, record, {});
     performance.measure(FLUSH_MEASURE, { start: mark });

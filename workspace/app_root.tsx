@@ -54,8 +54,8 @@ import {
   isHandedText,
   duplicateAndOpenScene,
   duplicateScene,
-  flushActiveScene,
   flushBeforeHiding,
+  flushOnInterval,
   followEngineChanges,
   gridModeOf,
   gridModes,
@@ -554,7 +554,7 @@ export function AppRoot({ module }: AppRootProps) {
     // 10. Resizes of the window reach the engine through its own listeners.
 
     // For the root's whole life.
-    const flushTimer = setInterval(() => void flushActiveScene(session), FLUSH_INTERVAL_MS);
+    const flushTimer = setInterval(() => flushOnInterval(session), FLUSH_INTERVAL_MS);
     // What other pages of the workspace store joins this page's list.
     const stopStoredList = storage.onStoredList((list) => takeStoredScenes(session, list));
     // Scenes deleted in another page leave this page's list.

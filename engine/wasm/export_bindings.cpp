@@ -116,6 +116,11 @@ class ExportScene {
     });
   }
 
+  // The same from the text in UTF-8 (a Uint8Array), which spares the page
+  // making a JavaScript string of a large drawing only to have it encoded
+  // again.
+  void loadBytes(val bytes, val done) { load(bytesFrom(bytes), std::move(done)); }
+
   ~ExportScene() { *alive_ = false; }
 
   val drawingBoundsOf(double canvasWidth, double canvasHeight) const {
@@ -222,6 +227,7 @@ EMSCRIPTEN_BINDINGS(qsexport) {
   class_<qs::ExportScene>("ExportScene")
       .constructor<emscripten::val>()
       .function("load", &qs::ExportScene::load)
+      .function("loadBytes", &qs::ExportScene::loadBytes)
       .function("drawingBounds", &qs::ExportScene::drawingBoundsOf)
       .function("svg", &qs::ExportScene::svg)
       .function("dxf", &qs::ExportScene::dxf)

@@ -281,8 +281,19 @@ describe("the export dialog", () => {
     const pdf = await downloaded(h.page, () => frameButton("PDF").click());
     await untilToast(h.page, "Exported 3 PDF slides");
     assert.equal(pdf.name, `${base}-slides.pdf`);
-    const info = pdfInfo(saved("slides.pdf", pdf.bytes));
+    const slidesPdf = saved("slides.pdf", pdf.bytes);
+    const info = pdfInfo(slidesPdf);
     assert.equal(info.pages, 3);
+    // Each page's picture is the frame's PNG, pixel for pixel (both at 2×;
+    // the slides are opaque, so they hold no alpha picture).
+    execFileSync("pdfimages", ["-png", slidesPdf, path.join(work, "slides-pdf")]);
+    pictures.forEach((frame, i) => {
+      const page = readPng(readFileSync(path.join(work, `slides-pdf-00${i}.png`)));
+      assert.deepEqual([page.width, page.height], [frame.width, frame.height], `slide ${i + 1}: its size`);
+      let differing = 0;
+      for (let y = 0; y < frame.height; y++) for (let x = 0; x < frame.width; x++) if (page.pixel(x, y).some((v, c) => v !== frame.pixel(x, y)[c])) differing++;
+      assert.equal(differing, 0, `slide ${i + 1}: pixels unlike the frame's PNG`);
+    });
 
     await openDialog(h.page);
     const pptx = await downloaded(h.page, () => frameButton("PPTX").click());

@@ -81,22 +81,30 @@ describe("where exports are made", () => {
     }
   });
 
-  test("the dialog shows how far an export has come while it is made", async () => {
-    await h.page.evaluate(() => {
-      const seen: number[] = [];
-      (window as unknown as { __progress: number[] }).__progress = seen;
-      new MutationObserver(() => {
-        const bar = document.querySelector<HTMLProgressElement>(".paper-progress progress");
-        if (bar && seen[seen.length - 1] !== bar.value) seen.push(bar.value);
-      }).observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+  // The frames' PDF rises frame by frame; a single picture rises in parts
+  // as it is made, past reading the drawing.
+  const shown: [string, string, string | undefined, number][] = [
+    ["the frames as a PDF", "pdf", "PDF", 3],
+    ["a PNG on paper", "png", undefined, 4],
+  ];
+  for (const [name, format, frames, steps] of shown) {
+    test(`the dialog shows how far an export has come while it is made: ${name}`, async () => {
+      await h.page.evaluate(() => {
+        const seen: number[] = [];
+        (window as unknown as { __progress: number[] }).__progress = seen;
+        new MutationObserver(() => {
+          const bar = document.querySelector<HTMLProgressElement>(".paper-progress progress");
+          if (bar && seen[seen.length - 1] !== bar.value) seen.push(bar.value);
+        }).observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+      });
+      const file = await exported(h.page, format, frames);
+      assert.equal(file.toString("latin1", 0, 5), format === "pdf" ? "%PDF-" : "\x89PNG\r");
+      const seen = await h.page.evaluate(() => (window as unknown as { __progress: number[] }).__progress);
+      // It starts at nothing made and rises step by step.
+      assert.equal(seen[0], 0, JSON.stringify(seen));
+      assert.ok(seen.length >= steps, JSON.stringify(seen));
+      for (let i = 1; i < seen.length; i++) assert.ok(seen[i]! > seen[i - 1]!, JSON.stringify(seen));
+      assert.ok(seen[seen.length - 1]! <= 100);
     });
-    const pdf = await exported(h.page, "pdf", "PDF");
-    assert.equal(pdf.toString("latin1", 0, 5), "%PDF-");
-    const seen = await h.page.evaluate(() => (window as unknown as { __progress: number[] }).__progress);
-    // It starts at nothing made and rises step by step, frame by frame.
-    assert.equal(seen[0], 0, JSON.stringify(seen));
-    assert.ok(seen.length >= 3, JSON.stringify(seen));
-    for (let i = 1; i < seen.length; i++) assert.ok(seen[i]! > seen[i - 1]!, JSON.stringify(seen));
-    assert.ok(seen[seen.length - 1]! <= 100);
-  });
+  }
 });

@@ -10,11 +10,62 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
+import { deflateSync } from "node:zlib";
 
 import { ROOT, startHarness, type Harness } from "./harness";
 import { drawRect, fixtureDrawing, openWorkspace, seedStoredScenes, storedScene, storedScenes, until, untilSaved, type StoredScene } from "./workspace";
 
+// An RGB PNG of `width` × `height` pixels, a gradient with a grid over it.
+function gradientPng(width: number, height: number): Buffer {
+  const raw = Buffer.alloc(height * (width * 3 + 1));
+  for (let y = 0; y < height; y++) {
+    const row = y * (width * 3 + 1);
+    for (let x = 0; x < width; x++) {
+      const grid = x % 100 < 4 || y % 100 < 4;
+      raw[row + 1 + x * 3] = grid ? 20 : (x * 255) / width;
+      raw[row + 2 + x * 3] = grid ? 20 : (y * 255) / height;
+      raw[row + 3 + x * 3] = grid ? 20 : 160;
+    }
+  }
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const chunk = (type: string, data: Buffer) => {
+    const body = Buffer.concat([Buffer.from(type, "latin1"), data]);
+    let c = 0xffffffff;
+    for (const b of body) c = crcTable[(c ^ b) & 0xff]! ^ (c >>> 8);
+    const out = Buffer.alloc(body.length + 8);
+    out.writeUInt32BE(data.length, 0);
+    body.copy(out, 4);
+    out.writeUInt32BE((c ^ 0xffffffff) >>> 0, body.length + 4);
+    return out;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8;
+  header[9] = 2;
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk("IHDR", header), chunk("IDAT", deflateSync(raw)), chunk("IEND", Buffer.alloc(0))]);
+}
+
+// A photograph-sized picture (1.4 million pixels, which the thumbnail
+// draws on the page rather than copying it to the worker) beside a shape.
+function largePictureDrawing(): NonNullable<StoredScene["scene"]> {
+  const src = `data:image/png;base64,${gradientPng(1400, 1000).toString("base64")}`;
+  return {
+    version: "7.4.0",
+    background: "transparent",
+    objects: [
+      { type: "Image", version: "7.4.0", originX: "left", originY: "top", left: 20, top: 20, width: 1400, height: 1000, scaleX: 0.4, scaleY: 0.4, angle: 0, cropX: 0, cropY: 0, strokeWidth: 0, stroke: null, src, crossOrigin: null, filters: [] },
+      { type: "Rect", version: "7.4.0", originX: "left", originY: "top", left: 640, top: 80, width: 120, height: 90, scaleX: 1, scaleY: 1, angle: 0, fill: "#fde68a", stroke: "#1f2937", strokeWidth: 2 },
+    ],
+  } as NonNullable<StoredScene["scene"]>;
+}
+
 const DRAWINGS: [string, NonNullable<StoredScene["scene"]>][] = [
+  ["a large photograph", largePictureDrawing()],
   ["every record type, hatches and a picture", JSON.parse(readFileSync(path.join(ROOT, "engine/testdata/every_record_type.json"), "utf8")) as NonNullable<StoredScene["scene"]>],
   ["pictures", fixtureDrawing("pictures.json")],
   ["shapes", fixtureDrawing("shapes.json")],

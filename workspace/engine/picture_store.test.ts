@@ -80,6 +80,22 @@ describe("picture keys", () => {
     assert.deepEqual(fromText.objects, keyed);
   });
 
+  test("a data URL read with its bytes is written from those bytes, as the text would be", async () => {
+    const store = new PictureStore();
+    const plain = new TextEncoder().encode(JPEG);
+    const key = store.keyOf(JPEG, plain);
+    assert.equal(store.keyOf(JPEG), key);
+    assert.equal(store.entryOf(key)!.bytes(), plain);
+    const text = sceneOf([picture(JPEG, "pic00001")]);
+    const keyed = new TextEncoder().encode(store.keyedText(text));
+    assert.equal(new TextDecoder().decode(store.fullBytes(keyed).bytes), text);
+    assert.equal(new TextDecoder().decode((await store.fullBytesInSlices(keyed))!), text);
+    // Bytes that are not the text's own are not taken.
+    const other = new PictureStore();
+    const otherKey = other.keyOf(SVG, new TextEncoder().encode("data:x"));
+    assert.equal(new TextDecoder().decode(other.entryOf(otherKey)!.bytes()), JSON.stringify(SVG).slice(1, -1));
+  });
+
   test("a text whose src text is cut short is left as it was", () => {
     const store = new PictureStore();
     const broken = `{"objects":[{"type":"Image","src":"${PNG}`;

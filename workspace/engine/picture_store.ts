@@ -8,9 +8,10 @@
 // point where it is written.
 //
 // The store also holds what is drawn of each picture: a copy made once at
-// the size the picture is shown (an ImageBitmap scaled while decoding, away
-// from the page's thread), made again when the picture is shown much larger
-// or much smaller.
+// the size the picture is shown (an ImageBitmap decoded and scaled in the
+// picture reader's worker), made again when the picture is shown much
+// larger or much smaller.
+import { pictureReader } from "./picture_reader";
 import type { ScaledPicture } from "./renderer";
 import { mayDecodePicture } from "./svg_check";
 
@@ -75,11 +76,21 @@ export class PictureEntry implements ScaledPicture {
   private round = 0;
   private address = "";
 
+  // `plain`, when given, is the data URL's text in UTF-8 as JSON text
+  // writes it (printable ASCII, no quote or backslash): it is not looked
+  // through again, and stored scenes are written from it.
   constructor(
     readonly url: string,
     readonly key: string,
     private readonly shown: () => void,
+    plain: Uint8Array | null = null,
   ) {
+    if (plain && plain.length === url.length) {
+      this.json = url;
+      this.jsonBytes = plain.length;
+      this.utf8 = plain;
+      return;
+    }
     this.json = /["\\\u0000-\u001f\u2028\u2029]/.test(url) ? JSON.stringify(url).slice(1, -1) : url;
     this.jsonBytes = /^[\u0000-\u007f]*$/.test(this.json) ? this.json.length : encoder.encode(this.json).length;
   }
@@ -93,6 +104,7 @@ export class PictureEntry implements ScaledPicture {
   // Makes bytes() in steps of a few milliseconds, each its own task.
   prepare(): Promise<void> {
     this.preparing ??= (async () => {
+      if (this.utf8) return;
       if (this.jsonBytes !== this.json.length) return void this.bytes();
       const out = new Uint8Array(this.jsonBytes);
       let deadline = performance.now() + STEP_MS;
@@ -185,18 +197,12 @@ export class PictureEntry implements ScaledPicture {
     return { image: bitmap, scale: bitmap.width / this.natural.width, close: () => bitmap.close() };
   }
 
-  private async scaled(blob: Blob, side: number): Promise<ImageBitmap | null> {
+  // Scaled while decoding, in the picture reader's worker where the page
+  // has one.
+  private scaled(blob: Blob, side: number): Promise<ImageBitmap | null> {
     const { width, height } = this.natural;
     const f = side / Math.max(width, height);
-    try {
-      return await createImageBitmap(blob, {
-        resizeWidth: Math.max(1, Math.round(width * f)),
-        resizeHeight: Math.max(1, Math.round(height * f)),
-        resizeQuality: "medium",
-      });
-    } catch {
-      return null;
-    }
+    return pictureReader().scaled(blob, Math.max(1, Math.round(width * f)), Math.max(1, Math.round(height * f)));
   }
 
   private async decode(maskOf: MaskOf): Promise<DecodedPicture | null> {
@@ -205,7 +211,28 @@ export class PictureEntry implements ScaledPicture {
     const blob = this.source ?? (await blobOf(this.url));
     // A vector picture is read before the browser draws it (svg_check.ts).
     if (!(await mayDecodePicture(blob ?? this.url, blob && blob.type ? blob.type : (/^data:([^;,]*)/i.exec(this.url)?.[1] ?? "")))) return null;
-    // The size from the file's header, without decoding its pixels.
+    // A bitmap picture is opened by the picture reader's worker: its size
+    // and its first shown copy come from one decode there. (A picture
+    // element read for its size on the page costs each collection of the
+    // page's garbage a long pause while it is kept, a second and more for
+    // twenty photographs.)
+    if (blob && typeof createImageBitmap === "function" && !/svg/i.test(blob.type)) {
+      const opened = await pictureReader().open(blob, FIRST_SHOWN_SIDE);
+      if (opened && this.round !== round) {
+        opened.bitmap.close();
+        return null;
+      }
+      if (opened) {
+        const { bitmap, width, height } = opened;
+        this.natural = { width, height };
+        this.blob = blob;
+        this.asked = Math.max(bitmap.width, bitmap.height);
+        this.image = bitmap;
+        this.scale = bitmap.width / width;
+        return { width, height, mask: opaque ? null : maskOf(bitmap, bitmap.width, bitmap.height) };
+      }
+    }
+    // Else the size from the file's header, without decoding its pixels.
     const img = new Image();
     const address = blob ? URL.createObjectURL(blob) : this.url;
     try {
@@ -272,15 +299,16 @@ export class PictureStore {
   }
 
   // The key standing for a picture data URL (the same key for the same
-  // data); any other text is given back as it is.
-  keyOf(src: string): string {
+  // data); any other text is given back as it is. `plain`: see
+  // PictureEntry.
+  keyOf(src: string, plain: Uint8Array | null = null): string {
     if (!/^data:image\//i.test(src)) return src;
     const known = this.byUrl.get(src);
     if (known) return known.key;
     if (this.isKey(src)) return src;
     const type = /^data:([^;,]*)/.exec(src)![1]!;
     const key = `data:${type};${PARAM}${this.nonce}-${this.next++},`;
-    const entry = new PictureEntry(src, key, () => this.listeners.forEach((l) => l()));
+    const entry = new PictureEntry(src, key, () => this.listeners.forEach((l) => l()), plain);
     this.byUrl.set(src, entry);
     this.byKey.set(key, entry);
     void entry.prepare();
@@ -288,9 +316,9 @@ export class PictureStore {
   }
 
   // The file a picture data URL was read from: decoding reads the file
-  // instead of the data URL's text.
-  noteSource(url: string, file: Blob): void {
-    const entry = this.entryOf(this.keyOf(url));
+  // instead of the data URL's text. `plain`: see PictureEntry.
+  noteSource(url: string, file: Blob, plain: Uint8Array | null = null): void {
+    const entry = this.entryOf(this.keyOf(url, plain));
     if (entry && !entry.source) entry.source = file;
   }
 

@@ -5,7 +5,7 @@ import { after, before, describe, test } from "node:test";
 
 import type { RasterJob } from "./platform";
 import { Op, picturesIn, type ScaledPicture } from "./renderer";
-import { EMPTY_PNG, OffThreadRaster, RasterLost, type RasterPort, type RasterReply, type RasterRequest } from "./sliced_raster";
+import { EMPTY_PNG, OffThreadRaster, PAGE_BITMAP_PIXELS, RasterLost, type RasterPort, type RasterReply, type RasterRequest } from "./sliced_raster";
 
 const DRAWN = "data:image/png;base64,AAAA";
 
@@ -181,6 +181,43 @@ describe("drawing a kept list in a worker", () => {
     workers[1]!.answer({ id: workers[1]!.sent[0]!.request.id, png: DRAWN });
     assert.equal(await second, DRAWN);
   });
+
+  // Bitmaps of many pixels would be copied whole on the page's thread to
+  // be handed over: such a list is drawn on the page (which, without a
+  // document here, draws the empty picture), a list with a picture element
+  // still in the worker.
+  class Bitmap {
+    constructor(
+      readonly width: number,
+      readonly height: number,
+      readonly name = "bitmap",
+    ) {}
+    close(): void {}
+  }
+  const side = Math.ceil(Math.sqrt(PAGE_BITMAP_PIXELS));
+  const placements: [string, (CanvasImageSource | ScaledPicture)[], "page" | "worker"][] = [
+    ["one bitmap of many pixels", [new Bitmap(side, side) as unknown as CanvasImageSource], "page"],
+    ["bitmaps that hold many pixels together, one a copy of another size", [new Bitmap(side, side / 2) as unknown as CanvasImageSource, { image: new Bitmap(side, side / 2) as unknown as CanvasImageSource, scale: 0.5 }], "page"],
+    ["a small bitmap", [new Bitmap(16, 16) as unknown as CanvasImageSource], "worker"],
+    ["a bitmap of many pixels and a picture element", [new Bitmap(side, side) as unknown as CanvasImageSource, { name: "element" } as unknown as CanvasImageSource], "worker"],
+  ];
+  for (const [name, sources, where] of placements) {
+    test(`a list that draws ${name} is drawn in the ${where === "page" ? "page" : "worker"}`, async () => {
+      (globalThis as Record<string, unknown>).ImageBitmap = Bitmap;
+      try {
+        const worker = new FakeWorker();
+        const raster = new OffThreadRaster(() => worker, () => [], 1);
+        const ops = new Float64Array(sources.flatMap((_, i) => [Op.DrawPicture, i + 1, 0, 0, 10, 10, 0, 0, 10, 10]));
+        const drawn = raster.rasterize({ ops, strings: [], width: 20, height: 10, pictures: (h) => sources[h - 1] });
+        await settled();
+        assert.equal(worker.sent.length, where === "page" ? 0 : 1);
+        if (where === "worker") worker.answer({ id: worker.sent[0]!.request.id, png: DRAWN });
+        assert.equal(await drawn, where === "page" ? EMPTY_PNG : DRAWN);
+      } finally {
+        delete (globalThis as Record<string, unknown>).ImageBitmap;
+      }
+    });
+  }
 
   test("an empty picture needs no worker", async () => {
     const worker = new FakeWorker();

@@ -169,6 +169,10 @@ export class OffThreadRaster {
   // job's list (the job's ops are given to the worker, not copied).
   async rasterize(job: RasterJob, cancelled: () => boolean = () => false): Promise<string | null> {
     if (job.width === 0 || job.height === 0) return EMPTY_PNG;
+    // Bitmaps handed to a worker are copied whole on the page's thread, a
+    // photograph's in a tenth of a second and more, where drawing them
+    // small here takes next to nothing.
+    if (drawsLargeBitmaps(job)) return rasterizeInSlices(job, cancelled);
     const drawn = await this.inWorker(job, cancelled);
     if (drawn instanceof RasterLost) throw drawn;
     if (drawn !== undefined) return drawn;
@@ -291,6 +295,27 @@ export class OffThreadRaster {
     this.waiting.clear();
     for (const waiting of lost) waiting.done(new RasterLost());
   }
+}
+
+// Pixels of bitmaps from which a list that draws no picture element is
+// drawn on the page.
+export const PAGE_BITMAP_PIXELS = 1 << 20;
+
+// Whether every picture the list draws is a bitmap, and they hold at least
+// PAGE_BITMAP_PIXELS pixels together. (A picture element stays with the
+// worker, whose pattern of a picture drawn small is drawn as the drawing
+// area draws it.)
+export function drawsLargeBitmaps(job: RasterJob): boolean {
+  if (typeof ImageBitmap === "undefined") return false;
+  let pixels = 0;
+  for (const handle of picturesIn(job.ops)) {
+    const source = job.pictures(handle);
+    if (!source) continue;
+    const image = "scale" in source && "image" in source ? source.image : source;
+    if (!(image instanceof ImageBitmap)) return false;
+    pixels += image.width * image.height;
+  }
+  return pixels >= PAGE_BITMAP_PIXELS;
 }
 
 // The address of the drawer's script in the built web root, set by the
