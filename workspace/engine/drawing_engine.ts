@@ -6,7 +6,7 @@ import { FrameStats, type FrameStatsSnapshot } from "./frame_stats";
 import { pictureStore } from "./picture_store";
 import { PagePlatform, type RasterJob } from "./platform";
 import { replayDisplayList } from "./renderer";
-import { SceneLayer } from "./scene_layer";
+import { SceneLayer, type LayerMemory } from "./scene_layer";
 import { SLICE_MS, nextTask } from "./sliced_raster";
 import { TextField } from "./text_field";
 import type {
@@ -878,6 +878,11 @@ export class DrawingEngine {
   // has shown it at that size.
   shownPictureSides(): number[] {
     return pictureStore.shownSides();
+  }
+
+  // The canvases of the scene layer and their pixels, for the benchmarks.
+  layerMemory(): LayerMemory {
+    return this.layer.memory();
   }
 
   frameStats(): FrameStatsSnapshot {
