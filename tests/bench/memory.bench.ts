@@ -229,6 +229,7 @@ async function main(): Promise<void> {
     ["engine: record texts of the scene", (f) => f.report.sceneRecordBytes],
     ["engine: record texts only the history holds", (f) => f.report.historyRecordBytes],
     ["engine: history lists", (f) => f.report.historyListBytes],
+    ["engine: record texts only the scenes kept for their records hold", (f) => f.report.keptRecordBytes],
     ["engine: grid index", (f) => f.report.gridIndexBytes],
     ["engine: display lists kept, text buffers to the page", (f) => (f.report.displayListBytes ?? 0) + (f.report.exchangeBytes ?? 0)],
     ["engine: in use, all", (f) => f.report.allocatedBytes],
@@ -242,7 +243,7 @@ async function main(): Promise<void> {
     console.log(`| **${stage}** | ${PATHS.map(() => "").join(" | ")} |`);
     for (const [name, f] of rows) console.log(`| ${name} | ${each((r) => mb(f(pick(r))))} |`);
     console.log(`| scene layer: tiles (of the zoom before, spares) | ${each((r) => `${pick(r).layer.tiles} (${pick(r).layer.previous}, ${pick(r).layer.spare})`)} |`);
-    console.log(`| engine: records, snapshots | ${each((r) => `${pick(r).report.records}, ${pick(r).report.snapshots}`)} |`);
+    console.log(`| engine: records, snapshots, scenes kept | ${each((r) => `${pick(r).report.records}, ${pick(r).report.snapshots}, ${pick(r).report.keptScenes ?? 0}`)} |`);
   }
 }
 

@@ -354,6 +354,17 @@ export interface Engine {
   // part, a view valid until the next call, and an empty one at the end.
   beginSceneText(): number;
   sceneTextPart(): Uint8Array;
+  // Scenes kept as they were written: keepScene keeps the text
+  // committedSceneBytes would give now under a number (the records are
+  // shared with the scene and its history), keptSceneBytes gives that text
+  // in an array of its own (empty for a number not kept), dropKeptScene
+  // lets it go; keptSceneSize is the length of that text in bytes.
+  // sceneFrame is the text of a scene without elements.
+  keepScene(): number;
+  keptSceneBytes(id: number): Uint8Array;
+  keptSceneSize(id: number): number;
+  dropKeptScene(id: number): void;
+  sceneFrame(): string;
   // Where the engine's memory goes, by kind, as JSON (see the README).
   memoryReport(): string;
 
