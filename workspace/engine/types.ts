@@ -91,8 +91,14 @@ export interface InteractivePlatformMethods {
   paintGrid(ops: Float64Array, strings: string[]): void;
   // Draws a display list on a fresh transparent picture of width × height
   // pixels and gives its PNG data URL. The ops are valid only during the
-  // call.
-  rasterizePng(ops: Float64Array, strings: string[], width: number, height: number): string;
+  // call; a list with a number (partsId, 0 for none) follows the ops that
+  // rasterizePart was handed under that number.
+  rasterizePng(ops: Float64Array, strings: string[], width: number, height: number, partsId?: number): string;
+  // The first ops of a list the engine makes in parts, the next part each
+  // call (valid only during the call), under the list's number;
+  // dropRasterParts lets go of those of a list that will not be finished.
+  rasterizePart?(ops: Float64Array, partsId: number): void;
+  dropRasterParts?(partsId: number): void;
 }
 
 export interface InteractivePlatform extends EnginePlatform, InteractivePlatformMethods {}
