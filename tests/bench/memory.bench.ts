@@ -5,8 +5,10 @@
 // 1440 × 900 each, measured once the load has been drawn and written back,
 // and again after 200 edits (rectangles drawn with the mouse) and 200 undo
 // and redo steps:
-// - the renderer process's private memory, the JavaScript heap after a
-//   collection, the engine's WebAssembly memory;
+// - the renderer process's private memory, as it is and once the page's
+//   workers (the scene writer's among them) have collected their garbage,
+//   the page's JavaScript heap after a collection, the engine's
+//   WebAssembly memory;
 // - the renderer's memory by the browser's own allocators (its memory
 //   dump): JavaScript heaps, 2-D canvases, the compositor's tiles, the
 //   rest of its native memory, array buffers;
@@ -15,7 +17,7 @@
 //   grid index, display lists, the allocator's free memory and peak).
 //
 //   npm run build && npm run bench:browser memory
-//   QS_BENCH_ELEMENTS=100000 npm run bench:browser memory
+//   QS_BENCH_ELEMENTS=100000 QS_BENCH_PATHS=file npm run bench:browser memory
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import path from "node:path";
@@ -36,14 +38,18 @@ const HISTORY_STEPS = 200;
 const HANG_MS = 1_200_000;
 
 type LoadPath = "file" | "stored" | "sketch";
-const PATHS: [LoadPath, string][] = [
+const ALL_PATHS: [LoadPath, string][] = [
   ["file", "`?scene=` file"],
   ["stored", "stored scene"],
   ["sketch", "sketch file opened"],
 ];
+// QS_BENCH_PATHS=file,stored picks some of them.
+const PATHS = ALL_PATHS.filter(([kind]) => !process.env.QS_BENCH_PATHS || process.env.QS_BENCH_PATHS.split(",").includes(kind));
 
 interface Figures {
   renderer: number;
+  // The same once the page's workers have collected their garbage too.
+  rendererCollected: number;
   jsHeap: number;
   wasm: number;
   // The renderer's allocators, by the browser's memory dump.
@@ -93,7 +99,9 @@ async function measure(page: Page, cdp: CDPSession): Promise<Figures> {
   });
   const renderer = rendererProcess();
   const allocators = renderer ? await allocatorDump(cdp, renderer.pid) : {};
-  return { renderer: renderer?.privateBytes ?? 0, jsHeap: heap.usedSize, allocators, ...inPage };
+  for (const worker of page.workers()) await worker.evaluate(() => (globalThis as { gc?: () => void }).gc?.()).catch(() => {});
+  const collected = rendererProcess();
+  return { renderer: renderer?.privateBytes ?? 0, rendererCollected: collected?.privateBytes ?? 0, jsHeap: heap.usedSize, allocators, ...inPage };
 }
 
 // Until the page holds the `count` elements of the drawing, drawn and
@@ -146,7 +154,8 @@ interface Run {
 }
 
 async function run(kind: LoadPath, origin: string, text: string): Promise<Run> {
-  const browser = await launchBrowser({ width: WIDTH, height: HEIGHT, deviceScaleFactor: 1 });
+  // The workers' garbage is collected for one figure (gc() in each).
+  const browser = await launchBrowser({ width: WIDTH, height: HEIGHT, deviceScaleFactor: 1, args: ["--js-flags=--expose-gc"] });
   try {
     const { page } = browser;
     const cdp = await page.context().newCDPSession(page);
@@ -217,6 +226,7 @@ async function main(): Promise<void> {
   console.log(`| load, to every element held | ${each((r) => `${(r.loadMs / 1000).toFixed(1)} s`)} |`);
   const rows: [string, (f: Figures) => number | undefined][] = [
     ["renderer private", (f) => f.renderer],
+    ["renderer private, once the workers have collected their garbage", (f) => f.rendererCollected],
     ["JavaScript heap after a collection", (f) => f.jsHeap],
     ["WebAssembly memory", (f) => f.wasm],
     ["renderer: JavaScript heaps (v8)", (f) => f.allocators.v8],
