@@ -523,13 +523,16 @@ async function autosaveContent(host: StoreHost): Promise<void> {
     return true;
   };
   try {
+    // A storage that reads the record's value itself is handed no text, and
+    // the value is the scene the engine keeps: no text is taken then.
+    const textless = !!engine.keptScene && host.storage.takesSceneText?.() === false;
     // The text the last commit wrote, with where its records are, taken in
     // slices.
-    const parts = engine.sceneTextParts ? await engine.sceneTextParts(() => run.cancelled || contentKey(engine) !== key) : undefined;
+    const parts = !textless && engine.sceneTextParts ? await engine.sceneTextParts(() => run.cancelled || contentKey(engine) !== key) : undefined;
     mark = performance.now();
     if (!(await step())) return;
     if (parts === null) throw new Error("the scene text could not be taken in slices");
-    const { bytes, ends } = parts ?? { bytes: engine.sceneBytes(), ends: null };
+    const { bytes, ends } = parts ?? { bytes: textless ? null : engine.sceneBytes(), ends: null };
     const job = await thumbnailJobInSlices(engine, () => run.cancelled || contentKey(engine) !== key);
     mark = performance.now();
     if (!(await step())) return;
@@ -537,7 +540,8 @@ async function autosaveContent(host: StoreHost): Promise<void> {
     // as the text: no step ran since the last check), or else read from the
     // text in slices.
     const kept = engine.keptScene?.() ?? null;
-    const read = kept ? kept.value : ((await readSceneInSlices(bytes, ends, () => run.cancelled || contentKey(engine) !== key)) as SceneRecord["scene"] | null);
+    if (!kept && !bytes) throw new Error("the scene could not be kept");
+    const read = kept ? kept.value : ((await readSceneInSlices(bytes!, ends, () => run.cancelled || contentKey(engine) !== key)) as SceneRecord["scene"] | null);
     // Pictures are read by their keys and stored with their data.
     const scene = !kept && read && parts?.pictures ? (engine.withPictures?.(read) ?? read) : read;
     // The slices were tasks of their own.
