@@ -319,6 +319,10 @@ export interface SceneStorage {
   reviveScene(id: string): void;
   // Writes queued and not yet settled.
   pendingWrites(): number;
+  // Whether a write reads the text a record's scene was written as when it
+  // comes with the record (withSceneText), in place of the value; without
+  // it, a write reads the values, as one of a storage saying false does.
+  takesSceneText?(): boolean;
   getActiveSceneId(): string | null;
   setActiveSceneId(id: string): void;
   // Calls `handler` with the stored list after every write of this page
@@ -598,6 +602,10 @@ export class BrowserSceneStorage implements SceneStorage {
     return all;
   }
 
+  takesSceneText(): boolean {
+    return false;
+  }
+
   pendingWrites(): number {
     return this.unsettled;
   }
@@ -832,6 +840,10 @@ export class MemorySceneStorage implements SceneStorage {
 
   reviveScene(id: string): void {
     this.deleted.delete(id);
+  }
+
+  takesSceneText(): boolean {
+    return false;
   }
 
   pendingWrites(): number {

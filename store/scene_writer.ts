@@ -212,6 +212,11 @@ export class WorkerSceneStorage implements SceneStorage {
     this.page.reviveScene(id);
   }
 
+  // The worker reads the texts; the page's own writes read the values.
+  takesSceneText(): boolean {
+    return this.worker !== null;
+  }
+
   pendingWrites(): number {
     return this.pending.size + this.page.pendingWrites();
   }

@@ -51,6 +51,7 @@ import {
 import { readSceneInSlices } from "./scene_slices";
 import { withSceneText, workspaceSceneStorage } from "./scene_writer";
 import { SHARE_LINK_MARK, SHARE_LINK_TOO_LONG, SHARE_LINK_UNREADABLE, sharedSketchRecord, windowAddress, type AddressLink, type PageAddress, type SharedSketch } from "./share_text";
+import { settleKeptScene } from "../workspace/engine/kept_scene";
 import { nextTask, offThreadRaster, RasterLost } from "../workspace/engine/sliced_raster";
 
 export type { SceneRecord, SceneSummary } from "./scene_storage";
@@ -79,7 +80,7 @@ export type SceneEngine = Pick<
 > &
   // What an autosave needs to be made in slices, without holding the
   // page's thread; without them it is made at once.
-  Partial<Pick<DrawingEngine, "sceneVersion" | "sceneRevision" | "sceneBytes" | "sceneTextParts" | "withPictures" | "captureRegion" | "captureRegionInSlices" | "storedSceneSize">>;
+  Partial<Pick<DrawingEngine, "sceneVersion" | "sceneRevision" | "sceneBytes" | "sceneTextParts" | "withPictures" | "captureRegion" | "captureRegionInSlices" | "storedSceneSize" | "keptScene">>;
 
 // The values of the root's state that the session writes.
 export interface SessionSlots extends ToastSlot {
@@ -309,7 +310,17 @@ export function currentSceneRecord(host: StoreHost): SceneRecord | null {
   const key = contentKey(engine);
   const known = refs.writtenBack;
   if (key !== null && known && known.id === refs.activeSceneId && known.key === key) return recordOf(host, engine, known.scene, known.thumb);
-  return recordOf(host, engine, engine.toSceneJSON(), sceneThumbnail(engine));
+  return recordOf(host, engine, sceneValueOf(engine), sceneThumbnail(engine));
+}
+
+// The engine's drawing as the value of its record: kept by the engine,
+// which reads it out whenever the value is read (an engine that cannot
+// keep it gives the value itself).
+function sceneValueOf(engine: SceneEngine): SceneRecord["scene"] {
+  const kept = engine.keptScene?.();
+  if (!kept) return engine.toSceneJSON();
+  noteStoredSize(kept.value, kept.bytes);
+  return kept.value;
 }
 
 function recordOf(host: StoreHost, engine: SceneEngine, scene: SceneRecord["scene"], thumb: string, modified = Date.now()): SceneRecord {
@@ -533,19 +544,27 @@ async function autosaveContent(host: StoreHost, modified?: number): Promise<void
     return true;
   };
   try {
+    // A storage that reads the record's value itself is handed no text, and
+    // the value is the scene the engine keeps: no text is taken then.
+    const textless = !!engine.keptScene && host.storage.takesSceneText?.() === false;
     // The text the last commit wrote, with where its records are, taken in
     // slices.
-    const parts = engine.sceneTextParts ? await engine.sceneTextParts(() => run.cancelled || contentKey(engine) !== key) : undefined;
+    const parts = !textless && engine.sceneTextParts ? await engine.sceneTextParts(() => run.cancelled || contentKey(engine) !== key) : undefined;
     mark = performance.now();
     if (!(await step())) return;
     if (parts === null) throw new Error("the scene text could not be taken in slices");
-    const { bytes, ends } = parts ?? { bytes: engine.sceneBytes(), ends: null };
+    const { bytes, ends } = parts ?? { bytes: textless ? null : engine.sceneBytes(), ends: null };
     const job = await thumbnailJobInSlices(engine, () => run.cancelled || contentKey(engine) !== key);
     mark = performance.now();
     if (!(await step())) return;
-    const read = (await readSceneInSlices(bytes, ends, () => run.cancelled || contentKey(engine) !== key)) as SceneRecord["scene"] | null;
+    // The record's value: the scene as the engine keeps it (the same content
+    // as the text: no step ran since the last check), or else read from the
+    // text in slices.
+    const kept = engine.keptScene?.() ?? null;
+    if (!kept && !bytes) throw new Error("the scene could not be kept");
+    const read = kept ? kept.value : ((await readSceneInSlices(bytes!, ends, () => run.cancelled || contentKey(engine) !== key)) as SceneRecord["scene"] | null);
     // Pictures are read by their keys and stored with their data.
-    const scene = read && parts?.pictures ? (engine.withPictures?.(read) ?? read) : read;
+    const scene = !kept && read && parts?.pictures ? (engine.withPictures?.(read) ?? read) : read;
     // The slices were tasks of their own.
     mark = performance.now();
     if (!(await step())) return;
@@ -568,14 +587,18 @@ async function autosaveContent(host: StoreHost, modified?: number): Promise<void
       mark = performance.now();
     }
     if (!(await step())) return;
-    // The text as stored, with the pictures' data, made in steps too.
-    const stored = parts ? await parts.full(() => run.cancelled || contentKey(engine) !== key) : bytes;
+    // The text as stored, with the pictures' data, made in steps too, for
+    // a storage that reads it in place of the value (a kept value is read
+    // by any other when it writes).
+    const withText = !kept || host.storage.takesSceneText?.() !== false;
+    const stored = withText ? (parts ? await parts.full(() => run.cancelled || contentKey(engine) !== key) : bytes) : null;
     mark = performance.now();
     if (!(await step())) return;
-    if (!stored) throw new Error("the scene could not be written in slices");
+    if (withText && !stored) throw new Error("the scene could not be written in slices");
     refs.autosaveRun = null;
-    noteStoredSize(scene, stored.length);
-    const record = withSceneText(recordOf(host, engine, scene, thumb, modified), stored);
+    noteStoredSize(scene, stored ? stored.length : kept!.bytes);
+    const made = recordOf(host, engine, scene, thumb, modified);
+    const record = stored ? withSceneText(made, stored) : made;
     refs.writtenBack = { id, key, scene, thumb };
     void storeActiveRecord(host, record, {});
     performance.measure(FLUSH_MEASURE, { start: mark });
@@ -714,6 +737,10 @@ export async function loadSceneRecord(host: StoreHost, record: SceneRecord): Pro
   if (!engine) return;
   const { refs } = host;
   cancelAutosave(host);
+  // The scenes whose values the engine keeps read them in before it takes
+  // another drawing.
+  for (const r of refs.sceneRecords) settleKeptScene(r.scene);
+  if (refs.writtenBack) settleKeptScene(refs.writtenBack.scene);
   refs.loadingScene = true;
   const before = refs.loadedSceneId;
   let replaced = false;

@@ -2,7 +2,8 @@
 // report by kind after the load, and after 200 edits (a drag of one
 // element, each a commit) and 200 undo and redo steps, under Node.js. The
 // autosave's reads are made as the page makes them: the scene text the
-// commit wrote and the thumbnail's display list in steps.
+// commit wrote and the thumbnail's display list in steps, handed over in
+// parts.
 // Usage: node wasm_memory_bench.mjs <engine dir> <scene.json>
 import { readFileSync } from 'node:fs';
 
@@ -10,6 +11,8 @@ import { loadEngine } from './wasm_node.mjs';
 
 const [engineDir, scenePath] = process.argv.slice(2);
 const { engine, platform } = await loadEngine(engineDir);
+// The page takes a picture's display list in parts as it is made.
+Object.assign(platform, { rasterizePng: () => 'data:image/png;base64,', rasterizePart() {}, dropRasterParts() {} });
 const e = new engine.Engine(platform);
 const bytes = new TextEncoder().encode(readFileSync(scenePath, 'utf8'));
 e.inputBuffer(bytes.length).set(bytes);

@@ -4,8 +4,16 @@
 
 namespace qs {
 
+double DisplayList::nextPartsId() {
+  // Numbers of lists handed over in parts, never given twice.
+  static double last = 0;
+  return ++last;
+}
+
 void DisplayList::clear() {
   ops_.clear();
+  handedOver_ = 0;
+  partsId_ = 0;
   strings_.clear();
   index_.clear();
   surfaces_.clear();

@@ -129,6 +129,20 @@ class DisplayList {
   void reserve(size_t ops) { ops_.reserve(ops); }
   size_t size() const { return ops_.size(); }
 
+  // Hands the ops made so far to `take` (a picture's list taken in parts by
+  // the page): the list goes on without them, its strings kept for the ops
+  // to come, and counts how many it handed over. A list that handed ops
+  // over has a number of its own, which names its parts (0 until then).
+  template <typename Take>
+  void handOverOps(Take&& take) {
+    if (partsId_ == 0) partsId_ = nextPartsId();
+    take(static_cast<const DisplayList&>(*this));
+    handedOver_ += ops_.size();
+    ops_.clear();
+  }
+  size_t handedOver() const { return handedOver_; }
+  double partsId() const { return partsId_; }
+
   // The bytes the list holds, its storage kept for reuse included.
   size_t bytes() const;
 
@@ -141,8 +155,11 @@ class DisplayList {
 
  private:
   void op(DrawOp code) { ops_.push_back(static_cast<double>(code)); }
+  static double nextPartsId();
 
   std::vector<double> ops_;
+  size_t handedOver_ = 0;
+  double partsId_ = 0;
   std::vector<std::string> strings_;
   std::unordered_map<std::string, int> index_;
   InkRule ink_;

@@ -445,6 +445,16 @@ void InteractiveCanvas::ensureIndex() const {
     leave(i);
     indexErase(static_cast<int>(i));
   }
+  // The lists take about 130 bytes an object: they grow by a sixteenth at a
+  // time, not twice over, so that one object added to a large scene does
+  // not leave room for as many again.
+  if (n > index_.placements.capacity()) {
+    const size_t room = n + n / 16 + 16;
+    index_.owners.reserve(room);
+    index_.placements.reserve(room);
+    index_.boxes.reserve(room);
+    index_.counted.reserve(room);
+  }
   index_.owners.resize(n);
   index_.placements.resize(n);
   index_.boxes.resize(n);
@@ -491,7 +501,8 @@ size_t InteractiveCanvas::indexBytes() const {
   // A node of the cell map holds its key, its list and the link.
   size_t bytes = index_.cells.bucket_count() * sizeof(void*);
   for (const auto& [key, list] : index_.cells) bytes += sizeof(void*) + sizeof(key) + sizeof(list) + list.capacity() * sizeof(int);
-  return bytes + index_.large.capacity() * sizeof(int) + index_.boxes.capacity() * sizeof(Box);
+  return bytes + index_.large.capacity() * sizeof(int) + index_.boxes.capacity() * sizeof(Box) +
+         index_.owners.capacity() * sizeof(const CanvasObject*) + index_.placements.capacity() * sizeof(Placement) + index_.counted.capacity();
 }
 
 std::vector<int> InteractiveCanvas::indicesTouching(const Box& box) const {

@@ -388,5 +388,23 @@ TEST(Index, KeepsUpWithMovesRemovalsInsertionsAndSwapsBetweenSearches) {
   }
 }
 
+TEST(Index, GrowsByALittleAsObjectsAreAdded) {
+  // A large scene indexed, then objects added one at a time with a search
+  // after each, as shapes drawn one after another are: the index takes
+  // about what it took for the scene, not twice that.
+  CanvasFixture f;
+  constexpr int kScene = 5000;
+  for (int i = 0; i < kScene; ++i) f.rect(60.0 * (i % 100), 60.0 * (i / 100), 50, 50);
+  ASSERT_EQ(f.canvas.objectsTouching({0, 0, 10, 10}).size(), 1u);
+  const size_t indexed = f.canvas.indexBytes();
+  const size_t perObject = indexed / kScene;
+  ASSERT_GT(perObject, 0u);
+  for (int i = 0; i < 400; ++i) {
+    f.rect(60.0 * i, -100, 50, 50);
+    ASSERT_EQ(f.canvas.objectsTouching({60.0 * i, -100, 10, 10}).size(), 1u) << i;
+    EXPECT_LE(f.canvas.indexBytes(), indexed + indexed / 8 + perObject * static_cast<size_t>(i + 1)) << i;
+  }
+}
+
 }  // namespace
 }  // namespace qs

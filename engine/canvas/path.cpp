@@ -8,18 +8,18 @@
 namespace qs {
 
 void Path::setPathText(std::string_view text) {
-  commands_ = makePathSimpler(parsePath(text));
+  commands_ = PackedPath(makePathSimpler(parsePath(text)));
   measure();
 }
 
 void Path::setCommands(const PathCommands& raw) {
-  commands_ = makePathSimpler(raw);
+  commands_ = PackedPath(makePathSimpler(raw));
   measure();
 }
 
 void Path::appendLine(Point p) {
   if (commands_.empty()) {
-    commands_.emplace_back('M', std::initializer_list<double>{p.x, p.y});
+    commands_.append('M', p.x, p.y);
     measure();
     return;
   }
@@ -27,18 +27,17 @@ void Path::appendLine(Point p) {
     // Start from the box of what is there; later segments extend it. A path
     // of a move alone has no box yet: its first segment brings the start in.
     grown_ = BoundsBuilder();
-    const bool segments = std::any_of(commands_.begin(), commands_.end(), [](const PathCommand& c) { return c.op != 'M'; });
-    if (segments) {
-      const Box box = pathBox(commands_);
+    if (commands_.hasSegments()) {
+      const Box box = pathBox(commands_.commands());
       grown_.add({box.left, box.top});
       grown_.add({box.right(), box.bottom()});
     } else {
-      const PathCommand& start = commands_.back();
+      const PathCommand start = commands_.back();
       grown_.add({start[0], start[1]});
     }
     growing_ = true;
   }
-  commands_.emplace_back('L', std::initializer_list<double>{p.x, p.y});
+  commands_.append('L', p.x, p.y);
   grown_.add(p);
   const Box box = grown_.box();
   width = box.width;
@@ -48,7 +47,7 @@ void Path::appendLine(Point p) {
 
 void Path::measure() {
   growing_ = false;
-  const Box box = pathBox(commands_);
+  const Box box = pathBox(commands_.commands());
   width = box.width;
   height = box.height;
   center_ = box.center();
@@ -113,12 +112,12 @@ PathCommands readPathCommands(const Json& value, ReviveContext& ctx) {
 
 void Path::writeTrailKeys(JsonWriter& w) const {
   w.key("path");
-  writePathCommands(w, commands_);
+  writePathCommands(w, commands_.commands());
 }
 
 bool Path::readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) {
   if (key != "path") return false;
-  commands_ = makePathSimpler(readPathCommands(value, ctx));
+  commands_ = PackedPath(makePathSimpler(readPathCommands(value, ctx)));
   return true;
 }
 
@@ -151,7 +150,28 @@ void appendPathCommands(DisplayList& out, const PathCommands& commands, Point o)
 void Path::renderOwn(DisplayList& out) const {
   if (commands_.empty()) return;
   out.beginPath();
-  appendPathCommands(out, commands_, center_);
+  const Point o = center_;
+  commands_.forEach([&](char letter, const double* c) {
+    switch (letter) {
+      case 'M':
+        out.moveTo(c[0] - o.x, c[1] - o.y);
+        break;
+      case 'L':
+        out.lineTo(c[0] - o.x, c[1] - o.y);
+        break;
+      case 'C':
+        out.curveTo(c[0] - o.x, c[1] - o.y, c[2] - o.x, c[3] - o.y, c[4] - o.x, c[5] - o.y);
+        break;
+      case 'Q':
+        out.quadTo(c[0] - o.x, c[1] - o.y, c[2] - o.x, c[3] - o.y);
+        break;
+      case 'Z':
+        out.closePath();
+        break;
+      default:
+        break;
+    }
+  });
   paintPath(out);
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "canvas/object.h"
+#include "common/packed_path.h"
 #include "common/path_data.h"
 
 namespace qs {
@@ -14,7 +15,8 @@ class Path : public CanvasObject {
  public:
   ObjectType type() const override { return ObjectType::Path; }
 
-  const PathCommands& commands() const { return commands_; }
+  // The outline as a command list (made from what the path keeps).
+  PathCommands commands() const { return commands_.commands(); }
   // Sets the outline from path text or from a command list, and the size
   // and centre that follow from its box.
   void setPathText(std::string_view text);
@@ -34,7 +36,8 @@ class Path : public CanvasObject {
 
  private:
   void measure();
-  PathCommands commands_;
+  // Kept packed: a large drawing holds many outlines.
+  PackedPath commands_;
   Point center_;
   // The box of the path while it only grows by appendLine.
   BoundsBuilder grown_;

@@ -17,7 +17,8 @@ namespace qs {
 
 namespace {
 
-double number(const Json* v, double fallback) {
+// A finite number the value holds, or the fallback.
+double calloutNumber(const Json* v, double fallback) {
   return v && v->isNumber() && std::isfinite(v->asNumber()) ? v->asNumber() : fallback;
 }
 
@@ -99,7 +100,7 @@ ObjectPtr Content::rebuildCallout(const CanvasObject& callout, const Json& chang
   const auto& t = static_cast<const Text&>(*member);
   const Json* tipRecord = callout.props.get(SceneProp::qsCallout);
   const Json* tipValue = tipRecord ? tipRecord->find("tip") : nullptr;
-  const Point tipLocal{number(tipValue ? tipValue->find("x") : nullptr, 0), number(tipValue ? tipValue->find("y") : nullptr, 0)};
+  const Point tipLocal{calloutNumber(tipValue ? tipValue->find("x") : nullptr, 0), calloutNumber(tipValue ? tipValue->find("y") : nullptr, 0)};
   // The old callout's own plane: its members' placement before its
   // transform.
   const Point centreLocal = t.centerPoint();
@@ -112,7 +113,7 @@ ObjectPtr Content::rebuildCallout(const CanvasObject& callout, const Json& chang
   }
   const Json* fontChange = changes.find("font");
   const std::string key = fontChange && fontChange->isString() && fontStack(fontChange->asString()) ? fontChange->asString() : textFontKey(t);
-  const double size = number(changes.find("fontSize"), t.fontSize);
+  const double size = calloutNumber(changes.find("fontSize"), t.fontSize);
   const Json* roughChange = changes.find("roughness");
   int level = textRoughness(t);
   if (roughChange && roughChange->isNumber() && (roughChange->asNumber() == 0 || roughChange->asNumber() == 1 || roughChange->asNumber() == 2)) {

@@ -340,7 +340,7 @@ class DrawingEngine {
   // The ink rule of a region picture: on the canvas's background colour
   // when it has one, else on the paper.
   InkRule regionInk() const;
-  void dropRegionRender() { regionRender_.reset(); }
+  void dropRegionRender();
   struct RegionRender {
     DisplayList list;
     std::vector<ObjectPtr> elements;

@@ -430,6 +430,57 @@ TEST(RegionRendering, InStepsGivesTheListOfTheRenderAtOnce) {
   EXPECT_EQ(f.platform->rasters.size(), rasters);
 }
 
+TEST(RegionRendering, AListTakenInPartsIsTheListMadeWhole) {
+  EngineFixture f;
+  // Lists of a few parts.
+  for (int i = 0; i < 6000; ++i) f.addRect((i % 80) * 12.0, (i / 80) * 12.0, 10, 8, i % 3 ? "#ff0000" : "transparent");
+  f.engine->canvas.backgroundColor = "#ffffff";
+  const Box region{-5, -5, 1000, 950};
+  f.engine->renderRegionPng(region, 0.5);
+  const TestPlatform::Raster whole = f.platform->rasters.back();
+  f.platform->takeRasterParts = true;
+  const auto inSteps = [&] {
+    f.engine->beginRegionRender(region, 0.5);
+    int state = 0;
+    while ((state = f.engine->stepRegionRender(0)) == 0) {
+    }
+    return state;
+  };
+  for (const bool stepped : {false, true}) {
+    SCOPED_TRACE(stepped ? "in steps" : "at once");
+    f.platform->partsTaken = 0;
+    f.platform->largestPart = 0;
+    if (stepped) {
+      EXPECT_EQ(inSteps(), 1);
+    } else {
+      f.engine->renderRegionPng(region, 0.5);
+    }
+    EXPECT_GE(f.platform->partsTaken, 3);
+    // The engine held no more than about a part at a time (a render in
+    // steps looks at it every 16 elements).
+    EXPECT_LE(f.platform->largestPart, (size_t{1} << 16) + 16 * 64);
+    EXPECT_EQ(f.platform->rasters.back().ops, whole.ops);
+    EXPECT_EQ(f.platform->rasters.back().strings, whole.strings);
+    EXPECT_TRUE(f.platform->heldParts.empty());
+  }
+  // A render in steps given up after handing parts over lets them go: when
+  // the scene changes, when another begins, when it is dropped.
+  const auto partway = [&] {
+    f.engine->beginRegionRender(region, 0.5);
+    while (f.platform->heldParts.empty()) ASSERT_EQ(f.engine->stepRegionRender(0), 0);
+  };
+  partway();
+  f.addRect(1, 1, 5, 5);
+  EXPECT_EQ(f.engine->stepRegionRender(0), -1);
+  EXPECT_TRUE(f.platform->heldParts.empty());
+  partway();
+  f.engine->beginRegionRender(region, 0.5);
+  EXPECT_TRUE(f.platform->heldParts.empty());
+  partway();
+  f.engine->dropRegionRender();
+  EXPECT_TRUE(f.platform->heldParts.empty());
+}
+
 // ---------------------------------------------------------------------------
 // Random edits, commits, undos and redos
 

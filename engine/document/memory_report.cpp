@@ -6,6 +6,7 @@
 
 #include "common/json.h"
 #include "core/drawing_engine.h"
+#include "document/kept_scenes.h"
 #include "document/scene_json.h"
 
 #ifdef __EMSCRIPTEN__
@@ -15,7 +16,7 @@
 namespace qs {
 
 size_t MemoryReport::elementBytes() const {
-  const size_t counted = sceneRecordBytes + historyRecordBytes + historyListBytes + gridIndexBytes + displayListBytes + exchangeBytes;
+  const size_t counted = sceneRecordBytes + historyRecordBytes + historyListBytes + keptRecordBytes + gridIndexBytes + displayListBytes + exchangeBytes;
   return allocatedBytes > counted ? allocatedBytes - counted : 0;
 }
 
@@ -33,6 +34,8 @@ std::string MemoryReport::json() const {
   field("historyRecordBytes", historyRecordBytes);
   field("historyListBytes", historyListBytes);
   field("snapshots", snapshots);
+  field("keptRecordBytes", keptRecordBytes);
+  field("keptScenes", keptScenes);
   field("gridIndexBytes", gridIndexBytes);
   field("displayListBytes", displayListBytes);
   field("exchangeBytes", exchangeBytes);
@@ -45,7 +48,7 @@ std::string MemoryReport::json() const {
   return out;
 }
 
-MemoryReport memoryReport(const DrawingEngine& engine) {
+MemoryReport memoryReport(const DrawingEngine& engine, const KeptScenes* kept) {
   MemoryReport r;
   std::unordered_set<const RecordEntry*> seen;
   const auto& objects = engine.canvas.objects();
@@ -61,8 +64,17 @@ MemoryReport memoryReport(const DrawingEngine& engine) {
   };
   countList(engine.writtenScene_, r.sceneRecordBytes);
   for (const auto& s : engine.history) countList(s, r.historyRecordBytes);
-  r.records = seen.size();
   r.snapshots = engine.history.size();
+  if (kept) {
+    kept->forEach([&](const SceneSnapshot& s) {
+      r.keptRecordBytes += s.listBytes();
+      for (const auto& entry : s.records) {
+        if (seen.insert(entry.get()).second) r.keptRecordBytes += recordEntryBytes(*entry);
+      }
+    });
+    r.keptScenes = kept->size();
+  }
+  r.records = seen.size();
   r.gridIndexBytes = engine.canvas.indexBytes();
   r.displayListBytes = engine.gridList().bytes();
 #ifdef __EMSCRIPTEN__

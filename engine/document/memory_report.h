@@ -1,7 +1,8 @@
-// Where the engine's memory goes, by kind: the record texts of the scene
-// and of the history, the history's lists, the grid index, the display
-// lists, and the allocator's own figures, the rest of what is in use being
-// the elements with their caches (outlines, paths, layouts, pictures).
+// Where the engine's memory goes, by kind: the record texts of the scene,
+// of the history and of the scenes kept for the page, the history's lists,
+// the grid index, the display lists, and the allocator's own figures, the
+// rest of what is in use being the elements with their caches (outlines,
+// paths, layouts, pictures).
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 namespace qs {
 
 class DrawingEngine;
+class KeptScenes;
 
 struct MemoryReport {
   size_t elements = 0;            // top-level elements
@@ -18,6 +20,9 @@ struct MemoryReport {
   size_t historyRecordBytes = 0;  // record texts only the history still holds
   size_t historyListBytes = 0;    // the snapshots' lists of records
   size_t snapshots = 0;
+  // Record texts only the kept scenes still hold, with their lists.
+  size_t keptRecordBytes = 0;
+  size_t keptScenes = 0;
   size_t gridIndexBytes = 0;
   size_t displayListBytes = 0;    // kept display lists (with their storage)
   size_t exchangeBytes = 0;       // text buffers between the engine and the page
@@ -34,8 +39,9 @@ struct MemoryReport {
   std::string json() const;
 };
 
-// The report of an engine; the exchange buffers and display lists its host
-// keeps are added by the host.
-MemoryReport memoryReport(const DrawingEngine& engine);
+// The report of an engine, and of the scenes kept for its page where given;
+// the exchange buffers and display lists its host keeps are added by the
+// host.
+MemoryReport memoryReport(const DrawingEngine& engine, const KeptScenes* kept = nullptr);
 
 }  // namespace qs

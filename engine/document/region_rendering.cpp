@@ -52,6 +52,21 @@ size_t regionListRoom(const List& elements, size_t lastOps) {
   return static_cast<size_t>(perElement * static_cast<double>(elements.size()) * 1.125) + 64;
 }
 
+// A platform that takes a picture's list in parts is handed its ops each
+// time the list holds this many, so that the list never holds more than
+// about a part (a large scene's whole list would be the most memory its
+// thumbnail took).
+constexpr size_t kPartOps = size_t{1} << 16;
+
+size_t regionListReserve(const Platform& platform, size_t guess) {
+  return platform.takesRasterParts() ? std::min(guess, kPartOps + kPartOps / 8) : guess;
+}
+
+void handOverPart(Platform& platform, DisplayList& list) {
+  if (list.size() < kPartOps || !platform.takesRasterParts()) return;
+  list.handOverOps([&](const DisplayList& part) { platform.rasterizePart(part); });
+}
+
 }  // namespace
 
 InkRule DrawingEngine::regionInk() const {
@@ -70,16 +85,17 @@ std::string DrawingEngine::renderRegionPng(const Box& region, double multiplier,
   DisplayList list;
   const std::vector<CanvasObject*> elements = canvas.objectsTouching(f.scene);
   // Made at once, as for the render in steps.
-  list.reserve(regionListRoom(elements, regionOps_));
+  list.reserve(regionListReserve(*platform_, regionListRoom(elements, regionOps_)));
   beginRegionList(list, f, canvas.backgroundColor, multiplier);
   list.setInkRule(regionInk());
   for (CanvasObject* o : elements) {
     if (!drawnInRegions(*o)) continue;
     if (filter && !filter(*o)) continue;
     renderOnSurface(*o, list, canvas.surfaceUnder(*o, list.inkRule()));
+    handOverPart(*platform_, list);
   }
   list.restore();
-  if (!filter) regionOps_ = list.size();
+  if (!filter) regionOps_ = list.handedOver() + list.size();
   std::string png = platform_->rasterizePng(list, f.pixelsWide, f.pixelsHigh);
   canvas.requestRender(false);
   return png;
@@ -88,12 +104,12 @@ std::string DrawingEngine::renderRegionPng(const Box& region, double multiplier,
 void DrawingEngine::beginRegionRender(const Box& region, double multiplier) {
   const RegionFrame f = regionFrame(region, multiplier, canvas.width(), canvas.height());
   // Dropped first: two lists are never held at once.
-  regionRender_.reset();
+  dropRegionRender();
   auto r = std::make_unique<RegionRender>();
   for (CanvasObject* o : canvas.objectsTouching(f.scene)) {
     if (drawnInRegions(*o)) r->elements.push_back(o->shared_from_this());
   }
-  r->list.reserve(regionListRoom(r->elements, regionOps_));
+  r->list.reserve(regionListReserve(*platform_, regionListRoom(r->elements, regionOps_)));
   beginRegionList(r->list, f, canvas.backgroundColor, multiplier);
   r->list.setInkRule(regionInk());
   r->pixelsWide = f.pixelsWide;
@@ -102,10 +118,15 @@ void DrawingEngine::beginRegionRender(const Box& region, double multiplier) {
   regionRender_ = std::move(r);
 }
 
+void DrawingEngine::dropRegionRender() {
+  if (regionRender_ && regionRender_->list.handedOver() > 0) platform_->dropRasterParts(regionRender_->list);
+  regionRender_.reset();
+}
+
 int DrawingEngine::stepRegionRender(double budgetMs) {
   RegionRender* r = regionRender_.get();
   if (!r || r->version != canvas.sceneVersion()) {
-    regionRender_.reset();
+    dropRegionRender();
     return -1;
   }
   const double deadline = platform_->monotonicMs() + budgetMs;
@@ -116,10 +137,11 @@ int DrawingEngine::stepRegionRender(double budgetMs) {
     for (; r->next < to; ++r->next) {
       if (const ObjectPtr& o = r->elements[r->next]) renderOnSurface(*o, r->list, canvas.surfaceUnder(*o, r->list.inkRule()));
     }
+    handOverPart(*platform_, r->list);
     if (r->next < r->elements.size() && platform_->monotonicMs() >= deadline) return 0;
   }
   r->list.restore();
-  regionOps_ = r->list.size();
+  regionOps_ = r->list.handedOver() + r->list.size();
   const std::unique_ptr<RegionRender> done = std::move(regionRender_);
   platform_->rasterizePng(done->list, done->pixelsWide, done->pixelsHigh);
   canvas.requestRender(false);

@@ -146,11 +146,21 @@ class Platform {
   // device pixels of the grid canvas).
   virtual void paintGrid(const class DisplayList& list) { (void)list; }
   // Draws a display list on a fresh transparent picture of width x height
-  // pixels and gives its PNG data URL.
+  // pixels and gives its PNG data URL. The ops of a list that handed some
+  // over already (DisplayList::handedOver) follow the ones handed over.
   virtual std::string rasterizePng(const class DisplayList& list, int width, int height) {
     (void)list, (void)width, (void)height;
     return "data:image/png;base64,";
   }
+  // Whether the platform takes the ops of a picture's list in parts while
+  // the list is being made (rasterizePart), so that the engine need not
+  // hold a large picture's whole list.
+  virtual bool takesRasterParts() const { return false; }
+  // The ops of the list so far, for the picture rasterizePng makes of the
+  // same list (DisplayList::partsId names it); dropRasterParts lets go of
+  // the parts of a list that will not be finished.
+  virtual void rasterizePart(const class DisplayList& list) { (void)list; }
+  virtual void dropRasterParts(const class DisplayList& list) { (void)list; }
 
  private:
   std::shared_ptr<Platform*> life_;

@@ -1,5 +1,6 @@
 #include "platform/test_platform.h"
 
+#include <algorithm>
 #include <array>
 
 namespace qs {
@@ -147,8 +148,21 @@ void TestPlatform::paintGrid(const DisplayList& list) {
   ++gridPaints;
 }
 
+void TestPlatform::rasterizePart(const DisplayList& list) {
+  std::vector<double>& held = heldParts[list.partsId()];
+  held.insert(held.end(), list.ops().begin(), list.ops().end());
+  ++partsTaken;
+  largestPart = std::max(largestPart, list.ops().size());
+}
+
 std::string TestPlatform::rasterizePng(const DisplayList& list, int width, int height) {
-  rasters.push_back({width, height, list.ops(), list.strings()});
+  std::vector<double> ops;
+  if (const auto held = heldParts.find(list.partsId()); list.partsId() != 0 && held != heldParts.end()) {
+    ops = std::move(held->second);
+    heldParts.erase(held);
+  }
+  ops.insert(ops.end(), list.ops().begin(), list.ops().end());
+  rasters.push_back({width, height, std::move(ops), list.strings()});
   return "data:image/png;base64,test-" + std::to_string(width) + "x" + std::to_string(height);
 }
 

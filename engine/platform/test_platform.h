@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,7 +50,17 @@ class TestPlatform : public Platform {
     std::vector<double> ops;
     std::vector<std::string> strings;
   };
+  // With the parts of a list joined before its rest.
   std::vector<Raster> rasters;
+  // Whether lists are taken in parts; the parts held of lists not finished
+  // (by the list's number), how many were taken and the largest.
+  bool takeRasterParts = false;
+  bool takesRasterParts() const override { return takeRasterParts; }
+  void rasterizePart(const DisplayList& list) override;
+  void dropRasterParts(const DisplayList& list) override { heldParts.erase(list.partsId()); }
+  std::map<double, std::vector<double>> heldParts;
+  int partsTaken = 0;
+  size_t largestPart = 0;
 
   // Answers every deferred decode; returns how many there were.
   size_t flushPictures();

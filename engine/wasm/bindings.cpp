@@ -9,6 +9,7 @@
 #include "canvas/display_list.h"
 #include "common/numbers.h"
 #include "core/drawing_engine.h"
+#include "document/kept_scenes.h"
 #include "document/memory_report.h"
 #include "document/scene_json.h"
 #include "shapes/shape_records.h"
@@ -478,9 +479,26 @@ class Engine {
     return val(emscripten::typed_memory_view(textPart_.size(), reinterpret_cast<const uint8_t*>(textPart_.data())));
   }
   val committedRecordEnds() const { return val(emscripten::typed_memory_view(committedEnds_.size(), committedEnds_.data())); }
+  // Scenes the page keeps as they were written (document/kept_scenes.h):
+  // keepScene keeps the scene as committedSceneBytes would give it now and
+  // gives its number; keptSceneBytes gives its text in an array of the
+  // page's own (empty for a number not kept), keptSceneSize the text's
+  // length in bytes; dropKeptScene lets it go.
+  unsigned keepScene() { return kept_.keep(engine_->writtenScene()); }
+  val keptSceneBytes(unsigned id) const {
+    const SceneSnapshot* snapshot = kept_.find(id);
+    return snapshot ? textArray(*snapshot) : val::global("Uint8Array").new_(0);
+  }
+  double keptSceneSize(unsigned id) const {
+    const SceneSnapshot* snapshot = kept_.find(id);
+    return snapshot ? static_cast<double>(snapshot->textBytes()) : 0;
+  }
+  void dropKeptScene(unsigned id) { kept_.drop(id); }
+  // The text of a scene without elements: the keys around its records.
+  std::string sceneFrame() const { return SceneSnapshot().text(); }
   // Where the engine's memory goes (document/memory_report.h), as JSON.
   std::string memoryReport() const {
-    MemoryReport r = qs::memoryReport(*engine_);
+    MemoryReport r = qs::memoryReport(*engine_, &kept_);
     r.displayListBytes += scene_.bytes() + overlay_.bytes();
     r.exchangeBytes += text_.bytes() + textPart_.capacity() + committedEnds_.capacity() * sizeof(uint32_t);
     return r.json();
@@ -528,6 +546,7 @@ class Engine {
   std::vector<uint32_t> committedEnds_;
   std::unique_ptr<SceneTextWriter> textWriter_;
   std::string textPart_;
+  KeptScenes kept_;
 };
 
 }  // namespace
@@ -636,6 +655,11 @@ EMSCRIPTEN_BINDINGS(qsengine) {
       .function("committedRecordEnds", &qs::Engine::committedRecordEnds)
       .function("beginSceneText", &qs::Engine::beginSceneText)
       .function("sceneTextPart", &qs::Engine::sceneTextPart)
+      .function("keepScene", &qs::Engine::keepScene)
+      .function("keptSceneBytes", &qs::Engine::keptSceneBytes)
+      .function("keptSceneSize", &qs::Engine::keptSceneSize)
+      .function("dropKeptScene", &qs::Engine::dropKeptScene)
+      .function("sceneFrame", &qs::Engine::sceneFrame)
       .function("memoryReport", &qs::Engine::memoryReport)
       .function("beginRegionRender", &qs::Engine::beginRegionRender)
       .function("stepRegionRender", &qs::Engine::stepRegionRender)

@@ -29,6 +29,7 @@ WasmPlatform::WasmPlatform(emscripten::val js) : js_(std::move(js)) {
   hasRaster_ = has("rasterizePng");
   hasGraphemeLengths_ = has("graphemeLengths");
   hasMeasureGraphemes_ = has("measureGraphemes");
+  hasRasterPart_ = hasRaster_ && has("rasterizePart");
 }
 
 bool WasmPlatform::has(const char* method) const {
@@ -191,7 +192,16 @@ void WasmPlatform::paintGrid(const DisplayList& list) {
 
 std::string WasmPlatform::rasterizePng(const DisplayList& list, int width, int height) {
   if (!hasRaster_) return "data:image/png;base64,";
-  return js_.call<std::string>("rasterizePng", opsView(list), stringsArray(list), width, height);
+  // The page joins the parts of the list it was handed to the rest.
+  return js_.call<std::string>("rasterizePng", opsView(list), stringsArray(list), width, height, list.partsId());
+}
+
+void WasmPlatform::rasterizePart(const DisplayList& list) {
+  if (hasRasterPart_) js_.call<void>("rasterizePart", opsView(list), list.partsId());
+}
+
+void WasmPlatform::dropRasterParts(const DisplayList& list) {
+  if (hasRasterPart_) js_.call<void>("dropRasterParts", list.partsId());
 }
 
 emscripten::val opsView(const DisplayList& list) {

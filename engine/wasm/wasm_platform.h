@@ -29,13 +29,16 @@ class WasmPlatform : public Platform {
   void showSnapHint(bool visible, double x, double y, const std::string& label) override;
   void paintGrid(const DisplayList& list) override;
   std::string rasterizePng(const DisplayList& list, int width, int height) override;
+  bool takesRasterParts() const override { return hasRasterPart_; }
+  void rasterizePart(const DisplayList& list) override;
+  void dropRasterParts(const DisplayList& list) override;
 
  private:
   bool has(const char* method) const;
   emscripten::val js_;
   // Which of the optional methods the page's object has.
   bool hasCursor_, hasHost_, hasRatio_, hasSnapHint_, hasGrid_, hasRender_, hasRaster_;
-  bool hasGraphemeLengths_, hasMeasureGraphemes_;
+  bool hasGraphemeLengths_, hasMeasureGraphemes_, hasRasterPart_;
 };
 
 // A typed-array view of a display list's numbers and an array of its

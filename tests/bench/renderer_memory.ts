@@ -11,11 +11,11 @@ function parentOf(pid: number): number {
   }
 }
 
-// The private memory of the largest renderer process this benchmark
-// started, in bytes: its private clean and dirty pages as the kernel
-// counts them.
-export function rendererMemory(): number {
-  let largest = 0;
+// The largest renderer process this benchmark started, with its private
+// memory in bytes (its private clean and dirty pages as the kernel counts
+// them); null when there is none.
+export function rendererProcess(): { pid: number; privateBytes: number } | null {
+  let largest: { pid: number; privateBytes: number } | null = null;
   for (const entry of readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
     let args: string;
@@ -33,10 +33,16 @@ export function rendererMemory(): number {
       const rollup = readFileSync(`/proc/${entry}/smaps_rollup`, "utf8");
       let bytes = 0;
       for (const m of rollup.matchAll(/^Private_(?:Clean|Dirty):\s+(\d+) kB/gm)) bytes += Number(m[1]) * 1024;
-      largest = Math.max(largest, bytes);
+      if (!largest || bytes > largest.privateBytes) largest = { pid: Number(entry), privateBytes: bytes };
     } catch {
       // Gone meanwhile.
     }
   }
   return largest;
+}
+
+// The private memory of the largest renderer process this benchmark
+// started, in bytes.
+export function rendererMemory(): number {
+  return rendererProcess()?.privateBytes ?? 0;
 }

@@ -3,10 +3,11 @@
 // the engine every input of the area, draws its frames and mirrors its
 // state and operations for the rest of the page.
 import { FrameStats, type FrameStatsSnapshot } from "./frame_stats";
+import { isKeptScene, keptSceneValue, settleKeptScene, type KeptSceneValue } from "./kept_scene";
 import { pictureStore } from "./picture_store";
 import { PagePlatform, type RasterJob } from "./platform";
 import { replayDisplayList } from "./renderer";
-import { SceneLayer } from "./scene_layer";
+import { SceneLayer, type LayerMemory } from "./scene_layer";
 import { SLICE_MS, nextTask } from "./sliced_raster";
 import { TextField } from "./text_field";
 import type {
@@ -170,6 +171,8 @@ export class DrawingEngine {
   private dpr = 1;
   private disposed = false;
   private stopPictures: () => void = () => {};
+  // The scene values keptScene gave that may still read from the engine.
+  private readonly keptValues = new Set<WeakRef<KeptSceneValue>>();
 
   constructor(host: HTMLElement, gridCanvas: HTMLCanvasElement, module: EngineModule) {
     this.host = host;
@@ -814,6 +817,20 @@ export class DrawingEngine {
     return engine ? pictureStore.storedLength(engine.committedSceneBytes()) : 0;
   }
 
+  // The scene as it is now, kept by the engine, as the value a stored
+  // record holds for it (kept_scene.ts), with the length of its text as
+  // stored; null without an engine. The value reads its records from the
+  // engine whenever it is read, until settleKeptScene reads them into it
+  // (as the drawing area's end does).
+  keptScene(): { value: KeptSceneValue; bytes: number } | null {
+    const engine = this.engine;
+    if (!engine) return null;
+    const kept = keptSceneValue(engine, () => this.engine === engine);
+    for (const ref of this.keptValues) if (!isKeptScene(ref.deref())) this.keptValues.delete(ref);
+    this.keptValues.add(new WeakRef(kept.value));
+    return kept;
+  }
+
   // A scene value read from text whose pictures are named by their keys,
   // with the pictures' data in their place (shared texts, not copies).
   withPictures<T>(scene: T): T {
@@ -880,6 +897,11 @@ export class DrawingEngine {
     return pictureStore.shownSides();
   }
 
+  // The canvases of the scene layer and their pixels, for the benchmarks.
+  layerMemory(): LayerMemory {
+    return this.layer.memory();
+  }
+
   frameStats(): FrameStatsSnapshot {
     return this.stats.snapshot(this.layer.renders, this.layer.complete, this.frameRequest !== 0);
   }
@@ -922,6 +944,9 @@ export class DrawingEngine {
     this.subscribers.clear();
     this.stopPictures();
     this.cachedState = null;
+    // The scene values the engine keeps records for read them in first.
+    for (const ref of this.keptValues) settleKeptScene(ref.deref());
+    this.keptValues.clear();
     const engine = this.engine;
     this.engine = null;
     this.contentApi?.delete();

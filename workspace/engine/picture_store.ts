@@ -336,6 +336,11 @@ export class PictureStore {
     return text.startsWith("data:") && text.includes(`;${PARAM}${this.nonce}-`);
   }
 
+  // How many pictures the store holds.
+  get size(): number {
+    return this.byKey.size;
+  }
+
   // The longer side of each drawn copy the store holds now (the page's
   // test hook reads it).
   shownSides(): number[] {

@@ -1,9 +1,10 @@
 // The page platform's grapheme lengths of whole texts: the same clusters as
-// the segmenter gives for the text in one piece.
+// the segmenter gives for the text in one piece; the pictures' lists the
+// engine hands it in parts, made whole.
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
-import { graphemeLengthsOf } from "./platform";
+import { PagePlatform, graphemeLengthsOf } from "./platform";
 
 const segmenter = new Intl.Segmenter("und", { granularity: "grapheme" });
 
@@ -55,5 +56,46 @@ describe("grapheme lengths of whole texts", () => {
     const out = new Uint32Array(3);
     assert.equal(graphemeLengthsOf("abcdef", out, segmenter), 3);
     assert.deepEqual(Array.from(out), [1, 1, 1]);
+  });
+});
+
+describe("a picture's list handed over in parts", () => {
+  // The ops the engine hands over are views it reuses: each call's array
+  // is overwritten afterwards, as the engine's memory would be.
+  function handOver(platform: PagePlatform, parts: number[][], rest: number[], partsId: number) {
+    const view = new Float64Array(64);
+    for (const part of parts) {
+      view.set(part);
+      platform.rasterizePart(view.subarray(0, part.length), partsId);
+      view.fill(-1);
+    }
+    view.set(rest);
+    return platform.captureRaster(() => void platform.rasterizePng(view.subarray(0, rest.length), ["#000"], 10, 20, partsId));
+  }
+
+  const cases: [string, number[][], number[]][] = [
+    ["no parts", [], [1, 2, 3]],
+    ["one part", [[1, 2]], [3]],
+    ["several parts and an empty rest", [[1, 2], [3], [4, 5, 6]], []],
+  ];
+  for (const [what, parts, rest] of cases) {
+    test(what, () => {
+      const platform = new PagePlatform(() => undefined);
+      const job = handOver(platform, parts, rest, parts.length ? 7 : 0);
+      assert.deepEqual(Array.from(job!.ops), [...parts.flat(), ...rest]);
+      assert.deepEqual([job!.width, job!.height, job!.strings], [10, 20, ["#000"]]);
+    });
+  }
+
+  test("the parts of two lists are kept apart, those dropped and those used are let go", () => {
+    const platform = new PagePlatform(() => undefined);
+    platform.rasterizePart(new Float64Array([9, 9]), 2);
+    platform.dropRasterParts(2);
+    platform.rasterizePart(new Float64Array([8]), 3);
+    assert.deepEqual(Array.from(handOver(platform, [[1]], [2], 4)!.ops), [1, 2]);
+    assert.deepEqual(Array.from(handOver(platform, [], [5], 3)!.ops), [8, 5]);
+    // Used once: a later list of the same number starts afresh.
+    assert.deepEqual(Array.from(handOver(platform, [], [6], 3)!.ops), [6]);
+    assert.deepEqual(Array.from(handOver(platform, [], [7], 2)!.ops), [7]);
   });
 });

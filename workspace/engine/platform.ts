@@ -125,6 +125,20 @@ export interface RasterJob {
   pictures: PictureLookup;
 }
 
+// The ops of a list handed over in parts, then the rest, as one array.
+export function joinedOps(parts: readonly Float64Array[], rest: Float64Array): Float64Array {
+  let length = rest.length;
+  for (const part of parts) length += part.length;
+  const out = new Float64Array(length);
+  let at = 0;
+  for (const part of parts) {
+    out.set(part, at);
+    at += part.length;
+  }
+  out.set(rest, at);
+  return out;
+}
+
 // The engine's platform in the browser. Pictures decoded for the engine are
 // kept here by handle; the renderer looks them up with picture().
 export class PagePlatform implements InteractivePlatform {
@@ -138,6 +152,9 @@ export class PagePlatform implements InteractivePlatform {
   private readonly surfaces: PageSurfaces = {};
   // While set, rasterizePng keeps what it is given here instead of drawing.
   private captured: { job: RasterJob | null } | null = null;
+  // The ops rasterizePart was handed of each list the engine is making in
+  // parts, by the list's number.
+  private readonly rasterParts = new Map<number, Float64Array[]>();
   private hostPlace: HostRect | null = null;
 
   constructor(getModule: () => EngineModule | undefined, surfaces: PageSurfaces = {}) {
@@ -299,7 +316,21 @@ export class PagePlatform implements InteractivePlatform {
     return captured.job;
   }
 
-  rasterizePng(ops: Float64Array, strings: string[], width: number, height: number): string {
+  rasterizePart(ops: Float64Array, partsId: number): void {
+    const parts = this.rasterParts.get(partsId);
+    if (parts) parts.push(ops.slice());
+    else this.rasterParts.set(partsId, [ops.slice()]);
+  }
+
+  dropRasterParts(partsId: number): void {
+    this.rasterParts.delete(partsId);
+  }
+
+  rasterizePng(ops: Float64Array, strings: string[], width: number, height: number, partsId = 0): string {
+    const parts = partsId ? this.rasterParts.get(partsId) : undefined;
+    if (partsId) this.rasterParts.delete(partsId);
+    // A copy of its own when parts came before the rest.
+    const joined = parts ? joinedOps(parts, ops) : null;
     if (this.captured) {
       // The copies as they are now: a later one may be made meanwhile.
       const kept = new Map<number, CanvasImageSource | ScaledPicture>();
@@ -308,7 +339,7 @@ export class PagePlatform implements InteractivePlatform {
         else if (p.image) kept.set(handle, { image: p.image, scale: p.scale });
       }
       this.captured.job = {
-        ops: ops.slice(),
+        ops: joined ?? ops.slice(),
         strings: [...strings],
         width: Math.max(0, Math.floor(width)),
         height: Math.max(0, Math.floor(height)),
@@ -324,7 +355,7 @@ export class PagePlatform implements InteractivePlatform {
     canvas.height = h;
     const ctx = canvas.getContext("2d");
     if (!ctx) return "data:image/png;base64,";
-    replayDisplayList(ctx, ops, strings, (handle) => this.picture(handle));
+    replayDisplayList(ctx, joined ?? ops, strings, (handle) => this.picture(handle));
     return canvas.toDataURL("image/png");
   }
 

@@ -125,6 +125,16 @@ export const IN_VIEW_BUDGET_MS = 20;
 // one, every canvas let go is kept for the tiles drawn in its place).
 const MAX_SPARE = 8;
 
+// What SceneLayer.memory() gives.
+export interface LayerMemory {
+  tiles: number;
+  tileBytes: number;
+  previous: number;
+  previousBytes: number;
+  spare: number;
+  spareBytes: number;
+}
+
 interface Tile {
   canvas: LayerCanvas;
   // The tile's device pixels that hold the content, from its corner.
@@ -327,6 +337,27 @@ export class SceneLayer {
       target.drawImage(tile.canvas as unknown as CanvasImageSource, x, y, w, h);
     }
     target.restore();
+  }
+
+  // The canvases the layer holds and their pixels in bytes (four a pixel):
+  // the tiles shown, those of the zoom before kept while the new ones are
+  // drawn, and the spares kept for the next tiles.
+  memory(): LayerMemory {
+    const bytes = (canvases: Iterable<LayerCanvas>) => {
+      let total = 0;
+      for (const c of canvases) total += c.width * c.height * 4;
+      return total;
+    };
+    const canvasesOf = (tiles: Map<string, Tile>) => [...tiles.values()].map((t) => t.canvas);
+    const previous = this.previous ? canvasesOf(this.previous.tiles) : [];
+    return {
+      tiles: this.tiles.size,
+      tileBytes: bytes(canvasesOf(this.tiles)),
+      previous: previous.length,
+      previousBytes: bytes(previous),
+      spare: this.spare.length,
+      spareBytes: bytes(this.spare),
+    };
   }
 
   // The tiles are drawn again at the next paint (what they show changed

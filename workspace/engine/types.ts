@@ -91,8 +91,14 @@ export interface InteractivePlatformMethods {
   paintGrid(ops: Float64Array, strings: string[]): void;
   // Draws a display list on a fresh transparent picture of width × height
   // pixels and gives its PNG data URL. The ops are valid only during the
-  // call.
-  rasterizePng(ops: Float64Array, strings: string[], width: number, height: number): string;
+  // call; a list with a number (partsId, 0 for none) follows the ops that
+  // rasterizePart was handed under that number.
+  rasterizePng(ops: Float64Array, strings: string[], width: number, height: number, partsId?: number): string;
+  // The first ops of a list the engine makes in parts, the next part each
+  // call (valid only during the call), under the list's number;
+  // dropRasterParts lets go of those of a list that will not be finished.
+  rasterizePart?(ops: Float64Array, partsId: number): void;
+  dropRasterParts?(partsId: number): void;
 }
 
 export interface InteractivePlatform extends EnginePlatform, InteractivePlatformMethods {}
@@ -354,6 +360,17 @@ export interface Engine {
   // part, a view valid until the next call, and an empty one at the end.
   beginSceneText(): number;
   sceneTextPart(): Uint8Array;
+  // Scenes kept as they were written: keepScene keeps the text
+  // committedSceneBytes would give now under a number (the records are
+  // shared with the scene and its history), keptSceneBytes gives that text
+  // in an array of its own (empty for a number not kept), dropKeptScene
+  // lets it go; keptSceneSize is the length of that text in bytes.
+  // sceneFrame is the text of a scene without elements.
+  keepScene(): number;
+  keptSceneBytes(id: number): Uint8Array;
+  keptSceneSize(id: number): number;
+  dropKeptScene(id: number): void;
+  sceneFrame(): string;
   // Where the engine's memory goes, by kind, as JSON (see the README).
   memoryReport(): string;
 
