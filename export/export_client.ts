@@ -8,6 +8,7 @@
 import { pageFontSources } from "../workspace/engine/sliced_raster";
 import { loadEngineModule } from "../workspace/engine/module";
 import type { EngineModule } from "../workspace/engine/types";
+import { endWorker, IdleWait } from "../workspace/engine/worker_end";
 import type { FileOutput, FileParts } from "./export_jobs";
 import { OUTPUT_FAILED, type ExportJob, type ExportTask, type PageToWorker, type Progress, type WorkerToPage } from "./export_protocol";
 import { PagePictures } from "./page_pictures";
@@ -56,7 +57,7 @@ export class ExportRunner {
   private failed = false;
   private nextId = 1;
   private readonly running = new Map<number, Running>();
-  private idle: ReturnType<typeof setTimeout> | null = null;
+  private readonly idle = new IdleWait();
 
   constructor(
     private readonly makeWorker: (() => ExportPort) | null,
@@ -104,8 +105,7 @@ export class ExportRunner {
 
   private started(): Promise<boolean> {
     if (this.failed || !this.makeWorker) return Promise.resolve(false);
-    if (this.idle !== null) clearTimeout(this.idle);
-    this.idle = null;
+    this.idle.cancel();
     if (this.worker && this.ready) return this.ready;
     let worker: ExportPort;
     try {
@@ -200,25 +200,16 @@ export class ExportRunner {
   // With nothing left to make, the worker stops after a while.
   private settle(): void {
     if (this.running.size > 0 || !this.worker) return;
-    if (this.idle !== null) clearTimeout(this.idle);
-    this.idle = setTimeout(() => {
-      this.idle = null;
+    this.idle.start(this.idleMs, () => {
       if (this.running.size === 0) this.stop();
-    }, this.idleMs);
+    });
   }
 
   private stop(): void {
     const worker = this.worker;
     this.worker = null;
     this.ready = null;
-    if (!worker) return;
-    worker.onmessage = null;
-    worker.onerror = null;
-    try {
-      worker.terminate();
-    } catch {
-      // Gone already.
-    }
+    endWorker(worker);
   }
 
   // The worker is given up: the exports it held fail, later ones run on

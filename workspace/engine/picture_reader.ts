@@ -14,6 +14,8 @@
 // would otherwise have made it; a picture the worker cannot open is read
 // on the page by its caller.
 
+import { endWorker, IdleWait } from "./worker_end";
+
 export type PictureRequest =
   | { kind: "read"; id: number; file: Blob }
   | { kind: "open"; id: number; blob: Blob; side: number }
@@ -105,7 +107,7 @@ export class PictureReader {
   private failed = false;
   private nextId = 1;
   private readonly waiting = new Map<number, Waiting>();
-  private idle: ReturnType<typeof setTimeout> | null = null;
+  private readonly idle = new IdleWait();
 
   constructor(
     private readonly makeWorker: (() => PicturePort) | null,
@@ -140,8 +142,7 @@ export class PictureReader {
   private ask(request: (id: number) => PictureRequest, instead: () => Promise<Made>): Promise<Made> {
     const worker = this.started();
     if (!worker) return instead();
-    if (this.idle !== null) clearTimeout(this.idle);
-    this.idle = null;
+    this.idle.cancel();
     const id = this.nextId++;
     const message = request(id);
     return new Promise((done, failed) => {
@@ -194,24 +195,15 @@ export class PictureReader {
   }
 
   private stopWhenIdle(): void {
-    if (this.idle !== null) clearTimeout(this.idle);
-    this.idle = setTimeout(() => {
-      this.idle = null;
+    this.idle.start(this.idleMs, () => {
       if (this.waiting.size === 0) this.stop();
-    }, this.idleMs);
+    });
   }
 
   private stop(): void {
     const worker = this.worker;
     this.worker = null;
-    if (!worker) return;
-    worker.onmessage = null;
-    worker.onerror = null;
-    try {
-      worker.terminate();
-    } catch {
-      // Gone already.
-    }
+    endWorker(worker);
   }
 
   // The worker is given up: what it held is made on the page, and so is
@@ -219,8 +211,7 @@ export class PictureReader {
   private fail(): void {
     this.failed = true;
     this.stop();
-    if (this.idle !== null) clearTimeout(this.idle);
-    this.idle = null;
+    this.idle.cancel();
     const lost = [...this.waiting.values()];
     this.waiting.clear();
     for (const waiting of lost) this.instead(waiting);

@@ -5,6 +5,7 @@
 // same encoder.
 import type { RasterJob } from "./platform";
 import { DisplayListReplay, picturesIn } from "./renderer";
+import { endWorker, IdleWait } from "./worker_end";
 
 export const EMPTY_PNG = "data:image/png;base64,";
 // Milliseconds of drawing per task.
@@ -156,7 +157,7 @@ export class OffThreadRaster {
   private failed = false;
   private nextId = 1;
   private readonly waiting = new Map<number, Waiting>();
-  private idle: ReturnType<typeof setTimeout> | null = null;
+  private readonly idle = new IdleWait();
 
   constructor(
     private readonly makeWorker: (() => RasterPort) | null,
@@ -212,8 +213,7 @@ export class OffThreadRaster {
       close();
       return undefined;
     }
-    if (this.idle !== null) clearTimeout(this.idle);
-    this.idle = null;
+    this.idle.cancel();
     const id = this.nextId++;
     const length = job.ops.length;
     const request: RasterRequest = { id, ops: job.ops, strings: job.strings, width: job.width, height: job.height, pictures, fonts: this.fonts() };
@@ -265,32 +265,22 @@ export class OffThreadRaster {
   }
 
   private stopWhenIdle(): void {
-    if (this.idle !== null) clearTimeout(this.idle);
-    this.idle = setTimeout(() => {
-      this.idle = null;
+    this.idle.start(this.idleMs, () => {
       if (this.waiting.size === 0) this.stop();
-    }, this.idleMs);
+    });
   }
 
   private stop(): void {
     const worker = this.worker;
     this.worker = null;
-    if (!worker) return;
-    worker.onmessage = null;
-    worker.onerror = null;
-    try {
-      worker.terminate();
-    } catch {
-      // Gone already.
-    }
+    endWorker(worker);
   }
 
   // The worker is given up: the lists it held are lost with it.
   private fail(): void {
     this.failed = true;
     this.stop();
-    if (this.idle !== null) clearTimeout(this.idle);
-    this.idle = null;
+    this.idle.cancel();
     const lost = [...this.waiting.values()];
     this.waiting.clear();
     for (const waiting of lost) waiting.done(new RasterLost());

@@ -1,0 +1,43 @@
+// How the page's worker clients (drawing, pictures, exports) end their
+// worker: a while after its last piece of work, or at once when it is
+// given up.
+
+// The part of a worker (or a test's stand-in) that ending it needs.
+export interface EndableWorker {
+  onmessage: unknown;
+  onerror: unknown;
+  terminate(): void;
+}
+
+// Ends a worker; its handlers are let go first, so that nothing it sent
+// afterwards is read.
+export function endWorker(worker: EndableWorker | null): void {
+  if (!worker) return;
+  worker.onmessage = null;
+  worker.onerror = null;
+  try {
+    worker.terminate();
+  } catch {
+    // Gone already.
+  }
+}
+
+// The wait after a client's last piece of work before it ends its worker.
+export class IdleWait {
+  private timer: ReturnType<typeof setTimeout> | null = null;
+
+  // Waits `ms` afresh, then calls `end` (which checks that no work came).
+  start(ms: number, end: () => void): void {
+    this.cancel();
+    this.timer = setTimeout(() => {
+      this.timer = null;
+      end();
+    }, ms);
+  }
+
+  // Work came, or the worker ended otherwise.
+  cancel(): void {
+    if (this.timer !== null) clearTimeout(this.timer);
+    this.timer = null;
+  }
+}
