@@ -6,7 +6,7 @@ import type { DrawingEngine } from "../workspace/engine/drawing_engine";
 import type { ElementRef } from "../workspace/engine/types";
 import { icons } from "../workspace/ui";
 import { PropertyControls } from "./controls";
-import { EXIT_DELAY_MS, initialPlacement, pageLimits, placeFloatingPanel, samePlacement, stripTop, PANEL_WIDTH, STRIP_BOTTOM, UNRENDERED_PANEL_HEIGHT, type PanelPlacement } from "./placement";
+import { EXIT_DELAY_MS, initialPlacement, pageLimits, placeFloatingPanel, samePlacement, stripTop, PANEL_WIDTH, PLACEMENT_REGIONS, STRIP_BOTTOM, UNRENDERED_PANEL_HEIGHT, type PanelPlacement } from "./placement";
 import { stickyColors } from "./tables";
 
 export type Phase = "entering" | "visible" | "exiting";
@@ -60,31 +60,55 @@ export function PropertiesPanel({ engine, tool, selection, tick, onClose, recent
   const kept = useRef(placement);
   kept.current = placement;
 
-  useLayoutEffect(() => {
-    if (!open) return;
-    const place = () => {
-      const box = engine.selectionScreenBounds();
-      if (!box) return;
-      const doc = panelRef.current?.ownerDocument ?? document;
-      const win = doc.defaultView ?? window;
+  // What the placement reads of the page's layout: the panel's height and
+  // the limits the regions around it set. They are read when the panel
+  // opens or mounts, and again when the layout is up to date anyway: a
+  // size observed of the panel or of the regions, a resize of the window.
+  // A change of the selection (every step of a drag) places the panel
+  // from them, without making the browser lay out the page in the middle
+  // of the change; a change of the panel's height the same change brings
+  // is observed before the frame is painted, and the panel placed again.
+  const measured = useRef<{ height: number; topLimit: number; bottomReserve: number } | null>(null);
+  const placeRef = useRef<(fresh: boolean) => void>(() => {});
+  placeRef.current = (fresh) => {
+    const box = engine.selectionScreenBounds();
+    if (!box) return;
+    const doc = panelRef.current?.ownerDocument ?? document;
+    const win = doc.defaultView ?? window;
+    if (fresh || !measured.current) {
       const height = panelRef.current ? panelRef.current.getBoundingClientRect().height : UNRENDERED_PANEL_HEIGHT;
-      const { topLimit, bottomReserve } = pageLimits(doc);
-      const next = placeFloatingPanel(box, { width: win.innerWidth, height: win.innerHeight }, { width: PANEL_WIDTH, height }, topLimit, bottomReserve);
-      if (!samePlacement(next, kept.current)) {
-        kept.current = next;
-        setPlacement(next);
-      }
-    };
+      measured.current = { height, ...pageLimits(doc) };
+    }
+    const { height, topLimit, bottomReserve } = measured.current;
+    const next = placeFloatingPanel(box, { width: win.innerWidth, height: win.innerHeight }, { width: PANEL_WIDTH, height }, topLimit, bottomReserve);
+    if (!samePlacement(next, kept.current)) {
+      kept.current = next;
+      setPlacement(next);
+    }
+  };
+
+  useLayoutEffect(() => {
+    if (!open) {
+      measured.current = null;
+      return;
+    }
+    const place = () => placeRef.current(true);
     place();
     const observer = typeof ResizeObserver === "function" ? new ResizeObserver(place) : null;
     if (panelRef.current) observer?.observe(panelRef.current);
-    const dock = document.querySelector(".drawing-dock");
-    if (dock) observer?.observe(dock);
+    for (const cls of PLACEMENT_REGIONS) {
+      const region = document.querySelector(`.${cls}`);
+      if (region) observer?.observe(region);
+    }
     window.addEventListener("resize", place);
     return () => {
       observer?.disconnect();
       window.removeEventListener("resize", place);
     };
+  }, [open, mounted, engine]);
+
+  useLayoutEffect(() => {
+    if (open) placeRef.current(false);
   }, [open, mounted, tick, selection.length, engine]);
 
   if (!mounted) return null;

@@ -66,6 +66,10 @@ export function panelLimits(page: PageRegions, viewport: { width: number; height
   return { topLimit, bottomReserve: reserve + PANEL_GAP };
 }
 
+// The regions whose boxes set the limits: a change of their sizes moves
+// the panel.
+export const PLACEMENT_REGIONS = ["drawing-dock", "workspace-header", "workspace-footer", ...REGIONS_BELOW] as const;
+
 // The limits from the page's header, dock, status bar and the regions
 // below the panel.
 export function pageLimits(doc: Document): { topLimit: number; bottomReserve: number } {

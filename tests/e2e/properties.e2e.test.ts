@@ -94,6 +94,33 @@ describe("the property editor", () => {
     assert.deepEqual(await h.page.evaluate(() => window.__qs.engine!.getSelection()), []);
   });
 
+  test("a selection that changes the panel's height places it by the new height", async () => {
+    // A filled rectangle shows the fill's colour row as well: a taller panel.
+    await loadScene(h.page, [rect("plain", 200, 300), rect("filled", 500, 420, { fill: "#334455" })]);
+    const placedBy = () =>
+      h.page.evaluate(() => {
+        const panel = document.querySelector<HTMLElement>(".properties-panel-float")!;
+        const box = window.__qs.engine!.selectionScreenBounds()!;
+        const height = panel.getBoundingClientRect().height;
+        const footer = document.querySelector(".workspace-footer")!.getBoundingClientRect().height + 12;
+        const below = (cls: string) => document.querySelector(`.${cls}`)?.getBoundingClientRect().bottom ?? 0;
+        const topLimit = Math.max(below("drawing-dock"), below("workspace-header")) + 12;
+        const want = Math.max(topLimit, Math.min((box.top + box.bottom - height) / 2, window.innerHeight - footer - height));
+        return { height, top: parseFloat(panel.style.top), want, mid: (box.top + box.bottom) / 2, topLimit };
+      });
+    await selectIndices(h.page, [0]);
+    await until(async () => {
+      const p = await placedBy();
+      return Math.abs(p.top - p.want) < 0.5;
+    }, "the panel stands beside the first selection");
+    const first = await placedBy();
+    await h.page.evaluate(() => window.__qs.engine!.selectObjects([1]));
+    await until(async () => {
+      const p = await placedBy();
+      return p.height > first.height + 10 && Math.abs(p.top - p.want) < 0.5;
+    }, "the taller panel stands beside the second selection");
+  });
+
   test("a mixed selection marks the rows that disagree", async () => {
     await loadScene(h.page, [rect("a", 100, 200, { stroke: "#ff0000", strokeWidth: 3 }), rect("b", 300, 200, { stroke: "#00ff00", strokeWidth: 3 })]);
     await selectIndices(h.page, [0, 1]);
