@@ -123,55 +123,44 @@ bool Path::readOwnKey(std::string_view key, Json& value, ReviveContext& ctx) {
 
 void Path::finishRevive(ReviveContext&) { measure(); }
 
-void appendPathCommands(DisplayList& out, const PathCommands& commands, Point o) {
-  for (const PathCommand& c : commands) {
-    switch (c.op) {
-      case 'M':
-        out.moveTo(c[0] - o.x, c[1] - o.y);
-        break;
-      case 'L':
-        out.lineTo(c[0] - o.x, c[1] - o.y);
-        break;
-      case 'C':
-        out.curveTo(c[0] - o.x, c[1] - o.y, c[2] - o.x, c[3] - o.y, c[4] - o.x, c[5] - o.y);
-        break;
-      case 'Q':
-        out.quadTo(c[0] - o.x, c[1] - o.y, c[2] - o.x, c[3] - o.y);
-        break;
-      case 'Z':
-        out.closePath();
-        break;
-      default:
-        break;
-    }
+namespace {
+
+// One command of an outline, its points moved by -o; `c` holds the numbers
+// its letter takes.
+template <typename Numbers>
+void appendPathCommand(DisplayList& out, char op, const Numbers& c, Point o) {
+  switch (op) {
+    case 'M':
+      out.moveTo(c[0] - o.x, c[1] - o.y);
+      break;
+    case 'L':
+      out.lineTo(c[0] - o.x, c[1] - o.y);
+      break;
+    case 'C':
+      out.curveTo(c[0] - o.x, c[1] - o.y, c[2] - o.x, c[3] - o.y, c[4] - o.x, c[5] - o.y);
+      break;
+    case 'Q':
+      out.quadTo(c[0] - o.x, c[1] - o.y, c[2] - o.x, c[3] - o.y);
+      break;
+    case 'Z':
+      out.closePath();
+      break;
+    default:
+      break;
   }
+}
+
+}  // namespace
+
+void appendPathCommands(DisplayList& out, const PathCommands& commands, Point o) {
+  for (const PathCommand& c : commands) appendPathCommand(out, c.op, c, o);
 }
 
 void Path::renderOwn(DisplayList& out) const {
   if (commands_.empty()) return;
   out.beginPath();
   const Point o = center_;
-  commands_.forEach([&](char letter, const double* c) {
-    switch (letter) {
-      case 'M':
-        out.moveTo(c[0] - o.x, c[1] - o.y);
-        break;
-      case 'L':
-        out.lineTo(c[0] - o.x, c[1] - o.y);
-        break;
-      case 'C':
-        out.curveTo(c[0] - o.x, c[1] - o.y, c[2] - o.x, c[3] - o.y, c[4] - o.x, c[5] - o.y);
-        break;
-      case 'Q':
-        out.quadTo(c[0] - o.x, c[1] - o.y, c[2] - o.x, c[3] - o.y);
-        break;
-      case 'Z':
-        out.closePath();
-        break;
-      default:
-        break;
-    }
-  });
+  commands_.forEach([&](char letter, const double* c) { appendPathCommand(out, letter, c, o); });
   paintPath(out);
 }
 

@@ -14,7 +14,7 @@
 // would otherwise have made it; a picture the worker cannot open is read
 // on the page by its caller.
 
-import { endWorker, IdleWait } from "./worker_end";
+import { endWorker, IdleWait, startWorker } from "./worker_end";
 
 export type PictureRequest =
   | { kind: "read"; id: number; file: Blob }
@@ -158,19 +158,9 @@ export class PictureReader {
   private started(): PicturePort | null {
     if (this.worker) return this.worker;
     if (this.failed || !this.makeWorker) return null;
-    try {
-      const worker = this.makeWorker();
-      worker.onmessage = (event) => this.received(event.data);
-      worker.onerror = (event) => {
-        event.preventDefault?.();
-        this.fail();
-      };
-      this.worker = worker;
-      return worker;
-    } catch {
-      this.failed = true;
-      return null;
-    }
+    this.worker = startWorker<PictureReply, PicturePort>(this.makeWorker, (reply) => this.received(reply), () => this.fail());
+    if (!this.worker) this.failed = true;
+    return this.worker;
   }
 
   private received(reply: PictureReply): void {

@@ -5,7 +5,7 @@
 // same encoder.
 import type { RasterJob } from "./platform";
 import { DisplayListReplay, picturesIn } from "./renderer";
-import { endWorker, IdleWait } from "./worker_end";
+import { endWorker, IdleWait, startWorker } from "./worker_end";
 
 export const EMPTY_PNG = "data:image/png;base64,";
 // Milliseconds of drawing per task.
@@ -233,19 +233,9 @@ export class OffThreadRaster {
 
   private started(): RasterPort | null {
     if (this.worker) return this.worker;
-    try {
-      const worker = this.makeWorker!();
-      worker.onmessage = (event) => this.received(event.data);
-      worker.onerror = (event) => {
-        event.preventDefault?.();
-        this.fail();
-      };
-      this.worker = worker;
-      return worker;
-    } catch {
-      this.failed = true;
-      return null;
-    }
+    this.worker = startWorker<RasterReply, RasterPort>(this.makeWorker!, (reply) => this.received(reply), () => this.fail());
+    if (!this.worker) this.failed = true;
+    return this.worker;
   }
 
   private received(reply: RasterReply): void {

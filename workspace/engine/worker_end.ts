@@ -1,6 +1,6 @@
-// How the page's worker clients (drawing, pictures, exports) end their
-// worker: a while after its last piece of work, or at once when it is
-// given up.
+// How the page's worker clients (drawing, pictures, exports) start their
+// worker and end it: a while after its last piece of work, or at once when
+// it is given up.
 
 // The part of a worker (or a test's stand-in) that ending it needs.
 export interface EndableWorker {
@@ -39,5 +39,28 @@ export class IdleWait {
   cancel(): void {
     if (this.timer !== null) clearTimeout(this.timer);
     this.timer = null;
+  }
+}
+
+// A worker port as a client holds it: replies of type R.
+export interface ReplyingWorker<R> {
+  onmessage: ((event: MessageEvent<R>) => void) | null;
+  onerror: ((event: Event) => void) | null;
+  terminate(): void;
+}
+
+// Makes a client's worker, its replies going to `received` and its failure
+// to `failed`; null when it cannot be made.
+export function startWorker<R, W extends ReplyingWorker<R>>(make: () => W, received: (reply: R) => void, failed: () => void): W | null {
+  try {
+    const worker = make();
+    worker.onmessage = (event) => received(event.data);
+    worker.onerror = (event) => {
+      event.preventDefault?.();
+      failed();
+    };
+    return worker;
+  } catch {
+    return null;
   }
 }
