@@ -407,10 +407,10 @@ export const FLUSH_MEASURE = "qs-flush";
 export function flushOnInterval(host: StoreHost): void {
   const { refs } = host;
   const engine = host.engine();
-  if (!mayWriteBack(host, engine)) return;
-  const key = contentKey(engine);
   const known = refs.writtenBack;
-  if (key === null || !engine.sceneBytes || !engine.captureRegion || (known && known.id === refs.activeSceneId && known.key === key)) {
+  // What may not be written back (no engine, a load, the read-only view)
+  // is the flush's to refuse, as a round that writes nothing.
+  if (!mayWriteBack(host, engine) || !engine.sceneBytes || !engine.captureRegion || contentKey(engine) === null || (known && known.id === refs.activeSceneId && known.key === contentKey(engine))) {
     void flushActiveScene(host);
     return;
   }
