@@ -22,7 +22,6 @@ seconds_since() {
 }
 
 summary() {
-  end_lane || true
   echo
   echo "== step times"
   printf '%-20s %9s  %s\n' step seconds result
@@ -44,13 +43,6 @@ failures() {
   awk '/^ *not ok / { shown = 60 } shown > 0 { print; shown-- }' "$1" | head -n 400
 }
 
-# Notes a step's row; a lane that runs beside the main steps writes its
-# rows to a file too, read back when it ends.
-record() {
-  step_rows+=("$1")
-  if [ -n "${rows_file:-}" ]; then echo "$1" >>"$rows_file"; fi
-}
-
 # Runs a step with its output in build/logs/<name>.log; shows the last
 # `lines` lines when it passes and the last 150 when it fails.
 step() {
@@ -60,11 +52,11 @@ step() {
   start=$(date +%s%N)
   if "$@" >"build/logs/$name.log" 2>&1; then
     seconds=$(seconds_since "$start")
-    record "$name $seconds passed"
+    step_rows+=("$name $seconds passed")
     tail -n "$lines" "build/logs/$name.log"
   else
     seconds=$(seconds_since "$start")
-    record "$name $seconds FAILED"
+    step_rows+=("$name $seconds FAILED")
     tail -n 150 "build/logs/$name.log"
     failures "build/logs/$name.log"
     echo "test.sh: $name failed (whole output in build/logs/$name.log)"
@@ -141,41 +133,11 @@ step unit-tests 9 npm run --silent test:unit
 echo "== exports judged (pngcheck, xmllint, rsvg-convert, qpdf, poppler, unzip, LibreOffice Impress, ezdxf)"
 step export-judges 1 export/judge/judge_exports.sh
 
-# The desktop program's build and tests run beside the end-to-end tests:
-# each of the two waits on its pages part of the time, and the other
-# takes the processors then.
-desktop_lane() {
-  echo "== desktop program"
-  cmake -S . -B build/desktop -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQS_DESKTOP=ON -DQS_TESTS=ON -DQS_BENCH=OFF >/dev/null
-  step desktop-build 0 cmake --build build/desktop --target desktop -j"$jobs"
-  step desktop-unit-tests 3 ctest --test-dir build/desktop -L desktop --output-on-failure -j"$jobs"
-  step desktop-tests 9 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- npm run --silent test:desktop
-}
-
-lane_pid=
-lane_out=build/logs/desktop-lane.out
-lane_rows=build/logs/desktop-lane.rows
-
-# Waits for the lane, shows its output and takes its rows; fails when one
-# of its steps failed.
-end_lane() {
-  [ -n "$lane_pid" ] || return 0
-  local pid=$lane_pid status=0 row
-  lane_pid=
-  wait "$pid" || status=$?
-  cat "$lane_out"
-  while IFS= read -r row; do step_rows+=("$row"); done <"$lane_rows"
-  return "$status"
-}
-
-: >"$lane_rows"
-rows_file=$lane_rows desktop_lane >"$lane_out" 2>&1 &
-lane_pid=$!
-
 echo "== end-to-end tests in Chromium"
 step e2e-tests 9 npm run --silent test:e2e
 
-if ! end_lane; then
-  echo "test.sh: the desktop program's steps failed"
-  exit 1
-fi
+echo "== desktop program"
+cmake -S . -B build/desktop -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQS_DESKTOP=ON -DQS_TESTS=ON -DQS_BENCH=OFF >/dev/null
+step desktop-build 0 cmake --build build/desktop --target desktop -j"$jobs"
+step desktop-unit-tests 3 ctest --test-dir build/desktop -L desktop --output-on-failure -j"$jobs"
+step desktop-tests 9 xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- npm run --silent test:desktop
