@@ -119,10 +119,12 @@ async function settle(page: Page, count: number): Promise<void> {
     count,
     { timeout: HANG_MS, polling: 100 },
   );
-  const drawerRunning = () => page.workers().some((w) => /\/raster-worker-[^/]*\.js$/.test(w.url()));
-  for (const end = Date.now() + HANG_MS; drawerRunning(); ) {
-    if (Date.now() > end) throw new Error("the thumbnail drawer never stopped");
-    await page.waitForTimeout(250);
+  // Each drawer running now is waited for until it closes.
+  for (const drawer of page.workers().filter((w) => /\/raster-worker-[^/]*\.js$/.test(w.url()))) {
+    const closed = drawer.waitForEvent("close", { timeout: HANG_MS });
+    // One that closed before the wait began is no longer listed.
+    if (page.workers().includes(drawer)) await closed;
+    else closed.catch(() => {});
   }
 }
 
