@@ -1,5 +1,6 @@
 // The two floating surfaces of the property controls: the properties panel
 // beside the selection and the tool strip under the drawing dock.
+import { render } from "preact";
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 
 import type { DrawingEngine } from "../workspace/engine/drawing_engine";
@@ -52,8 +53,43 @@ export interface PropertiesPanelProps {
   recentColors: readonly string[];
 }
 
+// The controls of a first selection run code the page has not run before,
+// match styles, fonts and icons the page has not used yet: the browser
+// compiles, matches and lays them out for the first time in the frame
+// after the press that selected, and the first drag of a page would wait
+// for it (some 50 ms on a large scene). Drawn once while the page is idle,
+// for a shape, in a panel placed out of sight and laid out at once, all of
+// that is done before the user's first press. Drawing reads the engine and
+// changes nothing.
+const WARM_SELECTION: readonly ElementRef[] = [{ index: -1, id: "", kind: "rectangle" }];
+
+function useWarmControls(engine: DrawingEngine, recentColors: readonly string[], open: boolean) {
+  const done = useRef(false);
+  const colours = useRef(recentColors);
+  colours.current = recentColors;
+  useEffect(() => {
+    if (done.current || open) return;
+    const idle = typeof requestIdleCallback === "function" ? requestIdleCallback : (fn: () => void) => setTimeout(fn, 200);
+    const cancelIdle = typeof cancelIdleCallback === "function" ? cancelIdleCallback : clearTimeout;
+    const handle = idle(() => {
+      done.current = true;
+      const host = document.createElement("div");
+      host.className = "properties-panel-float";
+      host.style.cssText = "position:fixed;left:-10000px;top:0;visibility:hidden;pointer-events:none";
+      document.body.appendChild(host);
+      render(<PropertyControls engine={engine} tool="select" selection={WARM_SELECTION} tick={0} recentColors={colours.current} />, host);
+      // Laid out once, its styles matched, its fonts and icons taken in.
+      host.getBoundingClientRect();
+      render(null, host);
+      host.remove();
+    });
+    return () => cancelIdle(handle as never);
+  }, [engine, open]);
+}
+
 export function PropertiesPanel({ engine, tool, selection, tick, onClose, recentColors }: PropertiesPanelProps) {
   const open = selection.length > 0;
+  useWarmControls(engine, recentColors, open);
   const { mounted, phase } = useEnterExit(open);
   const [placement, setPlacement] = useState<PanelPlacement>(initialPlacement);
   const panelRef = useRef<HTMLDivElement>(null);
