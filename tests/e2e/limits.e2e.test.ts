@@ -289,7 +289,11 @@ describe("inputs around the sizes the workspace takes", () => {
       if (row.expect) await untilToast(h.page, row.expect, 900_000);
       // A text goes in once its editing ends.
       await h.page.keyboard.press("Escape");
-      await until(() => row.kept!(h).then(() => true, () => false), "the input stored", 900_000);
+      await until(() => row.kept!(h).then(() => true, () => false), "the input in the drawing", 900_000);
+      // The reload reads what was written: the write is waited for here,
+      // not left to the page's last write as it goes (the store's own
+      // tests take that one).
+      await untilSaved(h.page);
       await openWorkspace(h, undefined, { keepScenes: true });
       await row.kept!(h);
     });
