@@ -566,6 +566,9 @@ class DrawingEngine {
   std::unordered_map<const CanvasObject*, std::pair<std::weak_ptr<CanvasObject>, Hash128>> regionSignatures_;
   // The top-level elements that are or hold paint regions.
   InteractiveCanvas::Census regionHolders_;
+  // The top-level elements count() leaves out: kept records and a
+  // callout's editor.
+  mutable InteractiveCanvas::Census uncounted_;
   bool disposed_ = false;
   // Expires with the engine, for asynchronous steps that outlive it.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -123,13 +123,15 @@ void DrawingEngine::commitScene(bool changesTold) {
       return changed;
     };
     std::vector<ObjectPtr> elements = followChanges ? changedSince(upkeptAt_) : canvas.objects();
+    const uint64_t listed = canvas.sceneVersion();
     normalizeRibbons(&elements);
     for (const auto& o : elements) {
       if (o->props.text(SceneProp::qsKind) == "arrow") bakeArrowTransform(o.get());
     }
     if (followChanges) {
-      // The arrows turned upright are new elements.
-      elements = changedSince(upkeptAt_);
+      // The ribbons drawn again and the arrows turned upright (new
+      // elements) join the list, if there were any.
+      if (canvas.sceneVersion() != listed) elements = changedSince(upkeptAt_);
       connectors.updateConnectors(&elements);
     } else {
       connectors.updateConnectors();

@@ -109,8 +109,10 @@ void DrawingEngine::clearScene() {
 }
 
 int DrawingEngine::count() const {
-  const auto& all = canvas.objects();
-  return static_cast<int>(std::count_if(all.begin(), all.end(), [](const ObjectPtr& o) { return !isKeptRecord(*o) && !isCalloutEditor(*o); }));
+  // Every change of the engine tells its listeners the count: after a
+  // step, only the elements it changed are looked at again.
+  const auto uncounted = [](const CanvasObject& o) { return isKeptRecord(o) || isCalloutEditor(o); };
+  return static_cast<int>(canvas.objects().size() - canvas.census(uncounted_, uncounted).size());
 }
 
 int DrawingEngine::unshownCount() const { return static_cast<int>(keptRecordCount(canvas.objects())); }
