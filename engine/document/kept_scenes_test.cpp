@@ -49,9 +49,10 @@ TEST(KeptScenes, TheReportCountsOnlyWhatNoSceneOrHistoryHolds) {
   KeptScenes kept;
   const unsigned id = kept.keep(f.engine->writtenScene());
   const MemoryReport shared = memoryReport(*f.engine, &kept);
-  // Its records are the scene's own: only its list is its own.
+  // Its records and their list are the scene's own: only the snapshot
+  // itself is its own.
   EXPECT_EQ(shared.keptScenes, 1u);
-  EXPECT_EQ(shared.keptRecordBytes, kept.find(id)->listBytes());
+  EXPECT_EQ(shared.keptRecordBytes, sizeof(SceneSnapshot));
   EXPECT_EQ(shared.records, 100u);
   // Another scene loaded: the kept records are its alone.
   f.engine->loadSceneJSON(R"({"version":"7.4.0","objects":[]})");

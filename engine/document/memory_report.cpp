@@ -56,8 +56,13 @@ MemoryReport memoryReport(const DrawingEngine& engine, const KeptScenes* kept) {
   for (const auto& o : objects) {
     if (o->record && seen.insert(o->record.get()).second) r.sceneRecordBytes += recordEntryBytes(*o->record);
   }
+  // A list shared by several snapshots is counted once, with the first.
+  std::unordered_set<const void*> lists;
+  const auto ownListBytes = [&](const SceneSnapshot& s) {
+    return lists.insert(s.records.storage()).second ? s.listBytes() : sizeof(SceneSnapshot);
+  };
   const auto countList = [&](const SceneSnapshot& s, size_t& into) {
-    r.historyListBytes += s.listBytes();
+    r.historyListBytes += ownListBytes(s);
     for (const auto& entry : s.records) {
       if (seen.insert(entry.get()).second) into += recordEntryBytes(*entry);
     }
@@ -67,7 +72,7 @@ MemoryReport memoryReport(const DrawingEngine& engine, const KeptScenes* kept) {
   r.snapshots = engine.history.size();
   if (kept) {
     kept->forEach([&](const SceneSnapshot& s) {
-      r.keptRecordBytes += s.listBytes();
+      r.keptRecordBytes += ownListBytes(s);
       for (const auto& entry : s.records) {
         if (seen.insert(entry.get()).second) r.keptRecordBytes += recordEntryBytes(*entry);
       }

@@ -200,7 +200,7 @@ void SceneSnapshot::writeText(std::string& out, std::vector<uint32_t>* ends) con
   out += kSceneTail;
 }
 
-size_t SceneSnapshot::listBytes() const { return sizeof(SceneSnapshot) + records.capacity() * sizeof(records[0]); }
+size_t SceneSnapshot::listBytes() const { return sizeof(SceneSnapshot) + records.bytes(); }
 
 size_t recordEntryBytes(const RecordEntry& entry) {
   // The entry and its share count live in one block (make_shared).
@@ -210,6 +210,7 @@ size_t recordEntryBytes(const RecordEntry& entry) {
 
 bool SceneSnapshot::sameAs(const SceneSnapshot& other) const {
   if (records.size() != other.records.size() || utf16Units != other.utf16Units) return false;
+  if (records.storage() == other.records.storage()) return true;
   for (size_t i = 0; i < records.size(); ++i) {
     const RecordEntry* a = records[i].get();
     const RecordEntry* b = other.records[i].get();
@@ -224,14 +225,16 @@ SceneSnapshot sceneSnapshot(const std::vector<ObjectPtr>& objects) {
 
 SceneSnapshot sceneSnapshot(const std::vector<ObjectPtr>& objects, const RecordOf& recordOf) {
   SceneSnapshot s;
-  s.records.reserve(objects.size());
+  std::vector<RecordList::Record> list;
+  list.reserve(objects.size());
   s.utf16Units = kSceneHead.size() + kSceneTail.size();
   for (const auto& o : objects) {
     if (!o || o->excludeFromExport || isGuide(*o)) continue;
-    if (!s.records.empty()) ++s.utf16Units;
-    s.records.push_back(recordOf(*o));
-    s.utf16Units += s.records.back()->utf16Units;
+    if (!list.empty()) ++s.utf16Units;
+    list.push_back(recordOf(*o));
+    s.utf16Units += list.back()->utf16Units;
   }
+  s.records = RecordList(std::move(list));
   return s;
 }
 

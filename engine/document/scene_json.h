@@ -35,10 +35,33 @@ std::string elementRecordText(const CanvasObject& object);
 // changed since it was last written.
 std::shared_ptr<const RecordEntry> currentRecord(const CanvasObject& object);
 
+// The records of a snapshot in order. The list is never changed once made,
+// so the copies of a snapshot (the history's step, the scene as written,
+// a text being written out) share it and a copy costs nothing.
+class RecordList {
+ public:
+  using Record = std::shared_ptr<const RecordEntry>;
+  RecordList() = default;
+  explicit RecordList(std::vector<Record> list)
+      : list_(list.empty() ? nullptr : std::make_shared<const std::vector<Record>>(std::move(list))) {}
+  size_t size() const { return list_ ? list_->size() : 0; }
+  bool empty() const { return size() == 0; }
+  const Record& operator[](size_t i) const { return (*list_)[i]; }
+  const Record* begin() const { return list_ ? list_->data() : nullptr; }
+  const Record* end() const { return begin() + size(); }
+  // The list's storage, shared by every copy: the bytes it takes, and what
+  // tells two lists apart.
+  size_t bytes() const { return list_ ? sizeof(std::vector<Record>) + list_->capacity() * sizeof(Record) : 0; }
+  const void* storage() const { return list_.get(); }
+
+ private:
+  std::shared_ptr<const std::vector<Record>> list_;
+};
+
 // A SceneJSON as the list of its records: snapshots share the records of
 // unchanged elements, and the text is made when it is asked for.
 struct SceneSnapshot {
-  std::vector<std::shared_ptr<const RecordEntry>> records;
+  RecordList records;
   size_t utf16Units = 0;  // of the whole text
 
   std::string text() const;
@@ -53,7 +76,8 @@ struct SceneSnapshot {
   // size: the whole text is never held. `ends` as for writeText.
   void writeTextInParts(size_t partBytes, const std::function<void(std::string_view)>& part,
                         std::vector<uint32_t>* ends = nullptr) const;
-  // The bytes of the list itself (the records are shared, counted apart).
+  // The bytes of the snapshot and its list (the records are shared,
+  // counted apart; the list may be shared with other copies).
   size_t listBytes() const;
   // Whether the two give the same text.
   bool sameAs(const SceneSnapshot& other) const;
