@@ -81,12 +81,14 @@ void AppProps::set(SceneProp p, Json v) {
   auto node = std::make_unique<Node>(p, std::move(v));
   node->next = std::move(*at);
   *at = std::move(node);
+  present_ |= bit(p);
 }
 
 void AppProps::erase(SceneProp p) {
   std::unique_ptr<Node>* at = &head_;
   while (*at && (*at)->prop < p) at = &(*at)->next;
   if (*at && (*at)->prop == p) *at = std::move((*at)->next);
+  present_ &= ~bit(p);
 }
 
 void AppProps::copyFrom(const AppProps& other) {
@@ -95,6 +97,7 @@ void AppProps::copyFrom(const AppProps& other) {
     *tail = std::make_unique<Node>(n->prop, n->value);
     tail = &(*tail)->next;
   }
+  present_ = other.present_;
 }
 
 std::string_view AppProps::text(SceneProp p) const {

@@ -93,11 +93,16 @@ class AppProps {
     if (this != &other) {
       AppProps copy(other);
       head_ = std::move(copy.head_);
+      present_ = copy.present_;
     }
     return *this;
   }
-  AppProps(AppProps&&) noexcept = default;
-  AppProps& operator=(AppProps&&) noexcept = default;
+  AppProps(AppProps&& other) noexcept : head_(std::move(other.head_)), present_(std::exchange(other.present_, 0)) {}
+  AppProps& operator=(AppProps&& other) noexcept {
+    head_ = std::move(other.head_);
+    present_ = std::exchange(other.present_, 0);
+    return *this;
+  }
 
   bool has(SceneProp p) const { return find(p) != nullptr; }
   const Json* get(SceneProp p) const {
@@ -124,7 +129,12 @@ class AppProps {
     SceneProp prop;
     Json value;
   };
+  static_assert(kScenePropCount <= 32, "one bit for each property");
+  static constexpr uint32_t bit(SceneProp p) { return uint32_t{1} << static_cast<unsigned>(p); }
   const Node* find(SceneProp p) const {
+    // Most lookups ask for a property the object does not have: those
+    // end here, without a walk along the list.
+    if (!(present_ & bit(p))) return nullptr;
     for (const Node* n = head_.get(); n && n->prop <= p; n = n->next.get()) {
       if (n->prop == p) return n;
     }
@@ -135,6 +145,8 @@ class AppProps {
 
   // In the order of the properties.
   std::unique_ptr<Node> head_;
+  // One bit for each property the list holds.
+  uint32_t present_ = 0;
 };
 
 class CanvasObject;
