@@ -1,6 +1,6 @@
 // The collapsible property row and the "varies" mark.
 import type { ComponentChildren, VNode } from "preact";
-import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
+import { useLayoutEffect, useRef, useState } from "preact/hooks";
 
 export function VariesBadge({ on }: { on: boolean }) {
   if (!on) return null;
@@ -33,7 +33,10 @@ export interface PropertyDropdownProps {
 export function PropertyDropdown({ label, varies = false, preview = null, children }: PropertyDropdownProps) {
   const [open, setOpen] = useState(false);
   const rowRef = useRef<HTMLDivElement>(null);
-  useEffect(() => {
+  // In place as the popup is drawn: an Escape or a press right after the
+  // click that opened it closes it, where an effect run after the frame
+  // left that key to the workspace (which went back to the select tool).
+  useLayoutEffect(() => {
     if (!open) return;
     const doc = rowRef.current?.ownerDocument ?? document;
     const down = (e: MouseEvent) => {

@@ -214,6 +214,24 @@ describe("the property editor", () => {
     assert.equal(await h.page.evaluate(() => window.__qs.engine!.tool), "rect");
   });
 
+  test("an Escape right after the click that opens a popup, with no frame between, closes the popup only", async () => {
+    await h.page.evaluate(() => window.__qs.app!.chooseTool("rect"));
+    await h.page.locator(".tool-strip .prop-dropdown > button", { hasText: "Weight" }).first().waitFor();
+    const after = await h.page.evaluate(async () => {
+      const button = [...document.querySelectorAll<HTMLButtonElement>(".tool-strip .prop-dropdown > button")].find((b) => b.textContent?.includes("Weight"))!;
+      button.click();
+      // The page draws the opened popup as the task's promises settle,
+      // before any frame.
+      for (let i = 0; i < 5; i++) await Promise.resolve();
+      const opened = document.querySelectorAll(".tool-strip .prop-popup").length;
+      document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true }));
+      for (let i = 0; i < 5; i++) await Promise.resolve();
+      return { opened, tool: window.__qs.engine!.tool };
+    });
+    assert.deepEqual(after, { opened: 1, tool: "rect" });
+    await until(() => h.page.evaluate(() => document.querySelectorAll(".tool-strip .prop-popup").length === 0), "the popup closed");
+  });
+
   test("each tool remembers its style across switches and a reload; recent colours keep their order", async () => {
     await storePreferences(h, null);
     await openWorkspace(h);
