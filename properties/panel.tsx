@@ -62,13 +62,15 @@ export interface PropertiesPanelProps {
 // that is done before the user's first press. Drawing reads the engine and
 // changes nothing.
 const WARM_SELECTION: readonly ElementRef[] = [{ index: -1, id: "", kind: "rectangle" }];
+// The recent colours show only in the colour popups, which it leaves shut.
+const NO_COLOURS: readonly string[] = [];
 
-function useWarmControls(engine: DrawingEngine, recentColors: readonly string[], open: boolean) {
+function useWarmControls(engine: DrawingEngine, open: boolean) {
   const done = useRef(false);
-  const colours = useRef(recentColors);
-  colours.current = recentColors;
   useEffect(() => {
-    if (done.current || open) return;
+    // A selection made first compiled and laid out the controls itself.
+    if (open) done.current = true;
+    if (done.current) return;
     const idle = typeof requestIdleCallback === "function" ? requestIdleCallback : (fn: () => void) => setTimeout(fn, 200);
     const cancelIdle = typeof cancelIdleCallback === "function" ? cancelIdleCallback : clearTimeout;
     const handle = idle(() => {
@@ -77,7 +79,7 @@ function useWarmControls(engine: DrawingEngine, recentColors: readonly string[],
       host.className = "properties-panel-float";
       host.style.cssText = "position:fixed;left:-10000px;top:0;visibility:hidden;pointer-events:none";
       document.body.appendChild(host);
-      render(<PropertyControls engine={engine} tool="select" selection={WARM_SELECTION} tick={0} recentColors={colours.current} />, host);
+      render(<PropertyControls engine={engine} tool="select" selection={WARM_SELECTION} tick={0} recentColors={NO_COLOURS} />, host);
       // Laid out once, its styles matched, its fonts and icons taken in.
       host.getBoundingClientRect();
       render(null, host);
@@ -89,7 +91,7 @@ function useWarmControls(engine: DrawingEngine, recentColors: readonly string[],
 
 export function PropertiesPanel({ engine, tool, selection, tick, onClose, recentColors }: PropertiesPanelProps) {
   const open = selection.length > 0;
-  useWarmControls(engine, recentColors, open);
+  useWarmControls(engine, open);
   const { mounted, phase } = useEnterExit(open);
   const [placement, setPlacement] = useState<PanelPlacement>(initialPlacement);
   const panelRef = useRef<HTMLDivElement>(null);
