@@ -43,16 +43,25 @@ std::shared_ptr<const RecordEntry> DrawingEngine::recordOf(const CanvasObject& o
 
 SceneSnapshot DrawingEngine::currentSnapshot() {
   lastSnapshotWrites_ = 0;
-  std::vector<const CanvasObject*> written;
-  SceneSnapshot snapshot = sceneSnapshot(canvas.objects(), [&](const CanvasObject& o) {
-    if (checkSnapshots) written.push_back(&o);
-    return recordOf(o);
-  });
-  // Every record written again from its element, none taken as kept.
-  for (size_t i = 0; i < written.size(); ++i) {
-    if (snapshot.records[i]->text() != elementRecordText(*written[i])) {
-      std::fprintf(stderr, "snapshot record %zu is not the record of element %d as it stands\n", i,
-                   canvas.indexOf(written[i]));
+  // The chunks of the scene last written in which every element's record
+  // is still current and the same are shared, not gone through again.
+  SceneSnapshot snapshot = sceneSnapshotOn(
+      canvas.objects(), &writtenScene_, [this](const CanvasObject& o) { return recordOf(o); },
+      [this](const CanvasObject& o, const RecordEntry* theirs) { return o.record.get() == theirs && canvas.recordCurrent(o); });
+  if (checkSnapshots) {
+    // Every record written again from its element, none taken as kept.
+    size_t i = 0, units = 0;
+    for (const auto& o : canvas.objects()) {
+      if (!o || !inScene(*o)) continue;
+      if (i >= snapshot.records.size() || snapshot.records[i]->text() != elementRecordText(*o)) {
+        std::fprintf(stderr, "snapshot record %zu is not the record of element %d as it stands\n", i, canvas.indexOf(o.get()));
+        std::abort();
+      }
+      units += snapshot.records[i]->utf16Units + (i ? 1 : 0);
+      ++i;
+    }
+    if (i != snapshot.records.size() || snapshot.utf16Units != units + sceneSnapshot({}).utf16Units) {
+      std::fprintf(stderr, "snapshot of %zu records holds %zu, or has a wrong length\n", i, snapshot.records.size());
       std::abort();
     }
   }

@@ -541,6 +541,50 @@ TEST(MemoryReport, HistorySharesTheRecordsOfUnchangedElements) {
   EXPECT_NE(parsed.value.find("elementBytes"), nullptr);
 }
 
+// A step after a change of one element shares with the step before every
+// chunk of records but the changed element's, whether the change was told
+// element by element or not; so does the undo that brings it back.
+TEST(History, AStepSharesTheChunksOfRecordsItDoesNotChange) {
+  for (const bool told : {true, false}) {
+    EngineFixture f;
+    for (int i = 0; i < 1000; ++i) f.addRect(i * 20.0, 0, 10, 10);
+    f.engine->commit();
+    const size_t changed = 600;
+    if (told) {
+      InteractiveCanvas::ChangesTold scope(f.engine->canvas);
+      f.engine->canvas.objects()[changed]->left += 5;
+      f.engine->canvas.elementChanged(*f.engine->canvas.objects()[changed]);
+    } else {
+      f.engine->canvas.objects()[changed]->left += 5;
+      f.engine->canvas.requestRender();
+    }
+    f.engine->commit();
+    // The blank scene's step, the loaded scene's and the change's.
+    ASSERT_EQ(f.engine->history.size(), 3u) << told;
+    const RecordList& before = f.engine->history[1].records;
+    const RecordList& after = f.engine->history[2].records;
+    ASSERT_EQ(after.chunkCount(), 4u) << told;
+    for (size_t c = 0; c < after.chunkCount(); ++c) {
+      EXPECT_EQ(after.chunk(c) == before.chunk(c), c != changed / RecordList::kChunk) << told << ", chunk " << c;
+    }
+    EXPECT_NE(after[changed], before[changed]) << told;
+    EXPECT_EQ(f.engine->history[2].utf16Units, utf16Length(f.engine->serialize())) << told;
+    // The scene as written is the step's own list.
+    EXPECT_EQ(f.engine->writtenScene().records.storage(), after.storage()) << told;
+    // The report counts the three chunks the steps share once: the scene
+    // as written whole, the step before with its own chunk alone, each
+    // step's snapshot itself.
+    const size_t own = changed / RecordList::kChunk;
+    const MemoryReport report = memoryReport(*f.engine);
+    EXPECT_EQ(report.historyListBytes,
+              f.engine->history[2].listBytes() + before.ownBytes() + before.chunk(own)->bytes() + 3 * sizeof(SceneSnapshot))
+        << told;
+    f.engine->undo();
+    EXPECT_EQ(f.engine->writtenScene().text(), f.engine->history[1].text()) << told;
+    EXPECT_EQ(f.engine->writtenScene().records.chunk(0), before.chunk(0)) << told;
+  }
+}
+
 TEST(HistoryProperty, UndoingEverythingGivesTheEmptySceneAndWritesAreStable) {
   std::mt19937 random(20261215);
   for (int round = 0; round < 20; ++round) {

@@ -56,10 +56,17 @@ MemoryReport memoryReport(const DrawingEngine& engine, const KeptScenes* kept) {
   for (const auto& o : objects) {
     if (o->record && seen.insert(o->record.get()).second) r.sceneRecordBytes += recordEntryBytes(*o->record);
   }
-  // A list shared by several snapshots is counted once, with the first.
+  // A list or a chunk of one shared by several snapshots is counted once,
+  // with the first.
   std::unordered_set<const void*> lists;
   const auto ownListBytes = [&](const SceneSnapshot& s) {
-    return lists.insert(s.records.storage()).second ? s.listBytes() : sizeof(SceneSnapshot);
+    size_t bytes = sizeof(SceneSnapshot);
+    if (!lists.insert(s.records.storage()).second) return bytes;
+    bytes += s.records.ownBytes();
+    for (size_t c = 0; c < s.records.chunkCount(); ++c) {
+      if (lists.insert(s.records.chunk(c).get()).second) bytes += s.records.chunk(c)->bytes();
+    }
+    return bytes;
   };
   const auto countList = [&](const SceneSnapshot& s, size_t& into) {
     r.historyListBytes += ownListBytes(s);

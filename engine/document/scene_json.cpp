@@ -135,9 +135,7 @@ std::string SceneSnapshot::text() const {
 }
 
 size_t SceneSnapshot::textBytes() const {
-  size_t size = kSceneHead.size() + kSceneTail.size() + (records.empty() ? 0 : records.size() - 1);
-  for (const auto& r : records) size += r->bytes;
-  return size;
+  return kSceneHead.size() + kSceneTail.size() + (records.empty() ? 0 : records.size() - 1) + records.textBytes();
 }
 
 void SceneSnapshot::writeTextInParts(size_t partBytes, const std::function<void(std::string_view)>& part,
@@ -211,30 +209,134 @@ size_t recordEntryBytes(const RecordEntry& entry) {
 bool SceneSnapshot::sameAs(const SceneSnapshot& other) const {
   if (records.size() != other.records.size() || utf16Units != other.utf16Units) return false;
   if (records.storage() == other.records.storage()) return true;
-  for (size_t i = 0; i < records.size(); ++i) {
-    const RecordEntry* a = records[i].get();
-    const RecordEntry* b = other.records[i].get();
-    if (a != b && !(a->hash == b->hash && a->sameText(*b))) return false;
+  for (size_t c = 0; c < records.chunkCount(); ++c) {
+    const RecordList::Chunk& mine = *records.chunk(c);
+    const RecordList::Chunk& theirs = *other.records.chunk(c);
+    if (&mine == &theirs) continue;
+    if (mine.textBytes != theirs.textBytes) return false;
+    for (size_t i = 0; i < mine.records.size(); ++i) {
+      const RecordEntry* a = mine.records[i].get();
+      const RecordEntry* b = theirs.records[i].get();
+      if (a != b && !(a->hash == b->hash && a->sameText(*b))) return false;
+    }
   }
   return true;
 }
+
+// ---------------------------------------------------------------------------
+// Record lists
+
+namespace {
+
+RecordList::ChunkPtr makeChunk(std::vector<RecordList::Record> records) {
+  auto chunk = std::make_shared<RecordList::Chunk>();
+  for (const auto& r : records) {
+    chunk->textBytes += r->bytes;
+    chunk->utf16Units += r->utf16Units;
+  }
+  chunk->records = std::move(records);
+  return chunk;
+}
+
+}  // namespace
+
+RecordList::RecordList(std::vector<Record> list) {
+  RecordListBuilder builder(nullptr, list.size());
+  for (auto& r : list) builder.push(std::move(r));
+  *this = builder.finish();
+}
+
+size_t RecordList::textBytes() const {
+  size_t total = 0;
+  for (size_t c = 0; c < chunkCount(); ++c) total += chunk(c)->textBytes;
+  return total;
+}
+
+size_t RecordList::utf16Units() const {
+  size_t total = 0;
+  for (size_t c = 0; c < chunkCount(); ++c) total += chunk(c)->utf16Units;
+  return total;
+}
+
+size_t RecordList::bytes() const {
+  size_t total = ownBytes();
+  for (size_t c = 0; c < chunkCount(); ++c) total += chunk(c)->bytes();
+  return total;
+}
+
+RecordListBuilder::RecordListBuilder(const RecordList* base, size_t expected)
+    : base_(base && !base->empty() ? base : nullptr) {
+  chunks_.reserve((expected + RecordList::kChunk - 1) / RecordList::kChunk);
+  findBaseChunk();
+}
+
+void RecordListBuilder::findBaseChunk() {
+  const size_t c = size_ >> RecordList::kChunkShift;
+  if (base_ && c < base_->chunkCount()) {
+    baseChunk_ = base_->chunk(c)->records.data();
+    baseChunkSize_ = base_->chunk(c)->records.size();
+  } else {
+    baseChunk_ = nullptr;
+    baseChunkSize_ = 0;
+  }
+}
+
+void RecordListBuilder::push(RecordList::Record record) {
+  if (record && record.get() == baseRecord()) return pushBase();
+  if (asBase_) {
+    // The records so far in this chunk were the base's: copied now.
+    const size_t start = size_ & ~(RecordList::kChunk - 1);
+    current_.reserve(RecordList::kChunk);
+    current_.assign(baseChunk_, baseChunk_ + (size_ - start));
+    asBase_ = false;
+  }
+  current_.push_back(std::move(record));
+  ++size_;
+  if ((size_ & (RecordList::kChunk - 1)) == 0) endChunk();
+}
+
+void RecordListBuilder::endChunk() {
+  const size_t start = (size_ - 1) & ~(RecordList::kChunk - 1);
+  if (asBase_ && start + baseChunkSize_ == size_) {
+    // Every record the base's, and the base's chunk ends here too.
+    chunks_.push_back(base_->chunk(start >> RecordList::kChunkShift));
+  } else {
+    if (asBase_) current_.assign(baseChunk_, baseChunk_ + (size_ - start));
+    chunks_.push_back(makeChunk(std::move(current_)));
+    current_ = {};
+    asBase_ = true;
+  }
+  findBaseChunk();
+}
+
+RecordList RecordListBuilder::finish() {
+  if (size_ & (RecordList::kChunk - 1)) endChunk();
+  RecordList list;
+  if (size_) {
+    auto made = std::make_shared<RecordList::List>();
+    made->chunks = std::move(chunks_);
+    made->size = size_;
+    list.list_ = std::move(made);
+  }
+  chunks_ = {};
+  size_ = 0;
+  return list;
+}
+
+bool inScene(const CanvasObject& o) { return !o.excludeFromExport && !isGuide(o); }
 
 SceneSnapshot sceneSnapshot(const std::vector<ObjectPtr>& objects) {
   return sceneSnapshot(objects, [](const CanvasObject& o) { return currentRecord(o); });
 }
 
 SceneSnapshot sceneSnapshot(const std::vector<ObjectPtr>& objects, const RecordOf& recordOf) {
+  return sceneSnapshotOn(objects, nullptr, recordOf, [](const CanvasObject&, const RecordEntry*) { return false; });
+}
+
+SceneSnapshot snapshotOf(RecordList records) {
   SceneSnapshot s;
-  std::vector<RecordList::Record> list;
-  list.reserve(objects.size());
-  s.utf16Units = kSceneHead.size() + kSceneTail.size();
-  for (const auto& o : objects) {
-    if (!o || o->excludeFromExport || isGuide(*o)) continue;
-    if (!list.empty()) ++s.utf16Units;
-    list.push_back(recordOf(*o));
-    s.utf16Units += list.back()->utf16Units;
-  }
-  s.records = RecordList(std::move(list));
+  s.records = std::move(records);
+  s.utf16Units = kSceneHead.size() + kSceneTail.size() + (s.records.empty() ? 0 : s.records.size() - 1) + s.records.utf16Units();
   return s;
 }
 

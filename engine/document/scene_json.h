@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,27 +36,102 @@ std::string elementRecordText(const CanvasObject& object);
 // changed since it was last written.
 std::shared_ptr<const RecordEntry> currentRecord(const CanvasObject& object);
 
-// The records of a snapshot in order. The list is never changed once made,
-// so the copies of a snapshot (the history's step, the scene as written,
-// a text being written out) share it and a copy costs nothing.
+// The records of a snapshot in order, kept in chunks of kChunk records.
+// Neither the list nor a chunk is changed once made: the copies of a
+// snapshot (the history's step, the scene as written, a text being written
+// out) share the list, and a list made with another as its base
+// (RecordListBuilder) shares each chunk whose records are all the base's,
+// so a snapshot after an edit of a few elements costs a few chunks.
 class RecordList {
  public:
   using Record = std::shared_ptr<const RecordEntry>;
+  static constexpr size_t kChunkShift = 8;
+  static constexpr size_t kChunk = size_t{1} << kChunkShift;
+  struct Chunk {
+    std::vector<Record> records;
+    size_t textBytes = 0;   // the records' texts, in bytes
+    size_t utf16Units = 0;  // the same in UTF-16 code units
+    size_t bytes() const { return sizeof(Chunk) + 2 * sizeof(long) + records.capacity() * sizeof(Record); }
+  };
+  using ChunkPtr = std::shared_ptr<const Chunk>;
+
   RecordList() = default;
-  explicit RecordList(std::vector<Record> list)
-      : list_(list.empty() ? nullptr : std::make_shared<const std::vector<Record>>(std::move(list))) {}
-  size_t size() const { return list_ ? list_->size() : 0; }
+  explicit RecordList(std::vector<Record> list);
+  size_t size() const { return list_ ? list_->size : 0; }
   bool empty() const { return size() == 0; }
-  const Record& operator[](size_t i) const { return (*list_)[i]; }
-  const Record* begin() const { return list_ ? list_->data() : nullptr; }
-  const Record* end() const { return begin() + size(); }
-  // The list's storage, shared by every copy: the bytes it takes, and what
+  const Record& operator[](size_t i) const { return list_->chunks[i >> kChunkShift]->records[i & (kChunk - 1)]; }
+
+  class Iterator {
+   public:
+    Iterator(const RecordList* list, size_t at) : list_(list), at_(at) {}
+    const Record& operator*() const { return (*list_)[at_]; }
+    Iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+
+   private:
+    const RecordList* list_;
+    size_t at_;
+  };
+  Iterator begin() const { return Iterator(this, 0); }
+  Iterator end() const { return Iterator(this, size()); }
+
+  // The chunks in order (each full but the last).
+  size_t chunkCount() const { return list_ ? list_->chunks.size() : 0; }
+  const ChunkPtr& chunk(size_t c) const { return list_->chunks[c]; }
+  // The records' texts in bytes and in UTF-16 code units.
+  size_t textBytes() const;
+  size_t utf16Units() const;
+  // The bytes of the list's own storage, its chunks left out; and what
   // tells two lists apart.
-  size_t bytes() const { return list_ ? sizeof(std::vector<Record>) + list_->capacity() * sizeof(Record) : 0; }
+  size_t ownBytes() const { return list_ ? sizeof(List) + 2 * sizeof(long) + list_->chunks.capacity() * sizeof(ChunkPtr) : 0; }
   const void* storage() const { return list_.get(); }
+  // The same with every chunk counted.
+  size_t bytes() const;
 
  private:
-  std::shared_ptr<const std::vector<Record>> list_;
+  friend class RecordListBuilder;
+  struct List {
+    std::vector<ChunkPtr> chunks;
+    size_t size = 0;
+  };
+  std::shared_ptr<const List> list_;
+};
+
+// Makes a record list in order, sharing the chunks of `base` whose records
+// all come again at the same places.
+class RecordListBuilder {
+ public:
+  explicit RecordListBuilder(const RecordList* base = nullptr, size_t expected = 0);
+  size_t size() const { return size_; }
+  // The base's record at the place the next one goes, or nullptr.
+  const RecordEntry* baseRecord() const {
+    const size_t k = size_ & (RecordList::kChunk - 1);
+    return k < baseChunkSize_ ? baseChunk_[k].get() : nullptr;
+  }
+  // Appends the base's record at this place (baseRecord() is not null).
+  void pushBase() {
+    if (!asBase_) current_.push_back(baseChunk_[size_ & (RecordList::kChunk - 1)]);
+    if ((++size_ & (RecordList::kChunk - 1)) == 0) endChunk();
+  }
+  void push(RecordList::Record record);
+  RecordList finish();
+
+ private:
+  void endChunk();
+  // The base's chunk at the place of the one being made.
+  void findBaseChunk();
+  const RecordList* base_;
+  const RecordList::Record* baseChunk_ = nullptr;
+  size_t baseChunkSize_ = 0;
+  std::vector<RecordList::ChunkPtr> chunks_;
+  // The chunk being made; while `asBase_` holds, every record of it so far
+  // is the base's at its place and none is copied yet.
+  std::vector<RecordList::Record> current_;
+  bool asBase_ = true;
+  size_t size_ = 0;
 };
 
 // A SceneJSON as the list of its records: snapshots share the records of
@@ -107,6 +183,10 @@ class SceneTextWriter {
   bool done_ = false;
 };
 
+// Whether a top-level object is written into the scene: it is not excluded
+// from export and no guide line.
+bool inScene(const CanvasObject& object);
+
 // The snapshot of a list of top-level objects (left out: those excluded from
 // export and guide lines).
 SceneSnapshot sceneSnapshot(const std::vector<ObjectPtr>& objects);
@@ -114,6 +194,26 @@ SceneSnapshot sceneSnapshot(const std::vector<ObjectPtr>& objects);
 // the record the object has now.
 using RecordOf = std::function<std::shared_ptr<const RecordEntry>(const CanvasObject& object)>;
 SceneSnapshot sceneSnapshot(const std::vector<ObjectPtr>& objects, const RecordOf& recordOf);
+// The snapshot of a finished list of records.
+SceneSnapshot snapshotOf(RecordList records);
+// The same as sceneSnapshot, sharing the chunks of `base` that stay the
+// same: `sameAsBase(object, baseRecord)` says, without `recordOf`, that
+// the object's record is the base's at the object's place.
+template <typename RecordOfFn, typename SameAsBaseFn>
+SceneSnapshot sceneSnapshotOn(const std::vector<ObjectPtr>& objects, const SceneSnapshot* base, RecordOfFn&& recordOf,
+                              SameAsBaseFn&& sameAsBase) {
+  RecordListBuilder builder(base ? &base->records : nullptr, objects.size());
+  for (const auto& o : objects) {
+    if (!o || !inScene(*o)) continue;
+    const RecordEntry* theirs = builder.baseRecord();
+    if (theirs && sameAsBase(*o, theirs)) {
+      builder.pushBase();
+    } else {
+      builder.push(recordOf(*o));
+    }
+  }
+  return snapshotOf(builder.finish());
+}
 
 // The bytes a record entry holds, its text's storage included.
 size_t recordEntryBytes(const RecordEntry& entry);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "canvas/ellipse.h"
@@ -113,6 +115,74 @@ TEST(SceneText, TheTextInPartsIsTheWholeTextWithTheSameRecordEnds) {
       }
       if (partBytes == 100 && !snapshot.records.empty()) {
         EXPECT_GT(parts, snapshot.records.size() / 2);
+      }
+    }
+  }
+}
+
+// A list made on a base shares each chunk of the base whose records all
+// come again at their places, and only those; its sums are its records'.
+TEST(RecordLists, ShareTheChunksOfTheirBaseThatStayTheSame) {
+  std::vector<RecordList::Record> pool;
+  const auto record = [&] {
+    Rect r;
+    r.left = static_cast<double>(pool.size());
+    pool.push_back(currentRecord(r));
+    return pool.back();
+  };
+  struct Edit {
+    const char* name;
+    std::function<void(std::vector<RecordList::Record>&)> apply;
+  };
+  const std::vector<Edit> edits = {
+      {"none", [](auto&) {}},
+      {"the first changed", [&](auto& l) { if (!l.empty()) l.front() = record(); }},
+      {"the last of a chunk changed", [&](auto& l) { if (l.size() > 255) l[255] = record(); }},
+      {"the first of a chunk changed", [&](auto& l) { if (l.size() > 256) l[256] = record(); }},
+      {"the last changed", [&](auto& l) { if (!l.empty()) l.back() = record(); }},
+      {"one added", [&](auto& l) { l.push_back(record()); }},
+      {"the last taken away", [](auto& l) { if (!l.empty()) l.pop_back(); }},
+      {"one inserted first", [&](auto& l) { l.insert(l.begin(), record()); }},
+      {"every one changed", [&](auto& l) { for (auto& r : l) r = record(); }},
+  };
+  for (size_t n : {0, 1, 255, 256, 257, 700}) {
+    std::vector<RecordList::Record> before;
+    for (size_t i = 0; i < n; ++i) before.push_back(record());
+    const RecordList base(before);
+    ASSERT_EQ(base.size(), n);
+    for (const Edit& edit : edits) {
+      std::vector<RecordList::Record> after = before;
+      edit.apply(after);
+      RecordListBuilder builder(&base);
+      for (const auto& r : after) {
+        // A record known to be the base's is taken without being given.
+        if (r.get() == builder.baseRecord() && builder.size() % 2) {
+          builder.pushBase();
+        } else {
+          builder.push(r);
+        }
+      }
+      const RecordList made = builder.finish();
+      const std::string what = std::to_string(n) + " records, " + edit.name;
+      ASSERT_EQ(made.size(), after.size()) << what;
+      size_t textBytes = 0, units = 0, i = 0;
+      for (const auto& r : made) {
+        ASSERT_EQ(r, after[i]) << what << " at " << i;
+        textBytes += r->bytes;
+        units += r->utf16Units;
+        ++i;
+      }
+      EXPECT_EQ(i, after.size()) << what;
+      EXPECT_EQ(made.textBytes(), textBytes) << what;
+      EXPECT_EQ(made.utf16Units(), units) << what;
+      ASSERT_EQ(made.chunkCount(), (after.size() + RecordList::kChunk - 1) / RecordList::kChunk) << what;
+      for (size_t c = 0; c < made.chunkCount(); ++c) {
+        const size_t from = c * RecordList::kChunk, to = std::min(after.size(), from + RecordList::kChunk);
+        bool same = c < base.chunkCount() && base.chunk(c)->records.size() == to - from;
+        for (size_t k = from; same && k < to; ++k) same = after[k] == before[k];
+        const bool shared = c < base.chunkCount() && made.chunk(c) == base.chunk(c);
+        EXPECT_EQ(shared, same) << what << ", chunk " << c;
+        EXPECT_EQ(made.chunk(c)->records.size(), to - from) << what;
       }
     }
   }
