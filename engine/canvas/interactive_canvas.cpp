@@ -103,6 +103,10 @@ Matrix InteractiveCanvas::Frame::matrix() const {
 
 InteractiveCanvas::InteractiveCanvas(Platform* platform) : platform_(platform) {}
 
+InteractiveCanvas::~InteractiveCanvas() {
+  for (const auto& o : objects_) unlisted(*o);
+}
+
 bool InteractiveCanvas::checkToldChanges = false;
 
 namespace {
@@ -119,24 +123,32 @@ namespace {
 
 void InteractiveCanvas::add(ObjectPtr object) {
   if (!object) return;
+  listed(*object);
   objects_.push_back(std::move(object));
   contentChanged(objects_.back().get());
   listVersion_ = sceneVersion_;
+  forgetTold();
 }
 
 void InteractiveCanvas::insertAt(size_t index, ObjectPtr object) {
   if (!object) return;
   index = std::min(index, objects_.size());
   const CanvasObject* inserted = object.get();
+  listed(*object);
   objects_.insert(objects_.begin() + static_cast<std::ptrdiff_t>(index), std::move(object));
   contentChanged(inserted);
   listVersion_ = sceneVersion_;
+  forgetTold();
 }
 
 void InteractiveCanvas::remove(const CanvasObject* object) {
   if (!object) return;
   const size_t before = objects_.size();
-  std::erase_if(objects_, [&](const ObjectPtr& o) { return o.get() == object; });
+  std::erase_if(objects_, [&](const ObjectPtr& o) {
+    if (o.get() != object) return false;
+    unlisted(*o);
+    return true;
+  });
   if (objects_.size() == before) return;
   if (hovered_ == object) hovered_ = nullptr;
   if (isSelected(object)) {
@@ -149,6 +161,7 @@ void InteractiveCanvas::remove(const CanvasObject* object) {
   // The elements left are as they were.
   contentChanged(nullptr);
   listVersion_ = sceneVersion_;
+  forgetTold();
 }
 
 void InteractiveCanvas::replaceAll(std::vector<ObjectPtr> objects) {
@@ -156,9 +169,12 @@ void InteractiveCanvas::replaceAll(std::vector<ObjectPtr> objects) {
   band_.reset();
   hovered_ = nullptr;
   if (!members_.empty()) changeSelection({});
+  for (const auto& o : objects_) unlisted(*o);
   objects_ = std::move(objects);
+  for (const auto& o : objects_) listed(*o);
   requestRender();
   listVersion_ = sceneVersion_;
+  forgetTold();
 }
 
 void InteractiveCanvas::sendToBack(const CanvasObject* object) {
@@ -169,6 +185,7 @@ void InteractiveCanvas::sendToBack(const CanvasObject* object) {
   objects_.insert(objects_.begin(), std::move(o));
   contentChanged(nullptr);
   listVersion_ = sceneVersion_;
+  forgetTold();
 }
 
 const std::vector<size_t>& InteractiveCanvas::census(Census& kept, bool (*test)(const CanvasObject&)) const {
@@ -179,16 +196,22 @@ const std::vector<size_t>& InteractiveCanvas::census(Census& kept, bool (*test)(
       if (test(*objects_[i])) kept.at.push_back(i);
     }
   } else {
-    for (size_t i = 0; i < objects_.size(); ++i) {
+    const auto again = [&](size_t i) {
       const CanvasObject& o = *objects_[i];
-      if (o.changeMark <= kept.version) continue;
       const auto it = std::lower_bound(kept.at.begin(), kept.at.end(), i);
       const bool listed = it != kept.at.end() && *it == i;
-      if (test(o) == listed) continue;
+      if (test(o) == listed) return;
       if (listed) {
         kept.at.erase(it);
       } else {
         kept.at.insert(it, i);
+      }
+    };
+    if (const auto changed = toldSince(kept.version)) {
+      for (size_t i : *changed) again(i);
+    } else {
+      for (size_t i = 0; i < objects_.size(); ++i) {
+        if (objects_[i]->changeMark > kept.version) again(i);
       }
     }
   }
@@ -199,6 +222,39 @@ const std::vector<size_t>& InteractiveCanvas::census(Census& kept, bool (*test)(
     }
   }
   return kept.at;
+}
+
+void InteractiveCanvas::listed(const CanvasObject& element) { element.listedOn = this; }
+
+void InteractiveCanvas::unlisted(const CanvasObject& element) {
+  if (element.listedOn == this) element.listedOn = nullptr;
+}
+
+void InteractiveCanvas::forgetTold() {
+  toldLog_.clear();
+  toldFrom_ = sceneVersion_;
+}
+
+std::optional<std::vector<size_t>> InteractiveCanvas::toldSince(uint64_t version) const {
+  if (version < toldFrom_ || version < wholeSceneChange_ || version < listVersion_) return std::nullopt;
+  if (numberedAt_ != listVersion_) {
+    for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->listedAt = static_cast<uint32_t>(i);
+    numberedAt_ = listVersion_;
+  }
+  std::vector<size_t> changed;
+  const auto first = std::upper_bound(toldLog_.begin(), toldLog_.end(), version,
+                                      [](uint64_t v, const ToldChange& c) { return v < c.version; });
+  changed.reserve(static_cast<size_t>(toldLog_.end() - first));
+  for (auto it = first; it != toldLog_.end(); ++it) {
+    // Only elements on the list are logged, and an element leaving it
+    // clears the log: each is alive and at the place numbered.
+    const size_t at = it->element->listedAt;
+    if (at >= objects_.size() || objects_[at].get() != it->element) return std::nullopt;
+    changed.push_back(at);
+  }
+  std::sort(changed.begin(), changed.end());
+  changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+  return changed;
 }
 
 int InteractiveCanvas::indexOf(const CanvasObject* object) const {
@@ -438,6 +494,58 @@ void InteractiveCanvas::ensureIndex() const {
     bounds.add({box.right(), box.bottom()});
   };
   const size_t n = objects_.size(), before = index_.owners.size();
+  // With the list as it was and the changes told, only the elements told
+  // of (and members of groups, which follow theirs) are placed again.
+  if (told && listVersion_ <= since && before == n) {
+    if (std::optional<std::vector<size_t>> visit = toldSince(since)) {
+      visit->insert(visit->end(), index_.grouped.begin(), index_.grouped.end());
+      std::sort(visit->begin(), visit->end());
+      visit->erase(std::unique(visit->begin(), visit->end()), visit->end());
+      bool widestFollows = true;
+      for (size_t i : *visit) {
+        const CanvasObject& o = *objects_[i];
+        const Placement p = placementOf(o);
+        const Placement& was = index_.placements[i];
+        if (!was.kept && was.strokeWidth >= index_.widestStroke && (p.kept || p.strokeWidth < was.strokeWidth)) {
+          widestFollows = false;
+        }
+        if (!p.kept) index_.widestStroke = std::max(index_.widestStroke, p.strokeWidth);
+        if (p == was && !o.group()) {
+          const bool counted = countedIn(o, index_.boxes[i]);
+          if (counted != static_cast<bool>(index_.counted[i])) {
+            index_.counted[i] = counted;
+            boundsFollow = false;
+          }
+          continue;
+        }
+        leave(i);
+        indexErase(static_cast<int>(i));
+        index_.placements[i] = p;
+        index_.boxes[i] = boxOf(o, p);
+        index_.counted[i] = countedIn(o, index_.boxes[i]);
+        indexInsert(static_cast<int>(i));
+        enter(i);
+      }
+      if (!widestFollows) {
+        index_.widestStroke = 0;
+        for (const Placement& p : index_.placements) {
+          if (!p.kept) index_.widestStroke = std::max(index_.widestStroke, p.strokeWidth);
+        }
+      }
+      if (checkToldChanges) {
+        for (size_t i = 0; i < n; ++i) {
+          const CanvasObject& o = *objects_[i];
+          if (!(placementOf(o) == index_.placements[i]) || countedIn(o, index_.boxes[i]) != index_.counted[i] ||
+              index_.owners[i] != &o) {
+            untoldChange("the index's place", i);
+          }
+        }
+      }
+      if (boundsFollow) bounds_.version = index_.version;
+      return;
+    }
+  }
+  index_.grouped.clear();
   // The objects still at the place they had: the common start of the lists.
   size_t same = 0;
   while (same < n && same < before && objects_[same].get() == index_.owners[same]) ++same;
@@ -462,6 +570,7 @@ void InteractiveCanvas::ensureIndex() const {
   index_.widestStroke = 0;
   for (size_t i = 0; i < n; ++i) {
     const CanvasObject& o = *objects_[i];
+    if (o.group()) index_.grouped.push_back(i);
     // The box is a function of the placement, except for a member of a
     // group, which follows its group: such an object is placed anew every
     // time.
@@ -875,7 +984,10 @@ void InteractiveCanvas::updateCursor(Point local) {
 // Drawing
 
 void InteractiveCanvas::requestRender(bool sceneChanged) {
-  if (sceneChanged) wholeSceneChange_ = ++sceneVersion_;
+  if (sceneChanged) {
+    wholeSceneChange_ = ++sceneVersion_;
+    forgetTold();
+  }
   if (platform_) platform_->requestRender();
 }
 
@@ -883,6 +995,15 @@ void InteractiveCanvas::elementChanged(const CanvasObject& element) {
   const CanvasObject* top = &element;
   while (top->group()) top = top->group();
   element.changeMark = top->changeMark = ++sceneVersion_;
+  if (top->listedOn == this) {
+    // Bounded: past it a pass over every element costs no more than
+    // going through the log.
+    if (toldLog_.size() >= 1024 + objects_.size() / 8) {
+      forgetTold();
+    } else {
+      toldLog_.push_back({sceneVersion_, top});
+    }
+  }
   if (platform_) platform_->requestRender();
 }
 

@@ -72,6 +72,9 @@ struct Handle {
 class InteractiveCanvas {
  public:
   explicit InteractiveCanvas(Platform* platform = nullptr);
+  ~InteractiveCanvas();
+  InteractiveCanvas(const InteractiveCanvas&) = delete;
+  InteractiveCanvas& operator=(const InteractiveCanvas&) = delete;
 
   // --- content ---
   const std::vector<ObjectPtr>& objects() const { return objects_; }
@@ -224,6 +227,12 @@ class InteractiveCanvas {
     std::vector<size_t> at;
   };
   const std::vector<size_t>& census(Census& kept, bool (*test)(const CanvasObject&)) const;
+  // The indices of the top-level elements told changed after `version`, in
+  // stacking order, each once; nothing when the list of elements changed
+  // or the whole scene may have changed after `version`, or when the
+  // canvas no longer keeps the changes from that far back: the caller then
+  // looks at every element.
+  std::optional<std::vector<size_t>> toldSince(uint64_t version) const;
   // When set, every shortcut taken on the strength of told changes (the
   // index's update, the content's bounds, a census) is checked against the
   // same made from every element, and a difference ends the program with
@@ -317,6 +326,19 @@ class InteractiveCanvas {
   // The version at which the list of top-level elements last changed.
   uint64_t listVersion_ = 1;
   int changesTold_ = 0;
+  // The told changes of listed elements, in order, from `toldFrom_` on:
+  // cleared when the list changes or the whole scene may have, and when it
+  // grows past its bound.
+  struct ToldChange {
+    uint64_t version;
+    const CanvasObject* element;
+  };
+  std::vector<ToldChange> toldLog_;
+  uint64_t toldFrom_ = 1;
+  mutable uint64_t numberedAt_ = 0;  // the list version `listedAt` was numbered for
+  void forgetTold();
+  void listed(const CanvasObject& element);
+  void unlisted(const CanvasObject& element);
   // A change of the content: told for `element` inside a ChangesTold
   // scope, else of the whole scene.
   void contentChanged(const CanvasObject* element);
@@ -345,6 +367,8 @@ class InteractiveCanvas {
     std::vector<Placement> placements;
     // Whether each box counts in the content's bounds: finite, not a guide.
     std::vector<char> counted;
+    // The objects that are members of a group, placed anew every time.
+    std::vector<size_t> grouped;
     double widestStroke = 0;
   };
   void indexInsert(int i) const;

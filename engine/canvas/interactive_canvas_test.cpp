@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 
+#include "canvas/group.h"
 #include "canvas/rect.h"
 #include "common/test_helpers.h"
 #include "document/scene_json.h"
@@ -358,6 +359,8 @@ TEST(Index, KeepsUpWithMovesRemovalsInsertionsAndSwapsBetweenSearches) {
       {"a guide told added beyond the rest", [&] { told([&] { f.canvas.add(guide); }); }},
       {"the guide told to be an element", [&] { told([&] { guide->props.erase(SceneProp::isGuide); f.canvas.elementChanged(*guide); }); }},
       {"a told grown box in the middle", [&] { told([&] { row[6]->height = 300; f.canvas.elementChanged(*row[6]); }); }},
+      {"a told wider stroke", [&] { told([&] { row[2]->strokeWidth = 14; f.canvas.elementChanged(*row[2]); }); }},
+      {"the widest stroke told thinner", [&] { told([&] { row[2]->strokeWidth = 1; f.canvas.elementChanged(*row[2]); }); }},
   };
   for (const Step& step : steps) {
     step.change();
@@ -371,6 +374,9 @@ TEST(Index, KeepsUpWithMovesRemovalsInsertionsAndSwapsBetweenSearches) {
       ASSERT_EQ(at(x), want) << step.what << " at " << x;
     }
     EXPECT_EQ(all().size(), f.canvas.objects().size()) << step.what;
+    double widest = 0;
+    for (const auto& o : f.canvas.objects()) widest = std::max(widest, o->strokeWidth);
+    EXPECT_EQ(f.canvas.maxStrokeWidth(), widest) << step.what;
     // The content's bounds: those of every box but the guides'.
     BoundsBuilder want;
     for (const auto& o : f.canvas.objects()) {
@@ -386,6 +392,67 @@ TEST(Index, KeepsUpWithMovesRemovalsInsertionsAndSwapsBetweenSearches) {
     EXPECT_EQ(bounds->width, want.box().width) << step.what;
     EXPECT_EQ(bounds->height, want.box().height) << step.what;
   }
+}
+
+TEST(ToldChanges, TheCanvasGivesTheElementsToldChangedSinceAVersion) {
+  CanvasFixture f;
+  std::vector<std::shared_ptr<Rect>> row;
+  for (int i = 0; i < 5; ++i) row.push_back(f.rect(100.0 * i, 0, 50, 50));
+  auto group = std::make_shared<Group>();
+  auto member = f.rect(0, 200, 50, 50);
+  f.canvas.remove(member.get());
+  group->addMembers({member});
+  f.canvas.add(group);
+  auto loose = std::make_shared<Rect>();
+  const auto told = [&](const CanvasObject& o) {
+    InteractiveCanvas::ChangesTold scope(f.canvas);
+    f.canvas.elementChanged(o);
+  };
+  using Changed = std::optional<std::vector<size_t>>;
+  const uint64_t start = f.canvas.sceneVersion();
+  EXPECT_EQ(f.canvas.toldSince(start), Changed(std::vector<size_t>{}));
+  // Each once, in stacking order; a member as its group; an element on no
+  // list not at all.
+  told(*row[3]);
+  told(*row[1]);
+  const uint64_t between = f.canvas.sceneVersion();
+  told(*row[3]);
+  told(*member);
+  told(*loose);
+  EXPECT_EQ(f.canvas.toldSince(start), Changed(std::vector<size_t>{1, 3, 5}));
+  EXPECT_EQ(f.canvas.toldSince(between), Changed(std::vector<size_t>{3, 5}));
+  EXPECT_EQ(f.canvas.toldSince(f.canvas.sceneVersion()), Changed(std::vector<size_t>{}));
+  // After a change of the list or of the whole scene, nothing from before.
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"an element added", [&] { f.canvas.add(loose); }},
+      {"an element removed", [&] { f.canvas.remove(loose.get()); }},
+      {"an element inserted, told", [&] { InteractiveCanvas::ChangesTold scope(f.canvas); f.canvas.insertAt(0, loose); }},
+      {"one sent to the back", [&] { f.canvas.sendToBack(row[2].get()); }},
+      {"the list replaced", [&] { f.canvas.replaceAll(f.canvas.objects()); }},
+      {"a change of the whole scene", [&] { f.canvas.requestRender(); }},
+  };
+  for (const Step& step : steps) {
+    const uint64_t before = f.canvas.sceneVersion();
+    told(*row[4]);
+    step.change();
+    EXPECT_EQ(f.canvas.toldSince(before), std::nullopt) << step.what;
+    const uint64_t after = f.canvas.sceneVersion();
+    EXPECT_EQ(f.canvas.toldSince(after), Changed(std::vector<size_t>{})) << step.what;
+    told(*row[4]);
+    EXPECT_EQ(f.canvas.toldSince(after), Changed(std::vector<size_t>{static_cast<size_t>(f.canvas.indexOf(row[4].get()))}))
+        << step.what;
+  }
+  // Past its bound the log is let go: nothing from before it.
+  const uint64_t before = f.canvas.sceneVersion();
+  for (int i = 0; i < 1100; ++i) told(*row[i % 5]);
+  EXPECT_EQ(f.canvas.toldSince(before), std::nullopt);
+  const uint64_t later = f.canvas.sceneVersion();
+  told(*row[0]);
+  EXPECT_EQ(f.canvas.toldSince(later), Changed(std::vector<size_t>{static_cast<size_t>(f.canvas.indexOf(row[0].get()))}));
 }
 
 TEST(Index, GrowsByALittleAsObjectsAreAdded) {

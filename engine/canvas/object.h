@@ -244,6 +244,10 @@ class CanvasObject : public std::enable_shared_from_this<CanvasObject> {
   // its record (InteractiveCanvas::elementChanged, recordCurrent).
   mutable uint64_t changeMark = 0;
   mutable uint64_t recordMark = 0;
+  // The canvas whose list of top-level elements holds the object, and its
+  // place there as last numbered (InteractiveCanvas::toldSince).
+  mutable const void* listedOn = nullptr;
+  mutable uint32_t listedAt = 0;
 
   // --- placement ---
   // Box size of the placement rule (stroke included).

@@ -126,8 +126,25 @@ void DrawingEngine::commitScene(bool changesTold) {
     const bool followChanges = upkeptAt_ != 0 && canvas.wholeSceneChange() <= upkeptAt_;
     const auto changedSince = [this](uint64_t version) {
       std::vector<ObjectPtr> changed;
-      for (const auto& o : canvas.objects()) {
-        if (o->changeMark > version) changed.push_back(o);
+      const auto& all = canvas.objects();
+      if (const auto told = canvas.toldSince(version)) {
+        for (size_t i : *told) changed.push_back(all[i]);
+      } else {
+        for (const auto& o : all) {
+          if (o->changeMark > version) changed.push_back(o);
+        }
+      }
+      if (InteractiveCanvas::checkToldChanges) {
+        size_t k = 0;
+        for (const auto& o : all) {
+          if (o->changeMark <= version) continue;
+          if (k >= changed.size() || changed[k] != o) {
+            std::fprintf(stderr, "the changed elements are not those told changed\n");
+            std::abort();
+          }
+          ++k;
+        }
+        if (k != changed.size()) std::abort();
       }
       return changed;
     };
