@@ -469,6 +469,16 @@ void InteractiveCanvas::ensureIndex() const {
                      o.skewX, o.skewY, o.strokeWidth, o.originX, o.originY, o.flipX, o.flipY, o.strokeUniform,
                      isKeptRecord(o)};
   };
+  // The same placement, a number that is none matching one that is none
+  // (for the checks: such a placement is placed again at every change).
+  const auto samePlace = [](const Placement& a, const Placement& b) {
+    const auto same = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
+    return same(a.left, b.left) && same(a.top, b.top) && same(a.width, b.width) && same(a.height, b.height) &&
+           same(a.scaleX, b.scaleX) && same(a.scaleY, b.scaleY) && same(a.angle, b.angle) && same(a.skewX, b.skewX) &&
+           same(a.skewY, b.skewY) && same(a.strokeWidth, b.strokeWidth) && a.originX == b.originX &&
+           a.originY == b.originY && a.flipX == b.flipX && a.flipY == b.flipY && a.strokeUniform == b.strokeUniform &&
+           a.kept == b.kept;
+  };
   const auto boxOf = [](const CanvasObject& o, const Placement& p) {
     return p.kept ? Box{std::nan(""), std::nan(""), 0, 0} : o.boundingBox();
   };
@@ -533,10 +543,15 @@ void InteractiveCanvas::ensureIndex() const {
         }
       }
       if (checkToldChanges) {
-        for (size_t i = 0; i < n; ++i) {
+        // Every element not placed again is placed as it stands.
+        for (size_t i = 0, k = 0; i < n; ++i) {
+          if (k < visit->size() && (*visit)[k] == i) {
+            ++k;
+            continue;
+          }
           const CanvasObject& o = *objects_[i];
-          if (!(placementOf(o) == index_.placements[i]) || countedIn(o, index_.boxes[i]) != index_.counted[i] ||
-              index_.owners[i] != &o) {
+          if (!samePlace(placementOf(o), index_.placements[i]) || countedIn(o, index_.boxes[i]) != index_.counted[i] ||
+              index_.owners[i] != &o || o.group()) {
             untoldChange("the index's place", i);
           }
         }
@@ -575,7 +590,7 @@ void InteractiveCanvas::ensureIndex() const {
     // group, which follows its group: such an object is placed anew every
     // time.
     if (i < same && told && o.changeMark <= since && !o.group()) {
-      if (checkToldChanges && (!(placementOf(o) == index_.placements[i]) || countedIn(o, index_.boxes[i]) != index_.counted[i])) {
+      if (checkToldChanges && (!samePlace(placementOf(o), index_.placements[i]) || countedIn(o, index_.boxes[i]) != index_.counted[i])) {
         untoldChange("the index's place", i);
       }
       if (!index_.placements[i].kept) index_.widestStroke = std::max(index_.widestStroke, index_.placements[i].strokeWidth);

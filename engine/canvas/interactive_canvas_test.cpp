@@ -361,6 +361,8 @@ TEST(Index, KeepsUpWithMovesRemovalsInsertionsAndSwapsBetweenSearches) {
       {"a told grown box in the middle", [&] { told([&] { row[6]->height = 300; f.canvas.elementChanged(*row[6]); }); }},
       {"a told wider stroke", [&] { told([&] { row[2]->strokeWidth = 14; f.canvas.elementChanged(*row[2]); }); }},
       {"the widest stroke told thinner", [&] { told([&] { row[2]->strokeWidth = 1; f.canvas.elementChanged(*row[2]); }); }},
+      {"a told move to no number", [&] { told([&] { row[8]->left = std::nan(""); f.canvas.elementChanged(*row[8]); }); }},
+      {"a told move of another", [&] { told([&] { row[6]->left = 20; f.canvas.elementChanged(*row[6]); }); }},
   };
   for (const Step& step : steps) {
     step.change();

@@ -43,15 +43,36 @@ std::shared_ptr<const RecordEntry> DrawingEngine::recordOf(const CanvasObject& o
 
 SceneSnapshot DrawingEngine::currentSnapshot() {
   lastSnapshotWrites_ = 0;
-  // The chunks of the scene last written in which every element's record
-  // is still current and the same are shared, not gone through again.
-  SceneSnapshot snapshot = sceneSnapshotOn(
+  const auto& objects = canvas.objects();
+  std::optional<SceneSnapshot> made;
+  // With every element in the scene as last written, and each change since
+  // told, only the records of the elements told changed are written again.
+  if (writtenScene_.records.size() == objects.size() && !objects.empty()) {
+    if (const auto told = canvas.toldSince(writtenVersion_)) {
+      std::vector<std::pair<size_t, RecordList::Record>> changes;
+      changes.reserve(told->size());
+      bool fits = true;
+      for (size_t i : *told) {
+        if (!inScene(*objects[i])) {
+          fits = false;
+          break;
+        }
+        changes.emplace_back(i, recordOf(*objects[i]));
+      }
+      if (fits) made = snapshotOf(writtenScene_.records.with(changes));
+    }
+  }
+  // Else the chunks of the scene last written in which every element's
+  // record is still current and the same are shared, not gone through
+  // again.
+  if (!made) made = sceneSnapshotOn(
       canvas.objects(), &writtenScene_, [this](const CanvasObject& o) { return recordOf(o); },
       [this](const CanvasObject& o, const RecordEntry* theirs) { return o.record.get() == theirs && canvas.recordCurrent(o); });
+  SceneSnapshot& snapshot = *made;
   if (checkSnapshots) {
     // Every record written again from its element, none taken as kept.
     size_t i = 0, units = 0;
-    for (const auto& o : canvas.objects()) {
+    for (const auto& o : objects) {
       if (!o || !inScene(*o)) continue;
       if (i >= snapshot.records.size() || snapshot.records[i]->text() != elementRecordText(*o)) {
         std::fprintf(stderr, "snapshot record %zu is not the record of element %d as it stands\n", i, canvas.indexOf(o.get()));
@@ -65,7 +86,7 @@ SceneSnapshot DrawingEngine::currentSnapshot() {
       std::abort();
     }
   }
-  return snapshot;
+  return std::move(snapshot);
 }
 
 void DrawingEngine::pushHistory() {

@@ -264,6 +264,25 @@ size_t RecordList::bytes() const {
   return total;
 }
 
+RecordList RecordList::with(const std::vector<std::pair<size_t, Record>>& changes) const {
+  if (changes.empty()) return *this;
+  auto made = std::make_shared<List>(*list_);
+  for (size_t k = 0; k < changes.size();) {
+    const size_t c = changes[k].first >> kChunkShift;
+    std::vector<Record> records;
+    for (; k < changes.size() && (changes[k].first >> kChunkShift) == c; ++k) {
+      const size_t at = changes[k].first & (kChunk - 1);
+      if (records.empty() && made->chunks[c]->records[at] == changes[k].second) continue;
+      if (records.empty()) records = made->chunks[c]->records;
+      records[at] = changes[k].second;
+    }
+    if (!records.empty()) made->chunks[c] = makeChunk(std::move(records));
+  }
+  RecordList list;
+  list.list_ = std::move(made);
+  return list;
+}
+
 RecordListBuilder::RecordListBuilder(const RecordList* base, size_t expected)
     : base_(base && !base->empty() ? base : nullptr) {
   chunks_.reserve((expected + RecordList::kChunk - 1) / RecordList::kChunk);

@@ -90,6 +90,10 @@ class RecordList {
   const void* storage() const { return list_.get(); }
   // The same with every chunk counted.
   size_t bytes() const;
+  // This list with the records at some places replaced (`changes` in the
+  // order of their places, each within the list), sharing every chunk
+  // that holds none of them.
+  RecordList with(const std::vector<std::pair<size_t, Record>>& changes) const;
 
  private:
   friend class RecordListBuilder;

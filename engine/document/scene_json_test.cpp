@@ -188,6 +188,30 @@ TEST(RecordLists, ShareTheChunksOfTheirBaseThatStayTheSame) {
   }
 }
 
+TEST(RecordLists, WithSomeRecordsReplacedShareTheChunksThatHoldNone) {
+  std::vector<RecordList::Record> records;
+  for (int i = 0; i < 700; ++i) {
+    Rect r;
+    r.left = i;
+    records.push_back(currentRecord(r));
+  }
+  const RecordList base(records);
+  Rect moved;
+  moved.left = -1;
+  const RecordList::Record other = currentRecord(moved);
+  // Places 3 and 300 replaced, 301 given its own record again.
+  const RecordList made = base.with({{3, other}, {300, other}, {301, records[301]}});
+  ASSERT_EQ(made.size(), 700u);
+  for (size_t i = 0; i < 700; ++i) EXPECT_EQ(made[i], i == 3 || i == 300 ? other : records[i]) << i;
+  EXPECT_NE(made.chunk(0), base.chunk(0));
+  EXPECT_NE(made.chunk(1), base.chunk(1));
+  EXPECT_EQ(made.chunk(2), base.chunk(2));
+  EXPECT_EQ(made.textBytes(), base.textBytes() + 2 * other->bytes - records[3]->bytes - records[300]->bytes);
+  // A place given its own record again shares its chunk.
+  EXPECT_EQ(base.with({{301, records[301]}}).chunk(1), base.chunk(1));
+  EXPECT_EQ(base.with({}).storage(), base.storage());
+}
+
 TEST(SceneText, ARectangleRecordHasItsKeysInTheirRuns) {
   auto rect = std::make_shared<Rect>();
   rect->rx = 14;
