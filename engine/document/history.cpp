@@ -267,13 +267,16 @@ void DrawingEngine::restore(const SceneSnapshot& snapshot, TaskDone done) {
   // are; only the records that differ are read and revived, each on its
   // own so that one that fails alone leaves only its own place empty.
   struct Restore {
+    SceneSnapshot snapshot;
     std::vector<ObjectPtr> result;
+    std::vector<bool> kept;      // whether each element of `result` is one the scene held
     std::vector<Json> records;   // the records to revive
     std::vector<size_t> places;  // where each goes in `result`
     size_t remaining = 0;
     std::string error;
   };
   auto state = std::make_shared<Restore>();
+  state->snapshot = snapshot;
   auto fail = [this, done](const std::string& error) {
     suppressHistory = false;
     if (done) done(error);
@@ -281,11 +284,12 @@ void DrawingEngine::restore(const SceneSnapshot& snapshot, TaskDone done) {
   struct HashKey {
     size_t operator()(const Hash128& h) const { return static_cast<size_t>(h.lo ^ (h.hi * 31)); }
   };
+  state->result.resize(snapshot.records.size());
+  state->kept.assign(snapshot.records.size(), false);
   std::unordered_multimap<Hash128, ObjectPtr, HashKey> live;
   live.reserve(canvas.objects().size());
   // Each element's record as it stands (an edit never committed included).
   for (const auto& o : canvas.objects()) live.emplace(currentRecord(*o)->hash, o);
-  state->result.resize(snapshot.records.size());
   for (size_t i = 0; i < snapshot.records.size(); ++i) {
     const RecordEntry& entry = *snapshot.records[i];
     auto [first, last] = live.equal_range(entry.hash);
@@ -293,6 +297,7 @@ void DrawingEngine::restore(const SceneSnapshot& snapshot, TaskDone done) {
     for (auto it = first; it != last; ++it) {
       if (it->second->record->sameText(entry)) {
         state->result[i] = it->second;
+        state->kept[i] = true;
         live.erase(it);
         reused = true;
         break;
@@ -312,8 +317,29 @@ void DrawingEngine::restore(const SceneSnapshot& snapshot, TaskDone done) {
     std::erase_if(objects, [](const ObjectPtr& o) { return !o; });
     for (const auto& o : objects) markRevived(*o);
     dedupeElements(objects);
+    // With every record of the step in the scene, at its place, an element
+    // kept as it was and left as it was by the upkeep after the load has
+    // the step's record for its record.
+    const bool whole = objects.size() == state->snapshot.records.size();
+    std::vector<ObjectPtr> keptAsTheyWere;
+    if (whole) {
+      for (size_t i = 0; i < objects.size(); ++i) {
+        if (state->kept[i]) keptAsTheyWere.push_back(objects[i]);
+      }
+    }
     canvas.replaceAll(std::move(objects));
+    const uint64_t replaced = canvas.sceneVersion();
     afterLoad();
+    if (whole && canvas.objects().size() == state->snapshot.records.size()) {
+      for (size_t i = 0, k = 0; i < canvas.objects().size() && k < keptAsTheyWere.size(); ++i) {
+        const ObjectPtr& o = canvas.objects()[i];
+        if (o != keptAsTheyWere[k]) continue;
+        ++k;
+        if (o->changeMark > replaced || !qs::inScene(*o)) continue;
+        o->record = state->snapshot.records[i];
+        canvas.recordConfirmed(*o);
+      }
+    }
     // The scene as restored and upkept is written for the next autosave
     // when it asks (writtenScene): hashing every element here would cost
     // each step as much again, and most steps are followed by another.

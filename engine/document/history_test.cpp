@@ -585,6 +585,40 @@ TEST(History, AStepSharesTheChunksOfRecordsItDoesNotChange) {
   }
 }
 
+// After an undo the elements it kept as they were carry the step's records:
+// the scene as written next writes again only the records of the elements
+// the undo revived, and is the scene as it stands.
+TEST(History, AfterAnUndoOnlyTheRevivedElementsAreWrittenAgain) {
+  struct Case {
+    const char* what;
+    std::string scene;
+  };
+  std::string rects = R"({"version":"7.4.0","objects":[)";
+  for (int i = 0; i < 300; ++i) {
+    rects += (i ? "," : "") + std::string(R"({"type":"Rect","qsKind":"rect","qsId":"r)") + std::to_string(i) +
+             R"(","left":)" + std::to_string(i * 20) + R"(,"top":0,"width":10,"height":10})";
+  }
+  rects += "]}";
+  const Case cases[] = {{"rectangles", rects}, {"every record type", testing_support::fixture("every_record_type.json")}};
+  for (const Case& c : cases) {
+    EngineFixture f;
+    f.engine->loadSceneJSON(c.scene);
+    ASSERT_GT(f.engine->canvas.objects().size(), 2u) << c.what;
+    const std::string loaded = f.engine->serialize();
+    f.engine->canvas.objects()[1]->left += 7;
+    f.engine->canvas.requestRender();
+    f.engine->commit();
+    f.engine->undo();
+    const SceneSnapshot& written = f.engine->writtenScene();
+    EXPECT_EQ(f.engine->lastSnapshotWrites(), 1u) << c.what;
+    EXPECT_EQ(written.text(), f.engine->serialize()) << c.what;
+    EXPECT_EQ(written.text(), loaded) << c.what;
+    f.engine->redo();
+    EXPECT_EQ(f.engine->writtenScene().text(), f.engine->serialize()) << c.what;
+    EXPECT_NE(f.engine->writtenScene().text(), loaded) << c.what;
+  }
+}
+
 TEST(HistoryProperty, UndoingEverythingGivesTheEmptySceneAndWritesAreStable) {
   std::mt19937 random(20261215);
   for (int round = 0; round < 20; ++round) {
