@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace qs {
@@ -164,52 +165,66 @@ int wordAt(const Tables& t, std::string_view text, size_t at) {
 
 std::string packText(std::string_view text) {
   const Tables& t = tables();
-  std::string out;
-  out.reserve(text.size() / 2 + 16);
+  // Written through a pointer into a buffer kept for the next text, then
+  // copied out at its size: no token takes more than three bytes for each
+  // byte it stands for (a raw byte alone takes three).
+  static std::string buffer;
+  const size_t bound = 3 * text.size() + 8;
+  if (buffer.size() < bound) buffer.resize(bound);
+  char* const start = buffer.data();
+  char* o = start;
+  const char* const s = text.data();
+  const size_t n = text.size();
   size_t i = 0;
-  while (i < text.size()) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
+  while (i < n) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
     if (t.symbol[c] >= 0) {
       size_t end = i;
-      while (end < text.size() && end - i < 255 && t.symbol[static_cast<unsigned char>(text[end])] >= 0) ++end;
+      while (end < n && end - i < 255 && t.symbol[static_cast<unsigned char>(s[end])] >= 0) ++end;
       if (end - i >= kMinRun) {
-        out += static_cast<char>(kRun);
-        out += static_cast<char>(end - i);
+        *o++ = static_cast<char>(kRun);
+        *o++ = static_cast<char>(end - i);
         for (size_t k = i; k < end; k += 2) {
-          const int hi = t.symbol[static_cast<unsigned char>(text[k])];
-          const int lo = k + 1 < end ? t.symbol[static_cast<unsigned char>(text[k + 1])] : 0;
-          out += static_cast<char>((hi << 4) | lo);
+          const int hi = t.symbol[static_cast<unsigned char>(s[k])];
+          const int lo = k + 1 < end ? t.symbol[static_cast<unsigned char>(s[k + 1])] : 0;
+          *o++ = static_cast<char>((hi << 4) | lo);
         }
         i = end;
         continue;
       }
-      out += static_cast<char>(c);
-      ++i;
+      // A run too short to pack is its characters (none of them starts
+      // a word).
+      std::memcpy(o, s + i, end - i);
+      o += end - i;
+      i = end;
       continue;
     }
     if (const int w = wordAt(t, text, i); w >= 0) {
       if (static_cast<size_t>(w) < kNearCodes.size()) {
-        out += static_cast<char>(kNearCodes[static_cast<size_t>(w)]);
+        *o++ = static_cast<char>(kNearCodes[static_cast<size_t>(w)]);
       } else {
-        out += static_cast<char>(kFarWord);
-        out += static_cast<char>(static_cast<size_t>(w) - kNearCodes.size());
+        *o++ = static_cast<char>(kFarWord);
+        *o++ = static_cast<char>(static_cast<size_t>(w) - kNearCodes.size());
       }
       i += kWords[w].size();
       continue;
     }
     if (literal(c)) {
-      out += static_cast<char>(c);
+      *o++ = static_cast<char>(c);
       ++i;
       continue;
     }
     size_t end = i;
-    while (end < text.size() && end - i < 255 && !literal(static_cast<unsigned char>(text[end]))) ++end;
-    out += static_cast<char>(kRaw);
-    out += static_cast<char>(end - i);
-    out.append(text.substr(i, end - i));
+    while (end < n && end - i < 255 && !literal(static_cast<unsigned char>(s[end]))) ++end;
+    *o++ = static_cast<char>(kRaw);
+    *o++ = static_cast<char>(end - i);
+    std::memcpy(o, s + i, end - i);
+    o += end - i;
     i = end;
   }
-  out.shrink_to_fit();
+  std::string out(start, static_cast<size_t>(o - start));
+  // A buffer grown for a long text (a picture's data) is not kept.
+  if (buffer.size() > (size_t{1} << 20)) std::string().swap(buffer);
   return out;
 }
 
