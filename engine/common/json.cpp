@@ -554,27 +554,39 @@ void JsonWriter::separate() {
 }
 
 void JsonWriter::beginObject() {
-  if (hasher_) return hasher_->addWord(uint64_t{kHashBeginObject});
+  if (hasher_) {
+    hasher_->addWord(uint64_t{kHashBeginObject});
+    if (!out_) return;
+  }
   separate();
   *out_ += '{';
   needComma_ = false;
 }
 
 void JsonWriter::endObject() {
-  if (hasher_) return hasher_->addWord(uint64_t{kHashEndObject});
+  if (hasher_) {
+    hasher_->addWord(uint64_t{kHashEndObject});
+    if (!out_) return;
+  }
   *out_ += '}';
   needComma_ = true;
 }
 
 void JsonWriter::beginArray() {
-  if (hasher_) return hasher_->addWord(uint64_t{kHashBeginArray});
+  if (hasher_) {
+    hasher_->addWord(uint64_t{kHashBeginArray});
+    if (!out_) return;
+  }
   separate();
   *out_ += '[';
   needComma_ = false;
 }
 
 void JsonWriter::endArray() {
-  if (hasher_) return hasher_->addWord(uint64_t{kHashEndArray});
+  if (hasher_) {
+    hasher_->addWord(uint64_t{kHashEndArray});
+    if (!out_) return;
+  }
   *out_ += ']';
   needComma_ = true;
 }
@@ -591,17 +603,21 @@ void JsonWriter::key(std::string_view name) {
       hasher_->addWord(uint64_t{kHashKey} ^ at);
       hasher_->addWord(name.size());
     }
-    return;
+    if (!out_) return;
   }
-  keyText(name);
+  writeKeyText(name);
 }
 
 void JsonWriter::keyText(std::string_view name) {
   if (hasher_) {
     hasher_->addWord(uint64_t{kHashKey});
     hasher_->addText(name);
-    return;
+    if (!out_) return;
   }
+  writeKeyText(name);
+}
+
+void JsonWriter::writeKeyText(std::string_view name) {
   // Names of plain characters (all the format's own keys) go out in one
   // piece with their punctuation.
   bool plain = name.size() < 60;
@@ -626,14 +642,20 @@ void JsonWriter::keyText(std::string_view name) {
 }
 
 void JsonWriter::null() {
-  if (hasher_) return hasher_->addWord(uint64_t{kHashNull});
+  if (hasher_) {
+    hasher_->addWord(uint64_t{kHashNull});
+    if (!out_) return;
+  }
   separate();
   *out_ += "null";
   needComma_ = true;
 }
 
 void JsonWriter::boolean(bool b) {
-  if (hasher_) return hasher_->addWord(uint64_t{b ? kHashTrue : kHashFalse});
+  if (hasher_) {
+    hasher_->addWord(uint64_t{b ? kHashTrue : kHashFalse});
+    if (!out_) return;
+  }
   separate();
   *out_ += b ? "true" : "false";
   needComma_ = true;
@@ -644,7 +666,7 @@ void JsonWriter::number(double n) {
     // Every value that is not finite is written the same way.
     hasher_->addWord(uint64_t{std::isfinite(n) ? kHashNumber : kHashNull});
     if (std::isfinite(n)) hasher_->addNumber(n == 0 ? 0.0 : n);
-    return;
+    if (!out_) return;
   }
   separate();
   if (std::isfinite(n)) {
@@ -663,11 +685,11 @@ void JsonWriter::string(std::string_view s) {
       std::memcpy(&w, s.data(), s.size());
       hasher_->addWord(uint64_t{kHashShortString});
       hasher_->addWord(w | (static_cast<uint64_t>(s.size()) << 56));
-      return;
+    } else {
+      hasher_->addWord(uint64_t{kHashString});
+      hasher_->addText(s);
     }
-    hasher_->addWord(uint64_t{kHashString});
-    hasher_->addText(s);
-    return;
+    if (!out_) return;
   }
   separate();
   appendJsonString(*out_, s);

@@ -174,11 +174,13 @@ JsonValueRead parseJsonValue(std::string_view text, size_t base, int depth);
 // Writing.
 // Writes JSON text, or, built on a Hasher, feeds the same values to the
 // hash without making text: two writes that would give different texts give
-// different hashes.
+// different hashes. Built on both, it does both in one pass, the hash the
+// same as a hashing writer's.
 class JsonWriter {
  public:
   explicit JsonWriter(std::string& out) : out_(&out) {}
   explicit JsonWriter(Hasher& hasher) : hasher_(&hasher) {}
+  JsonWriter(std::string& out, Hasher& hasher) : out_(&out), hasher_(&hasher) {}
   bool hashing() const { return hasher_ != nullptr; }
 
   void beginObject();
@@ -211,6 +213,7 @@ class JsonWriter {
   void put(const char* s) { string(s); }
   void put(const Json& v) { value(v); }
   void separate();
+  void writeKeyText(std::string_view name);
 
   std::string* out_ = nullptr;
   Hasher* hasher_ = nullptr;

@@ -148,8 +148,8 @@ void DrawingEngine::commitScene(bool changesTold) {
     const auto changedSince = [this](uint64_t version) {
       std::vector<ObjectPtr> changed;
       const auto& all = canvas.objects();
-      if (const auto told = canvas.toldSince(version)) {
-        for (size_t i : *told) changed.push_back(all[i]);
+      if (const auto logged = canvas.toldSince(version)) {
+        for (size_t i : *logged) changed.push_back(all[i]);
       } else {
         for (const auto& o : all) {
           if (o->changeMark > version) changed.push_back(o);

@@ -102,17 +102,26 @@ std::string elementRecordText(const CanvasObject& object) {
 }
 
 std::shared_ptr<const RecordEntry> currentRecord(const CanvasObject& o) {
-  Hasher hasher;
-  JsonWriter h(hasher);
-  writeElementRecord(h, o);
-  const Hash128 hash = hasher.digest();
-  if (o.record && o.record->hash == hash) return o.record;
-  auto entry = std::make_shared<RecordEntry>();
   // Written into a buffer kept for the next record, then kept packed.
   static std::string buffer;
   buffer.clear();
-  JsonWriter w(buffer);
-  writeElementRecord(w, o);
+  Hash128 hash;
+  if (o.record) {
+    Hasher hasher;
+    JsonWriter h(hasher);
+    writeElementRecord(h, o);
+    hash = hasher.digest();
+    if (o.record->hash == hash) return o.record;
+    JsonWriter w(buffer);
+    writeElementRecord(w, o);
+  } else {
+    // No record kept to compare with: hashed as it is written.
+    Hasher hasher;
+    JsonWriter w(buffer, hasher);
+    writeElementRecord(w, o);
+    hash = hasher.digest();
+  }
+  auto entry = std::make_shared<RecordEntry>();
   entry->packed = packText(buffer);
   entry->hash = hash;
   entry->bytes = buffer.size();

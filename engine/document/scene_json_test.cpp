@@ -212,6 +212,32 @@ TEST(RecordLists, WithSomeRecordsReplacedShareTheChunksThatHoldNone) {
   EXPECT_EQ(base.with({}).storage(), base.storage());
 }
 
+TEST(SceneText, AWriterThatHashesAsItWritesGivesTheTextAndTheHashOfEach) {
+  TestPlatform platform;
+  const ReviveResult r = read(fixture("every_record_type.json"), platform);
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_FALSE(r.objects.empty());
+  for (const auto& o : r.objects) {
+    std::string alone, both;
+    JsonWriter text(alone);
+    writeElementRecord(text, *o);
+    Hasher hashOnly, hashBoth;
+    JsonWriter hashing(hashOnly);
+    writeElementRecord(hashing, *o);
+    JsonWriter tee(both, hashBoth);
+    writeElementRecord(tee, *o);
+    EXPECT_EQ(both, alone);
+    EXPECT_EQ(hashBoth.digest(), hashOnly.digest()) << alone;
+    // The record kept is the one written, under that hash, whether or not
+    // the element had one before.
+    o->record = nullptr;
+    const auto first = currentRecord(*o);
+    EXPECT_EQ(first->text(), alone);
+    EXPECT_EQ(first->hash, hashOnly.digest());
+    EXPECT_EQ(currentRecord(*o), first);
+  }
+}
+
 TEST(SceneText, ARectangleRecordHasItsKeysInTheirRuns) {
   auto rect = std::make_shared<Rect>();
   rect->rx = 14;
