@@ -503,6 +503,27 @@ void InteractiveCanvas::ensureIndex() const {
     bounds.add({box.left, box.top});
     bounds.add({box.right(), box.bottom()});
   };
+  // An element placed as it was: only whether the bounds count it may
+  // have changed (a guide no longer, or one now).
+  const auto recount = [&](size_t i, const CanvasObject& o) {
+    const bool counted = countedIn(o, index_.boxes[i]);
+    if (counted != static_cast<bool>(index_.counted[i])) {
+      index_.counted[i] = counted;
+      boundsFollow = false;
+    }
+  };
+  const auto unplace = [&](size_t i) {
+    leave(i);
+    indexErase(static_cast<int>(i));
+  };
+  const auto place = [&](size_t i, const CanvasObject& o, const Placement& p) {
+    index_.owners[i] = &o;
+    index_.placements[i] = p;
+    index_.boxes[i] = boxOf(o, p);
+    index_.counted[i] = countedIn(o, index_.boxes[i]);
+    indexInsert(static_cast<int>(i));
+    enter(i);
+  };
   const size_t n = objects_.size(), before = index_.owners.size();
   // With the list as it was and the changes told, only the elements told
   // of (and members of groups, which follow theirs) are placed again.
@@ -521,20 +542,11 @@ void InteractiveCanvas::ensureIndex() const {
         }
         if (!p.kept) index_.widestStroke = std::max(index_.widestStroke, p.strokeWidth);
         if (p == was && !o.group()) {
-          const bool counted = countedIn(o, index_.boxes[i]);
-          if (counted != static_cast<bool>(index_.counted[i])) {
-            index_.counted[i] = counted;
-            boundsFollow = false;
-          }
+          recount(i, o);
           continue;
         }
-        leave(i);
-        indexErase(static_cast<int>(i));
-        index_.placements[i] = p;
-        index_.boxes[i] = boxOf(o, p);
-        index_.counted[i] = countedIn(o, index_.boxes[i]);
-        indexInsert(static_cast<int>(i));
-        enter(i);
+        unplace(i);
+        place(i, o, p);
       }
       if (!widestFollows) {
         index_.widestStroke = 0;
@@ -564,10 +576,7 @@ void InteractiveCanvas::ensureIndex() const {
   // The objects still at the place they had: the common start of the lists.
   size_t same = 0;
   while (same < n && same < before && objects_[same].get() == index_.owners[same]) ++same;
-  for (size_t i = same; i < before; ++i) {
-    leave(i);
-    indexErase(static_cast<int>(i));
-  }
+  for (size_t i = same; i < before; ++i) unplace(i);
   // The lists take about 130 bytes an object: they grow by a sixteenth at a
   // time, not twice over, so that one object added to a large scene does
   // not leave room for as many again.
@@ -600,23 +609,12 @@ void InteractiveCanvas::ensureIndex() const {
     if (!p.kept) index_.widestStroke = std::max(index_.widestStroke, o.strokeWidth);
     if (i < same) {
       if (p == index_.placements[i] && !o.group()) {
-        // A guide no longer, or one now: the bounds count it otherwise.
-        const bool counted = countedIn(o, index_.boxes[i]);
-        if (counted != static_cast<bool>(index_.counted[i])) {
-          index_.counted[i] = counted;
-          boundsFollow = false;
-        }
+        recount(i, o);
         continue;
       }
-      leave(i);
-      indexErase(static_cast<int>(i));
+      unplace(i);
     }
-    index_.owners[i] = &o;
-    index_.placements[i] = p;
-    index_.boxes[i] = boxOf(o, p);
-    index_.counted[i] = countedIn(o, index_.boxes[i]);
-    indexInsert(static_cast<int>(i));
-    enter(i);
+    place(i, o, p);
   }
   if (boundsFollow) bounds_.version = index_.version;
 }
