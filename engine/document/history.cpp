@@ -320,22 +320,19 @@ void DrawingEngine::restore(const SceneSnapshot& snapshot, TaskDone done) {
     // With every record of the step in the scene, at its place, an element
     // kept as it was and left as it was by the upkeep after the load has
     // the step's record for its record.
-    const bool whole = objects.size() == state->snapshot.records.size();
-    std::vector<ObjectPtr> keptAsTheyWere;
-    if (whole) {
-      for (size_t i = 0; i < objects.size(); ++i) {
-        if (state->kept[i]) keptAsTheyWere.push_back(objects[i]);
-      }
+    const size_t count = state->snapshot.records.size();
+    std::vector<const CanvasObject*> placed;
+    if (objects.size() == count) {
+      placed.reserve(count);
+      for (const auto& o : objects) placed.push_back(o.get());
     }
     canvas.replaceAll(std::move(objects));
     const uint64_t replaced = canvas.sceneVersion();
     afterLoad();
-    if (whole && canvas.objects().size() == state->snapshot.records.size()) {
-      for (size_t i = 0, k = 0; i < canvas.objects().size() && k < keptAsTheyWere.size(); ++i) {
+    if (!placed.empty() && canvas.objects().size() == count) {
+      for (size_t i = 0; i < count; ++i) {
         const ObjectPtr& o = canvas.objects()[i];
-        if (o != keptAsTheyWere[k]) continue;
-        ++k;
-        if (o->changeMark > replaced || !qs::inScene(*o)) continue;
+        if (!state->kept[i] || o.get() != placed[i] || o->changeMark > replaced || !qs::inScene(*o)) continue;
         o->record = state->snapshot.records[i];
         canvas.recordConfirmed(*o);
       }
