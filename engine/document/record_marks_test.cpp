@@ -219,6 +219,34 @@ TEST(RecordMarks, AGestureWritesTheRecordsOfWhatItChanged) {
          f.release({190, 80});
          EXPECT_NEAR(f.centreOf(arrow).y, 30, 3);
        }, 1, false},
+      {"a shape its arrow follows nudged by the keys", [](Scene& f) {
+         f.engine->selectObjects({f.b});
+         f.engine->nudge(10, 5);
+       }, 2},
+      {"three shapes nudged together", [](Scene& f) {
+         f.engine->selectObjects({f.a, f.b, f.c});
+         f.engine->nudge(0, -1);
+       }, 4},
+      {"a shape bound to nothing flipped", [](Scene& f) {
+         f.engine->selectObjects({f.c});
+         f.engine->flipSelection("v");
+       }, 1},
+      {"a shape its arrow follows flipped", [](Scene& f) {
+         f.engine->selectObjects({f.a});
+         f.engine->flipSelection("h");
+       }, 2},
+      {"two shapes aligned, the one that moves with its arrow", [](Scene& f) {
+         f.engine->selectObjects({f.b, f.c});
+         f.engine->align("left");
+         EXPECT_EQ(f.b->left, 0);
+       }, 2},
+      {"three shapes spread out", [](Scene& f) {
+         f.c->left = 40;
+         f.engine->commit();
+         f.engine->selectObjects({f.a, f.b, f.c});
+         f.engine->distribute("horizontal");
+         EXPECT_NEAR(f.c->left, 150, 1e-9);
+       }, 1},
       {"a labelled shape", [](Scene& f) {
          f.engine->editAttachedLabel(f.c.get());
          f.engine->content.setEditedText("a label");

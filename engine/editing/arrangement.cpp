@@ -270,13 +270,18 @@ void Editing::layoutSelection(const std::function<std::vector<LayoutOffset>(cons
   boxes.reserve(targets.size());
   for (const auto& t : targets) boxes.push_back(t->boundingBox());
   const std::vector<LayoutOffset> moves = offsets(boxes);
-  for (size_t i = 0; i < targets.size() && i < moves.size(); ++i) {
-    targets[i]->left += moves[i].x;
-    targets[i]->top += moves[i].y;
+  {
+    InteractiveCanvas::ChangesTold told(e.canvas);
+    for (size_t i = 0; i < targets.size() && i < moves.size(); ++i) {
+      if (moves[i].x == 0 && moves[i].y == 0) continue;
+      targets[i]->left += moves[i].x;
+      targets[i]->top += moves[i].y;
+      e.canvas.elementChanged(*targets[i]);
+    }
+    e.canvas.sceneMayHaveChanged();
   }
-  e.canvas.requestRender();
   e.selectObjects(targets);
-  e.commit();
+  e.commitGesture();
 }
 
 void Editing::align(const std::string& mode) {
@@ -294,25 +299,35 @@ void Editing::nudge(double dx, double dy) {
   DrawingEngine& e = ctx_.engine();
   const std::vector<ObjectPtr> selected = e.getSelection();
   if (selected.empty() || e.viewOnly) return;
-  for (const auto& o : selected) {
-    o->left += dx;
-    o->top += dy;
+  {
+    // Only the selected elements move; the commit follows what is bound
+    // to them.
+    InteractiveCanvas::ChangesTold told(e.canvas);
+    for (const auto& o : selected) {
+      o->left += dx;
+      o->top += dy;
+      e.canvas.elementChanged(*o);
+    }
+    e.canvas.sceneMayHaveChanged();
   }
-  e.canvas.requestRender();
-  e.commit();
+  e.commitGesture();
 }
 
 void Editing::flipSelection(const std::string& axis) {
   DrawingEngine& e = ctx_.engine();
   const std::vector<ObjectPtr> selected = e.getSelection();
   if (selected.empty() || e.viewOnly) return;
-  for (const auto& o : selected) {
-    // The centre does not depend on the mirror, so it stays in place.
-    if (axis == "h") o->flipX = !o->flipX;
-    else o->flipY = !o->flipY;
+  {
+    InteractiveCanvas::ChangesTold told(e.canvas);
+    for (const auto& o : selected) {
+      // The centre does not depend on the mirror, so it stays in place.
+      if (axis == "h") o->flipX = !o->flipX;
+      else o->flipY = !o->flipY;
+      e.canvas.elementChanged(*o);
+    }
+    e.canvas.sceneMayHaveChanged();
   }
-  e.canvas.requestRender();
-  e.commit();
+  e.commitGesture();
 }
 
 }  // namespace qs
