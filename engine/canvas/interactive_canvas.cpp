@@ -169,10 +169,19 @@ void InteractiveCanvas::replaceAll(std::vector<ObjectPtr> objects) {
   band_.reset();
   hovered_ = nullptr;
   if (!members_.empty()) changeSelection({});
+  // Those the list did not hold may have changed while they were out of
+  // it; those it keeps are as they were.
+  std::vector<const CanvasObject*> joined;
+  for (const auto& o : objects) {
+    if (o && o->listedOn != this) joined.push_back(o.get());
+  }
   for (const auto& o : objects_) unlisted(*o);
   objects_ = std::move(objects);
   for (const auto& o : objects_) listed(*o);
-  requestRender();
+  if (changesTold()) {
+    for (const CanvasObject* o : joined) elementChanged(*o);
+  }
+  contentChanged(nullptr);
   listVersion_ = sceneVersion_;
   forgetTold();
 }

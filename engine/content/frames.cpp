@@ -31,7 +31,13 @@ std::vector<CanvasObject*> orderedFrames(const InteractiveCanvas& canvas) {
 
 void Content::normalizeFrameIndices() {
   const std::vector<CanvasObject*> frames = orderedFrames(ctx_.canvas());
-  for (size_t i = 0; i < frames.size(); ++i) frames[i]->props.set(SceneProp::qsFrameIndex, Json(static_cast<double>(i + 1)));
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const double index = static_cast<double>(i + 1);
+    const Json* held = frames[i]->props.get(SceneProp::qsFrameIndex);
+    if (held && held->isNumber() && held->asNumber() == index) continue;
+    frames[i]->props.set(SceneProp::qsFrameIndex, Json(index));
+    ctx_.canvas().elementChanged(*frames[i]);
+  }
 }
 
 void Content::drawFrameLabels(DisplayList& out) const {

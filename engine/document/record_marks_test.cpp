@@ -247,6 +247,37 @@ TEST(RecordMarks, AGestureWritesTheRecordsOfWhatItChanged) {
          f.engine->distribute("horizontal");
          EXPECT_NEAR(f.c->left, 150, 1e-9);
        }, 1},
+      {"a shape bound to nothing deleted", [](Scene& f) {
+         f.engine->selectObjects({f.c});
+         f.engine->deleteSelection();
+         EXPECT_EQ(f.engine->canvas.indexOf(f.c.get()), -1);
+       }, 0},
+      {"the shape an arrow starts from deleted, the arrow let go", [](Scene& f) {
+         f.engine->selectObjects({f.a});
+         f.engine->deleteSelection();
+         EXPECT_FALSE(f.engine->canvas.objects()[2]->props.has(SceneProp::qsStartBind));
+       }, 1},
+      {"a shape duplicated", [](Scene& f) {
+         f.engine->selectObjects({f.c});
+         f.engine->duplicateSelection();
+         EXPECT_EQ(f.engine->canvas.objects().size(), 6u);
+       }, 1},
+      {"a shape and a text grouped", [](Scene& f) {
+         f.engine->selectObjects({f.c, f.text});
+         f.engine->group();
+         EXPECT_EQ(f.engine->canvas.objects().size(), 4u);
+       }, 1},
+      {"a group let go", [](Scene& f) {
+         f.engine->selectObjects({f.c, f.text});
+         f.engine->group();
+         f.engine->ungroup();
+         EXPECT_EQ(f.engine->canvas.objects().size(), 5u);
+       }, 2},
+      {"a shape brought to the front", [](Scene& f) {
+         f.engine->selectObjects({f.a});
+         f.engine->zorder("front");
+         EXPECT_EQ(f.engine->canvas.objects().back(), f.a);
+       }, 0},
       {"a labelled shape", [](Scene& f) {
          f.engine->editAttachedLabel(f.c.get());
          f.engine->content.setEditedText("a label");

@@ -3,6 +3,7 @@
 // align, distribute, nudge and flip.
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <unordered_set>
 
 #include "canvas/group.h"
@@ -104,6 +105,19 @@ void Editing::deleteSelection() {
   if (e.viewOnly) return;
   const std::vector<ObjectPtr> gone = selectionClosure();
   e.canvas.discardActiveObject();
+  {
+    // The elements left keep their records but for those that lose a
+    // binding.
+    InteractiveCanvas::ChangesTold told(e.canvas);
+    removeElements(gone);
+    e.normalizeFrameIndices();
+    e.canvas.sceneMayHaveChanged();
+  }
+  e.commitGesture();
+}
+
+void Editing::removeElements(const std::vector<ObjectPtr>& gone) {
+  DrawingEngine& e = ctx_.engine();
   if (!gone.empty()) {
     std::unordered_set<const CanvasObject*> out;
     std::unordered_set<std::string> ids;
@@ -124,14 +138,14 @@ void Editing::deleteSelection() {
         const Json* b = o->props.get(bind);
         if (!b) continue;
         const Json* id = b->find("id");
-        if (id && id->isString() && ids.count(id->asString())) o->props.erase(bind);
+        if (id && id->isString() && ids.count(id->asString())) {
+          o->props.erase(bind);
+          e.canvas.elementChanged(*o);
+        }
       }
     }
     e.canvas.replaceAll(std::move(kept));
   }
-  e.normalizeFrameIndices();
-  e.canvas.requestRender();
-  e.commit();
 }
 
 // ---------------------------------------------------------------------------
@@ -158,6 +172,8 @@ void Editing::group() {
   if (!e.canvas.hasMultiSelection()) return;
   std::vector<ObjectPtr> members = selectionClosure();
   e.canvas.discardActiveObject();
+  // The group joins the list; its members leave it as they are.
+  std::optional<InteractiveCanvas::ChangesTold> told(std::in_place, e.canvas);
   std::unordered_set<const CanvasObject*> out;
   for (const auto& m : members) out.insert(m.get());
   std::vector<ObjectPtr> rest;
@@ -177,8 +193,9 @@ void Editing::group() {
   rest.push_back(g);
   e.canvas.replaceAll(std::move(rest));
   e.canvas.setActiveObject(g);
-  e.canvas.requestRender();
-  e.commit();
+  e.canvas.sceneMayHaveChanged();
+  told.reset();
+  e.commitGesture();
 }
 
 void Editing::ungroup() {
@@ -190,6 +207,8 @@ void Editing::ungroup() {
   const Matrix frame = g.ownMatrix();
   const std::vector<ObjectPtr> members = g.objects();
   e.canvas.discardActiveObject();
+  // The members join the list, each told as it is added.
+  std::optional<InteractiveCanvas::ChangesTold> told(std::in_place, e.canvas);
   e.canvas.remove(&g);
   for (const auto& m : members) {
     const Matrix placed = multiply(frame, m->ownMatrix());
@@ -202,8 +221,9 @@ void Editing::ungroup() {
     e.canvas.add(m);
   }
   e.selectObjects(members);
-  e.canvas.requestRender();
-  e.commit();
+  e.canvas.sceneMayHaveChanged();
+  told.reset();
+  e.commitGesture();
 }
 
 // ---------------------------------------------------------------------------
@@ -212,6 +232,8 @@ void Editing::ungroup() {
 void Editing::zorder(const std::string& mode) {
   DrawingEngine& e = ctx_.engine();
   const std::vector<ObjectPtr> selected = e.getSelection();
+  // A new order changes no element's record.
+  std::optional<InteractiveCanvas::ChangesTold> told(std::in_place, e.canvas);
   if (!selected.empty()) {
     std::unordered_set<const CanvasObject*> chosen;
     for (const auto& o : selected) chosen.insert(o.get());
@@ -243,8 +265,9 @@ void Editing::zorder(const std::string& mode) {
     e.canvas.replaceAll(std::move(order));
     e.canvas.setSelection(std::move(again));
   }
-  e.canvas.requestRender();
-  e.commit();
+  e.canvas.sceneMayHaveChanged();
+  told.reset();
+  e.commitGesture();
 }
 
 // ---------------------------------------------------------------------------

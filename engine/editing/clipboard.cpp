@@ -127,17 +127,22 @@ void Editing::insertObjects(Json records, InsertOffset offset, InsertDone done) 
       dy = centre.y - (u.top + u.bottom()) / 2;
     }
     std::vector<ObjectPtr> chosen;
-    for (const auto& o : list) {
-      o->left += dx;
-      o->top += dy;
-      o->selectable = true;
-      o->evented = true;
-      engine.canvas.add(o);
-      if (!o->props.has(SceneProp::qsLabel)) chosen.push_back(o);
+    {
+      // The elements already there stay as they are.
+      InteractiveCanvas::ChangesTold told(engine.canvas);
+      for (const auto& o : list) {
+        o->left += dx;
+        o->top += dy;
+        o->selectable = true;
+        o->evented = true;
+        engine.canvas.add(o);
+        if (!o->props.has(SceneProp::qsLabel)) chosen.push_back(o);
+      }
+      engine.selectObjects(chosen);
+      engine.normalizeFrameIndices();
+      engine.canvas.sceneMayHaveChanged();
     }
-    engine.selectObjects(chosen);
-    engine.normalizeFrameIndices();
-    engine.commit();
+    engine.commitGesture();
     finish({std::move(list), {}});
   });
 }

@@ -119,6 +119,10 @@ class Editing {
   void applyStyleToSelection(const Json& partial);
 
  private:
+  // Takes `gone` off the canvas; what was bound to any of it loses that
+  // binding, each such element told changed.
+  void removeElements(const std::vector<ObjectPtr>& gone);
+
   EditorContext ctx_;
   // Expires with the engine, for insertions still reviving pictures.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

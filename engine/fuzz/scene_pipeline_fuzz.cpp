@@ -1,10 +1,11 @@
 // Feeds arbitrary bytes to the whole pipeline a stored scene goes through:
 // the load (reading, reviving, the upkeep of ribbons, ink, connectors and
 // paint regions), the grid index (drawing, finding, the rubber band), a
-// commit, undo and redo, a drag after them, and the writer. It must never
-// crash, every snapshot must be the scene written afresh, every update of
-// the index that follows told changes the one made from every element, and
-// what it writes must load and write again to the same text.
+// commit, undo and redo, a drag after them, the edits of a selection, and
+// the writer. It must never crash, every snapshot must be the scene written
+// afresh, every update of the index that follows told changes the one made
+// from every element, and what it writes must load and write again to the
+// same text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -69,6 +70,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine.pointerDown(at(engine, {130, 90}, 1));
   engine.pointerMove(at(engine, {110, 120}, 1));
   engine.pointerUp(at(engine, {110, 120}, 0));
+  // The edits of a selection that tell the canvas what they change, each
+  // with its commit, and an undo of the last.
+  engine.selectAll();
+  engine.nudge(3, -2);
+  engine.flipSelection("h");
+  engine.align("left");
+  engine.distribute("vertical");
+  engine.zorder("back");
+  engine.duplicateSelection();
+  engine.group();
+  engine.ungroup();
+  engine.zorder("forward");
+  engine.deleteSelection();
+  engine.undo();
   const std::string written = engine.serialize();
 
   // What was written loads and writes again the same.
