@@ -286,11 +286,32 @@ void DrawingEngine::restore(const SceneSnapshot& snapshot, TaskDone done) {
   };
   state->result.resize(snapshot.records.size());
   state->kept.assign(snapshot.records.size(), false);
+  // An element that stands where the step put its record, that record
+  // still its own, is kept without a look-up; the others are found by the
+  // hash of their record as it stands (an edit never committed included).
+  const auto& current = canvas.objects();
+  const size_t steps = snapshot.records.size();
+  std::vector<bool> matched(current.size(), false);
+  for (size_t i = 0; i < std::min(steps, current.size()); ++i) {
+    const ObjectPtr& o = current[i];
+    if (o->record.get() == snapshot.records[i].get() && canvas.recordCurrent(*o)) {
+      state->result[i] = o;
+      state->kept[i] = true;
+      matched[i] = true;
+    }
+  }
   std::unordered_multimap<Hash128, ObjectPtr, HashKey> live;
-  live.reserve(canvas.objects().size());
-  // Each element's record as it stands (an edit never committed included).
-  for (const auto& o : canvas.objects()) live.emplace(currentRecord(*o)->hash, o);
-  for (size_t i = 0; i < snapshot.records.size(); ++i) {
+  for (size_t j = 0; j < current.size(); ++j) {
+    if (matched[j]) continue;
+    const ObjectPtr& o = current[j];
+    if (!canvas.recordCurrent(*o)) {
+      currentRecord(*o);
+      canvas.recordConfirmed(*o);
+    }
+    live.emplace(o->record->hash, o);
+  }
+  for (size_t i = 0; i < steps; ++i) {
+    if (state->kept[i]) continue;
     const RecordEntry& entry = *snapshot.records[i];
     auto [first, last] = live.equal_range(entry.hash);
     bool reused = false;

@@ -150,21 +150,31 @@ TEST(History, StepsRunOneAfterAnother) {
 }
 
 TEST(History, UndoKeepsUnchangedElementsAndRestoresChangedOnes) {
-  EngineFixture f;
-  auto kept = f.addRect(0, 0, 5, 5);
-  auto moved = f.addRect(10, 0, 5, 5);
-  f.engine->commit();
-  const std::string committed = f.engine->serialize();
-  moved->left = 100;
-  f.engine->canvas.requestRender();
-  f.engine->commit();
-  // An edit that was never committed is swept away by the undo as well.
-  kept->top = 50;
-  undoResult(*f.engine, -1);
-  ASSERT_EQ(f.engine->count(), 2);
-  EXPECT_EQ(f.engine->canvas.objects()[0]->top, 0);
-  EXPECT_EQ(f.engine->canvas.objects()[1]->left, 10);
-  EXPECT_EQ(f.engine->serialize(), committed);
+  // An edit that was never committed is swept away by the undo as well,
+  // whether it told the canvas which element it changed or asked for the
+  // whole scene to be drawn again.
+  for (const bool told : {false, true}) {
+    EngineFixture f;
+    auto kept = f.addRect(0, 0, 5, 5);
+    auto moved = f.addRect(10, 0, 5, 5);
+    f.engine->commit();
+    const std::string committed = f.engine->serialize();
+    moved->left = 100;
+    f.engine->canvas.requestRender();
+    f.engine->commit();
+    kept->top = 50;
+    if (told) {
+      InteractiveCanvas::ChangesTold scope(f.engine->canvas);
+      f.engine->canvas.elementChanged(*kept);
+    } else {
+      f.engine->canvas.requestRender();
+    }
+    undoResult(*f.engine, -1);
+    ASSERT_EQ(f.engine->count(), 2) << told;
+    EXPECT_EQ(f.engine->canvas.objects()[0]->top, 0) << told;
+    EXPECT_EQ(f.engine->canvas.objects()[1]->left, 10) << told;
+    EXPECT_EQ(f.engine->serialize(), committed) << told;
+  }
 }
 
 TEST(History, UndoDoesNothingInTheReadOnlyView) {
