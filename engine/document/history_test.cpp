@@ -225,6 +225,35 @@ TEST(Loading, KeepsTheLastOfSharedIdsAndResetsTheHistory) {
   EXPECT_EQ(f.engine->sceneRevision, 1);
 }
 
+TEST(History, AStepKeepsTheLastOfElementsSharingAnId) {
+  // Elements given one id by hand, in a step that is undone to: the last
+  // of each id stays, in its place among the others, whether the undo
+  // keeps the element or reads it again.
+  EngineFixture f;
+  auto a1 = f.addRect(0, 0, 5, 5);
+  auto b1 = f.addRect(10, 0, 5, 5);
+  auto loose = f.addRect(20, 0, 5, 5);
+  auto a2 = f.addRect(30, 0, 5, 5);
+  auto b2 = f.addRect(40, 0, 5, 5);
+  a1->props.set(SceneProp::qsId, Json("A"));
+  a2->props.set(SceneProp::qsId, Json("A"));
+  b1->props.set(SceneProp::qsId, Json("B"));
+  b2->props.set(SceneProp::qsId, Json("B"));
+  f.engine->canvas.requestRender();
+  f.engine->commit();
+  b2->left = 90;
+  f.engine->canvas.requestRender();
+  f.engine->commit();
+  ASSERT_EQ(undoResult(*f.engine, -1), "");
+  const auto& objects = f.engine->canvas.objects();
+  ASSERT_EQ(objects.size(), 3u);
+  EXPECT_EQ(objects[0].get(), loose.get());
+  EXPECT_EQ(objects[1].get(), a2.get());
+  EXPECT_EQ(objects[1]->props.text(SceneProp::qsId), "A");
+  EXPECT_EQ(objects[2]->props.text(SceneProp::qsId), "B");
+  EXPECT_EQ(objects[2]->left, 40);
+}
+
 TEST(Loading, AFailedLoadLeavesTheDrawingAndItsHistory) {
   EngineFixture f;
   f.addRect(0, 0, 5, 5);
