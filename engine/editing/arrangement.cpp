@@ -2,6 +2,7 @@
 // delete with dependents, select all, group and ungroup, stacking order,
 // align, distribute, nudge and flip.
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <optional>
 #include <unordered_set>
@@ -297,8 +298,12 @@ void Editing::layoutSelection(const std::function<std::vector<LayoutOffset>(cons
     InteractiveCanvas::ChangesTold told(e.canvas);
     for (size_t i = 0; i < targets.size() && i < moves.size(); ++i) {
       if (moves[i].x == 0 && moves[i].y == 0) continue;
-      targets[i]->left += moves[i].x;
-      targets[i]->top += moves[i].y;
+      const double left = targets[i]->left + moves[i].x, top = targets[i]->top + moves[i].y;
+      // Boxes near the largest numbers can give a place no number holds
+      // (a spread over them overflows): such an element stays where it is.
+      if (!std::isfinite(left) || !std::isfinite(top)) continue;
+      targets[i]->left = left;
+      targets[i]->top = top;
       e.canvas.elementChanged(*targets[i]);
     }
     e.canvas.sceneMayHaveChanged();

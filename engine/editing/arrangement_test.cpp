@@ -270,6 +270,30 @@ TEST(LayoutSelection, MovesOnlyTargetsAndSelectsThem) {
   EXPECT_EQ(f.engine->hpos, steps + 1);
 }
 
+TEST(LayoutSelection, AnElementWhosePlaceNoNumberHoldsStaysWhereItIs) {
+  // Three rectangles spread over nearly the whole range of numbers: the
+  // spread's gap overflows, and what it would give is no place at all.
+  EngineFixture f;
+  auto low = f.addRect(0, -1e308, 20, 20);
+  auto middle = f.addRect(0, 0, 20, 1e308);
+  auto high = f.addRect(0, 1.7e308, 20, 20);
+  f.engine->commit();
+  f.engine->selectObjects({low, middle, high});
+  for (const char* axis : {"vertical", "horizontal"}) {
+    f.engine->distribute(axis);
+    for (const auto& o : {low, middle, high}) {
+      EXPECT_TRUE(std::isfinite(o->left) && std::isfinite(o->top)) << axis << " " << o->left << ", " << o->top;
+    }
+  }
+  f.engine->align("centerV");
+  for (const auto& o : {low, middle, high}) EXPECT_TRUE(std::isfinite(o->top)) << o->top;
+  // What is written loads again as it was written.
+  const std::string written = f.engine->serialize();
+  EngineFixture g;
+  g.engine->loadSceneJSON(written);
+  EXPECT_EQ(g.engine->serialize(), written);
+}
+
 TEST(Nudge, MovesEachSelectedElementByTheStepInOneUndoStep) {
   EngineFixture f;
   auto a = f.addRect(0, 0, 20, 20);
