@@ -126,8 +126,9 @@ void InteractiveCanvas::add(ObjectPtr object) {
   listed(*object);
   objects_.push_back(std::move(object));
   contentChanged(objects_.back().get());
+  // The told changes stay: each logged element is still on the list (the
+  // places are numbered again when asked for).
   listVersion_ = sceneVersion_;
-  forgetTold();
 }
 
 void InteractiveCanvas::insertAt(size_t index, ObjectPtr object) {
@@ -138,7 +139,6 @@ void InteractiveCanvas::insertAt(size_t index, ObjectPtr object) {
   objects_.insert(objects_.begin() + static_cast<std::ptrdiff_t>(index), std::move(object));
   contentChanged(inserted);
   listVersion_ = sceneVersion_;
-  forgetTold();
 }
 
 void InteractiveCanvas::remove(const CanvasObject* object) {
@@ -158,10 +158,11 @@ void InteractiveCanvas::remove(const CanvasObject* object) {
     }
     changeSelection(std::move(rest));
   }
-  // The elements left are as they were.
+  // The elements left are as they were; the told changes of the one that
+  // left go with it.
   contentChanged(nullptr);
   listVersion_ = sceneVersion_;
-  forgetTold();
+  std::erase_if(toldLog_, [&](const ToldChange& c) { return c.element == object; });
 }
 
 void InteractiveCanvas::replaceAll(std::vector<ObjectPtr> objects) {
@@ -199,12 +200,26 @@ void InteractiveCanvas::sendToBack(const CanvasObject* object) {
 
 const std::vector<size_t>& InteractiveCanvas::census(Census& kept, bool (*test)(const CanvasObject&)) const {
   if (kept.version == sceneVersion_) return kept.at;
-  if (kept.version == 0 || wholeSceneChange_ > kept.version || listVersion_ > kept.version) {
+  // With the list changed since and every change told, the elements found
+  // before are found at their new places (those still listed), and only
+  // those told changed since, the ones that joined among them, are tested.
+  std::optional<std::vector<size_t>> acrossList;
+  if (kept.version != 0 && wholeSceneChange_ <= kept.version && listVersion_ > kept.version) {
+    acrossList = told(kept.version, true);
+  }
+  if (kept.version == 0 || wholeSceneChange_ > kept.version || (listVersion_ > kept.version && !acrossList)) {
     kept.at.clear();
     for (size_t i = 0; i < objects_.size(); ++i) {
       if (test(*objects_[i])) kept.at.push_back(i);
     }
   } else {
+    if (acrossList) {
+      kept.at.clear();
+      for (const ObjectPtr& o : kept.held) {
+        if (o->listedOn == this && o->listedAt < objects_.size() && objects_[o->listedAt] == o) kept.at.push_back(o->listedAt);
+      }
+      std::sort(kept.at.begin(), kept.at.end());
+    }
     const auto again = [&](size_t i) {
       const CanvasObject& o = *objects_[i];
       const auto it = std::lower_bound(kept.at.begin(), kept.at.end(), i);
@@ -216,7 +231,9 @@ const std::vector<size_t>& InteractiveCanvas::census(Census& kept, bool (*test)(
         kept.at.insert(it, i);
       }
     };
-    if (const auto changed = toldSince(kept.version)) {
+    if (acrossList) {
+      for (size_t i : *acrossList) again(i);
+    } else if (const auto changed = toldSince(kept.version)) {
       for (size_t i : *changed) again(i);
     } else {
       for (size_t i = 0; i < objects_.size(); ++i) {
@@ -225,6 +242,9 @@ const std::vector<size_t>& InteractiveCanvas::census(Census& kept, bool (*test)(
     }
   }
   kept.version = sceneVersion_;
+  kept.held.clear();
+  kept.held.reserve(kept.at.size());
+  for (size_t i : kept.at) kept.held.push_back(objects_[i]);
   if (checkToldChanges) {
     for (size_t i = 0; i < objects_.size(); ++i) {
       if (test(*objects_[i]) != std::binary_search(kept.at.begin(), kept.at.end(), i)) untoldChange("the census entry", i);
@@ -244,8 +264,10 @@ void InteractiveCanvas::forgetTold() {
   toldFrom_ = sceneVersion_;
 }
 
-std::optional<std::vector<size_t>> InteractiveCanvas::toldSince(uint64_t version) const {
-  if (version < toldFrom_ || version < wholeSceneChange_ || version < listVersion_) return std::nullopt;
+std::optional<std::vector<size_t>> InteractiveCanvas::toldSince(uint64_t version) const { return told(version, false); }
+
+std::optional<std::vector<size_t>> InteractiveCanvas::told(uint64_t version, bool acrossList) const {
+  if (version < toldFrom_ || version < wholeSceneChange_ || (!acrossList && version < listVersion_)) return std::nullopt;
   if (numberedAt_ != listVersion_) {
     for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->listedAt = static_cast<uint32_t>(i);
     numberedAt_ = listVersion_;

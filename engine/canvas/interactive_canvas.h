@@ -225,6 +225,9 @@ class InteractiveCanvas {
   struct Census {
     uint64_t version = 0;
     std::vector<size_t> at;
+    // The elements at those places, found again at their new places when
+    // the list changes.
+    std::vector<ObjectPtr> held;
   };
   const std::vector<size_t>& census(Census& kept, bool (*test)(const CanvasObject&)) const;
   // The indices of the top-level elements told changed after `version`, in
@@ -327,8 +330,9 @@ class InteractiveCanvas {
   uint64_t listVersion_ = 1;
   int changesTold_ = 0;
   // The told changes of listed elements, in order, from `toldFrom_` on:
-  // cleared when the list changes or the whole scene may have, and when it
-  // grows past its bound.
+  // cleared when the list is replaced or reordered or the whole scene may
+  // have changed, and when it grows past its bound; an element that leaves
+  // the list takes its own with it.
   struct ToldChange {
     uint64_t version;
     const CanvasObject* element;
@@ -337,6 +341,9 @@ class InteractiveCanvas {
   uint64_t toldFrom_ = 1;
   mutable uint64_t numberedAt_ = 0;  // the list version `listedAt` was numbered for
   void forgetTold();
+  // toldSince, also across changes of the list when `acrossList` is set
+  // (the places are those of the list as it is now).
+  std::optional<std::vector<size_t>> told(uint64_t version, bool acrossList) const;
   void listed(const CanvasObject& element);
   void unlisted(const CanvasObject& element);
   // A change of the content: told for `element` inside a ChangesTold

@@ -457,6 +457,77 @@ TEST(ToldChanges, TheCanvasGivesTheElementsToldChangedSinceAVersion) {
   EXPECT_EQ(f.canvas.toldSince(later), Changed(std::vector<size_t>{static_cast<size_t>(f.canvas.indexOf(row[0].get()))}));
 }
 
+// A census's test: the red rectangles, counting each element it reads.
+int censusReads = 0;
+bool isRed(const CanvasObject& o) {
+  ++censusReads;
+  return o.fill.text == "#ff0000";
+}
+
+TEST(Census, FollowsToldChangesAndChangesOfTheListReadingOnlyTheElementsToldOf) {
+  CanvasFixture f;
+  const bool checked = InteractiveCanvas::checkToldChanges;
+  InteractiveCanvas::checkToldChanges = false;
+  std::vector<std::shared_ptr<Rect>> row;
+  for (int i = 0; i < 40; ++i) row.push_back(f.rect(60.0 * i, 0, 50, 50, i % 10 == 0 ? "#ff0000" : "#00ff00"));
+  InteractiveCanvas::Census census;
+  const auto expected = [&] {
+    std::vector<size_t> at;
+    for (size_t i = 0; i < f.canvas.objects().size(); ++i) {
+      if (f.canvas.objects()[i]->fill.text == "#ff0000") at.push_back(i);
+    }
+    return at;
+  };
+  auto red = f.rect(0, 100, 50, 50, "#ff0000");
+  f.canvas.remove(red.get());
+  auto green = f.rect(0, 200, 50, 50, "#00ff00");
+  f.canvas.remove(green.get());
+  EXPECT_EQ(f.canvas.census(census, isRed), expected());
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    int reads;  // the elements the census reads again after it
+  };
+  const auto told = [&](const std::function<void()>& change) {
+    InteractiveCanvas::ChangesTold scope(f.canvas);
+    change();
+  };
+  const Step steps[] = {
+      {"a red one inserted in the middle", [&] { told([&] { f.canvas.insertAt(15, red); }); }, 1},
+      {"a green one added", [&] { told([&] { f.canvas.add(green); }); }, 1},
+      {"a red one removed", [&] { told([&] { f.canvas.remove(row[20].get()); }); }, 0},
+      {"one turned red and one removed before it", [&] {
+         told([&] {
+           row[33]->fill = Paint::colour("#ff0000");
+           f.canvas.elementChanged(*row[33]);
+           f.canvas.remove(row[5].get());
+         });
+       }, 1},
+      {"a red one told changed and then removed", [&] {
+         told([&] {
+           f.canvas.elementChanged(*row[30]);
+           f.canvas.remove(row[30].get());
+         });
+       }, 0},
+      {"the inserted one moved to the top", [&] {
+         told([&] {
+           f.canvas.remove(red.get());
+           f.canvas.add(red);
+         });
+       }, 1},
+      {"one sent to the back", [&] { f.canvas.sendToBack(row[10].get()); }, -1},
+      {"a change of the whole scene", [&] { f.canvas.requestRender(); }, -1},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    censusReads = 0;
+    EXPECT_EQ(f.canvas.census(census, isRed), expected()) << step.what;
+    const int all = static_cast<int>(f.canvas.objects().size());
+    EXPECT_EQ(censusReads, step.reads < 0 ? all : step.reads) << step.what;
+  }
+  InteractiveCanvas::checkToldChanges = checked;
+}
+
 TEST(Index, GrowsByALittleAsObjectsAreAdded) {
   // A large scene indexed, then objects added one at a time with a search
   // after each, as shapes drawn one after another are: the index takes

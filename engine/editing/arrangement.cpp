@@ -127,25 +127,38 @@ void Editing::removeElements(const std::vector<ObjectPtr>& gone) {
       if (!idOf(*o).empty()) ids.emplace(idOf(*o));
     }
     if (e.grabbed && out.count(e.grabbed.get())) e.grabbed.reset();
-    std::vector<ObjectPtr> kept;
-    kept.reserve(e.canvas.objects().size() - std::min(e.canvas.objects().size(), gone.size()));
-    for (const auto& o : e.canvas.objects()) {
-      if (!out.count(o.get())) kept.push_back(o);
-    }
     // What was bound to a removed element keeps its geometry and loses
     // only the binding.
-    for (CanvasObject* o : flattenGroups(kept)) {
+    const auto unbind = [&](auto& self, CanvasObject& o) -> void {
       for (SceneProp bind : {SceneProp::qsStartBind, SceneProp::qsEndBind}) {
-        const Json* b = o->props.get(bind);
+        const Json* b = o.props.get(bind);
         if (!b) continue;
         const Json* id = b->find("id");
         if (id && id->isString() && ids.count(id->asString())) {
-          o->props.erase(bind);
-          e.canvas.elementChanged(*o);
+          o.props.erase(bind);
+          e.canvas.elementChanged(o);
         }
       }
+      if (o.type() == ObjectType::Group) {
+        for (const auto& m : static_cast<const Group&>(o).objects()) self(self, *m);
+      }
+    };
+    for (const auto& o : e.canvas.objects()) {
+      if (!out.count(o.get())) unbind(unbind, *o);
     }
-    e.canvas.replaceAll(std::move(kept));
+    // A few leave the list one by one, which keeps what the canvas knows of
+    // the changes told before; many leave it in one pass.
+    constexpr size_t kOneByOne = 16;
+    if (gone.size() <= kOneByOne) {
+      for (const auto& o : gone) e.canvas.remove(o.get());
+    } else {
+      std::vector<ObjectPtr> kept;
+      kept.reserve(e.canvas.objects().size() - std::min(e.canvas.objects().size(), gone.size()));
+      for (const auto& o : e.canvas.objects()) {
+        if (!out.count(o.get())) kept.push_back(o);
+      }
+      e.canvas.replaceAll(std::move(kept));
+    }
   }
 }
 
