@@ -151,6 +151,12 @@ void InteractiveCanvas::remove(const CanvasObject* object) {
   });
   if (objects_.size() == before) return;
   if (hovered_ == object) hovered_ = nullptr;
+  // The elements left are as they were; the told changes of the one that
+  // left go with it. The list's version is the new one before a change of
+  // the selection tells anyone, who may count the elements.
+  contentChanged(nullptr);
+  listVersion_ = sceneVersion_;
+  std::erase_if(toldLog_, [&](const ToldChange& c) { return c.element == object; });
   if (isSelected(object)) {
     std::vector<ObjectPtr> rest;
     for (const auto& m : members_) {
@@ -158,11 +164,6 @@ void InteractiveCanvas::remove(const CanvasObject* object) {
     }
     changeSelection(std::move(rest));
   }
-  // The elements left are as they were; the told changes of the one that
-  // left go with it.
-  contentChanged(nullptr);
-  listVersion_ = sceneVersion_;
-  std::erase_if(toldLog_, [&](const ToldChange& c) { return c.element == object; });
 }
 
 void InteractiveCanvas::replaceAll(std::vector<ObjectPtr> objects) {

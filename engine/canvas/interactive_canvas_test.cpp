@@ -525,6 +525,18 @@ TEST(Census, FollowsToldChangesAndChangesOfTheListReadingOnlyTheElementsToldOf) 
     const int all = static_cast<int>(f.canvas.objects().size());
     EXPECT_EQ(censusReads, step.reads < 0 ? all : step.reads) << step.what;
   }
+  // A selected element removed: whoever hears of the selection's change
+  // counts the list as it now is.
+  f.canvas.setSelection({row[1], row[2]});
+  std::vector<size_t> heard;
+  f.canvas.onSelectionUpdated = [&] { heard = f.canvas.census(census, isRed); };
+  EXPECT_EQ(f.canvas.census(census, isRed), expected());
+  row[1]->fill = Paint::colour("#ff0000");
+  told([&] {
+    f.canvas.elementChanged(*row[1]);
+    f.canvas.remove(row[2].get());
+  });
+  EXPECT_EQ(heard, expected());
   InteractiveCanvas::checkToldChanges = checked;
 }
 
