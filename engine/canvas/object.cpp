@@ -71,11 +71,51 @@ void RecordEntry::appendText(std::string& out) const { unpackText(packed, out); 
 
 std::string RecordEntry::text() const { return unpackedText(packed); }
 
+namespace {
+
+// The properties whose list and object values pack() puts away.
+constexpr uint32_t putAwayBits() {
+  uint32_t bits = 0;
+  for (SceneProp p : {SceneProp::qsSloppy, SceneProp::qsOrigin, SceneProp::qsPoly, SceneProp::qsRoundedPoly, SceneProp::qsPencil}) {
+    bits |= uint32_t{1} << static_cast<unsigned>(p);
+  }
+  return bits;
+}
+constexpr uint32_t kPutAway = putAwayBits();
+
+bool putAway(SceneProp p, const Json& v) { return (kPutAway & (uint32_t{1} << static_cast<unsigned>(p))) && (v.isArray() || v.isObject()); }
+
+// A value put away, read back: its text was written from a value, so it
+// reads back as that value.
+Json unpackValue(const Json& packed) {
+  JsonParseResult parsed = parseJson(unpackedText(packed.asString()));
+  return parsed.ok ? std::move(parsed.value) : Json();
+}
+
+}  // namespace
+
+Json& AppProps::read(const Node& n) const {
+  if (n.packed) {
+    n.value = unpackValue(n.value);
+    n.packed = false;
+    unpacked_ = true;
+  }
+  return n.value;
+}
+
+std::optional<Json> AppProps::copyOf(SceneProp p) const {
+  const Node* n = find(p);
+  if (!n) return std::nullopt;
+  return n->packed ? unpackValue(n->value) : n->value;
+}
+
 void AppProps::set(SceneProp p, Json v) {
+  if (putAway(p, v)) unpacked_ = true;
   std::unique_ptr<Node>* at = &head_;
   while (*at && (*at)->prop < p) at = &(*at)->next;
   if (*at && (*at)->prop == p) {
     (*at)->value = std::move(v);
+    (*at)->packed = false;
     return;
   }
   auto node = std::make_unique<Node>(p, std::move(v));
@@ -95,14 +135,34 @@ void AppProps::copyFrom(const AppProps& other) {
   std::unique_ptr<Node>* tail = &head_;
   for (const Node* n = other.head_.get(); n; n = n->next.get()) {
     *tail = std::make_unique<Node>(n->prop, n->value);
+    (*tail)->packed = n->packed;
     tail = &(*tail)->next;
   }
   present_ = other.present_;
+  unpacked_ = other.unpacked_;
+}
+
+void AppProps::pack() {
+  if (!unpacked_) return;
+  for (Node* n = head_.get(); n; n = n->next.get()) {
+    if (n->packed || !putAway(n->prop, n->value)) continue;
+    n->value = Json(packText(toJsonText(n->value)));
+    n->packed = true;
+  }
+  unpacked_ = false;
+}
+
+bool AppProps::anyPacked() const {
+  for (const Node* n = head_.get(); n; n = n->next.get()) {
+    if (n->packed) return true;
+  }
+  return false;
 }
 
 std::string_view AppProps::text(SceneProp p) const {
-  const Json* v = get(p);
-  return v && v->isString() ? std::string_view(v->asString()) : std::string_view();
+  // A value put away is a list or an object, never a text.
+  const Node* n = find(p);
+  return n && !n->packed && n->value.isString() ? std::string_view(n->value.asString()) : std::string_view();
 }
 
 // ---------------------------------------------------------------------------

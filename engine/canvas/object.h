@@ -85,6 +85,13 @@ struct Paint {
 // Only the properties an object has take room (most have a few of the
 // kinds), each in a place of its own: a value given by get() stays where
 // it is while other properties are set or erased.
+//
+// The values an element's outline was made from (its sketch record, the
+// shape it was sketched from, polygon and pencil points) can be put away
+// as their packed text (pack()), which holds them in a fraction of the
+// room their values take; get() reads one back when it is next asked for.
+// They are read again only when the element is reshaped. pack() is for the
+// moments no value given by get() is still held.
 class AppProps {
  public:
   AppProps() = default;
@@ -94,40 +101,64 @@ class AppProps {
       AppProps copy(other);
       head_ = std::move(copy.head_);
       present_ = copy.present_;
+      unpacked_ = copy.unpacked_;
     }
     return *this;
   }
-  AppProps(AppProps&& other) noexcept : head_(std::move(other.head_)), present_(std::exchange(other.present_, 0)) {}
+  AppProps(AppProps&& other) noexcept
+      : head_(std::move(other.head_)), present_(std::exchange(other.present_, 0)), unpacked_(std::exchange(other.unpacked_, false)) {}
   AppProps& operator=(AppProps&& other) noexcept {
     head_ = std::move(other.head_);
     present_ = std::exchange(other.present_, 0);
+    unpacked_ = std::exchange(other.unpacked_, false);
     return *this;
   }
 
   bool has(SceneProp p) const { return find(p) != nullptr; }
   const Json* get(SceneProp p) const {
     const Node* n = find(p);
-    return n ? &n->value : nullptr;
+    return n ? &read(*n) : nullptr;
   }
   Json* get(SceneProp p) {
     Node* n = find(p);
-    return n ? &n->value : nullptr;
+    return n ? &read(*n) : nullptr;
   }
+  // A copy of a property's value that leaves a value put away as it is:
+  // for a look at a value that is not to be changed.
+  std::optional<Json> copyOf(SceneProp p) const;
   void set(SceneProp p, Json v);
   void erase(SceneProp p);
   // The text value of a property, or the empty text.
   std::string_view text(SceneProp p) const;
   template <typename F>
   void forEach(F&& f) const {
-    for (const Node* n = head_.get(); n; n = n->next.get()) f(n->prop, n->value);
+    for (const Node* n = head_.get(); n; n = n->next.get()) f(n->prop, read(*n));
   }
+  // Each property as it is held: its value, or, for one put away, no
+  // value and its packed text.
+  template <typename F>
+  void forEachHeld(F&& f) const {
+    for (const Node* n = head_.get(); n; n = n->next.get()) {
+      if (n->packed) {
+        f(n->prop, static_cast<const Json*>(nullptr), std::string_view(n->value.asString()));
+      } else {
+        f(n->prop, &n->value, std::string_view());
+      }
+    }
+  }
+  // Puts away each of those values that is a list or an object.
+  void pack();
+  // Whether any value is put away (for tests).
+  bool anyPacked() const;
 
  private:
   struct Node {
     Node(SceneProp p, Json v) : prop(p), value(std::move(v)) {}
     std::unique_ptr<Node> next;
     SceneProp prop;
-    Json value;
+    // Whether `value` holds the packed text of the property's value.
+    mutable bool packed = false;
+    mutable Json value;
   };
   static_assert(kScenePropCount <= 32, "one bit for each property");
   static constexpr uint32_t bit(SceneProp p) { return uint32_t{1} << static_cast<unsigned>(p); }
@@ -141,12 +172,16 @@ class AppProps {
     return nullptr;
   }
   Node* find(SceneProp p) { return const_cast<Node*>(static_cast<const AppProps*>(this)->find(p)); }
+  // The node's value, read back first when it was put away.
+  Json& read(const Node& n) const;
   void copyFrom(const AppProps& other);
 
   // In the order of the properties.
   std::unique_ptr<Node> head_;
   // One bit for each property the list holds.
   uint32_t present_ = 0;
+  // Whether a value pack() puts away may be held as a value.
+  mutable bool unpacked_ = false;
 };
 
 class CanvasObject;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "canvas/canvas.h"
 #include "canvas/circle.h"
@@ -13,6 +14,7 @@
 #include "canvas/polyline.h"
 #include "canvas/rect.h"
 #include "canvas/triangle.h"
+#include "common/packed_text.h"
 #include "common/test_helpers.h"
 
 namespace qs {
@@ -68,6 +70,58 @@ TEST(AppProps, AValueStaysInPlaceWhileOthersComeAndGoAndACopyIsItsOwn) {
   copy = props;
   EXPECT_EQ(copy.get(SceneProp::qsSloppy)->find("level")->asNumber(), 1);
   EXPECT_NE(copy.get(SceneProp::qsSloppy), sloppy);
+}
+
+TEST(AppProps, ValuesPutAwayReadBackAsTheyWereAndOnlyTheOutlineRecordsArePutAway) {
+  const Json sloppy = Json::object({{"level", Json(1)}, {"pts", Json::array({Json::object({{"x", Json(0.5)}, {"y", Json(-2)}})})}, {"seed", Json(7)}});
+  const Json poly = Json::array({Json(1), Json("\u00e9\"\\"), Json(nullptr), Json(true)});
+  const Json line = Json::object({{"seed", Json(3)}});
+  AppProps props;
+  props.set(SceneProp::qsSloppy, sloppy);
+  props.set(SceneProp::qsPoly, poly);
+  props.set(SceneProp::qsOrigin, Json("not a list"));
+  props.set(SceneProp::qsLine, line);
+  props.set(SceneProp::qsId, Json("a"));
+  props.pack();
+  EXPECT_TRUE(props.anyPacked());
+  std::vector<std::pair<SceneProp, std::string>> held;
+  props.forEachHeld([&](SceneProp p, const Json* v, std::string_view packed) {
+    held.emplace_back(p, v ? "value " + toJsonText(*v) : "put away " + unpackedText(packed));
+  });
+  const std::vector<std::pair<SceneProp, std::string>> want{
+      {SceneProp::qsLine, "value " + toJsonText(line)},
+      {SceneProp::qsId, "value \"a\""},
+      {SceneProp::qsPoly, "put away " + toJsonText(poly)},
+      {SceneProp::qsSloppy, "put away " + toJsonText(sloppy)},
+      {SceneProp::qsOrigin, "value \"not a list\""},
+  };
+  EXPECT_EQ(held, want);
+  EXPECT_EQ(props.text(SceneProp::qsSloppy), "");
+  EXPECT_EQ(props.text(SceneProp::qsId), "a");
+
+  // A copy, whether of a value put away or not, leaves it put away.
+  EXPECT_EQ(props.copyOf(SceneProp::qsSloppy), sloppy);
+  EXPECT_EQ(props.copyOf(SceneProp::qsLine), line);
+  EXPECT_EQ(props.copyOf(SceneProp::qsCrop), std::nullopt);
+  AppProps copy = props;
+  EXPECT_TRUE(copy.anyPacked());
+  EXPECT_EQ(*copy.get(SceneProp::qsPoly), poly);
+
+  // Read back, a value stays in its place until it is put away again.
+  const Json* read = std::as_const(props).get(SceneProp::qsSloppy);
+  EXPECT_EQ(*read, sloppy);
+  props.set(SceneProp::qsCrop, Json(1));
+  EXPECT_EQ(std::as_const(props).get(SceneProp::qsSloppy), read);
+  props.get(SceneProp::qsSloppy)->set("level", Json(2));
+  props.pack();
+  EXPECT_EQ(props.get(SceneProp::qsSloppy)->find("level")->asNumber(), 2);
+  EXPECT_EQ(*props.get(SceneProp::qsPoly), poly);
+  EXPECT_FALSE(props.anyPacked());
+  // A value set in place of one put away is the value.
+  props.pack();
+  props.set(SceneProp::qsPoly, Json(5));
+  EXPECT_EQ(props.copyOf(SceneProp::qsPoly), Json(5));
+  EXPECT_EQ(*copy.get(SceneProp::qsSloppy), sloppy);
 }
 
 TEST(Placement, OriginsNameTheirPointOfTheBox) {

@@ -7,6 +7,7 @@
 #include <fast_float/fast_float.h>
 
 #include "common/numbers.h"
+#include "common/packed_text.h"
 
 namespace qs {
 
@@ -543,7 +544,17 @@ void appendJsonString(std::string& out, std::string_view s) {
 
 // Markers fed to the hash for the structure of what is written.
 enum : uint64_t { kHashBeginObject = 1, kHashEndObject, kHashBeginArray, kHashEndArray, kHashKey, kHashNull,
-                  kHashTrue, kHashFalse, kHashNumber, kHashString, kHashShortString };
+                  kHashTrue, kHashFalse, kHashNumber, kHashString, kHashShortString, kHashValueText };
+
+namespace {
+
+// The text of one value being hashed, kept for the next.
+std::string& valueTextBuffer() {
+  static std::string buffer;
+  return buffer;
+}
+
+}  // namespace
 
 void JsonWriter::separate() {
   if (afterKey_) {
@@ -724,6 +735,48 @@ void JsonWriter::value(const Json& v) {
       endObject();
       break;
   }
+}
+
+void JsonWriter::valueByText(const Json& v) {
+  if (!hasher_) {
+    value(v);
+    return;
+  }
+  std::string_view text;
+  if (out_) {
+    separate();
+    const size_t at = out_->size();
+    JsonWriter inner(*out_);
+    inner.value(v);
+    text = std::string_view(*out_).substr(at);
+    needComma_ = true;
+  } else {
+    std::string& buffer = valueTextBuffer();
+    buffer.clear();
+    JsonWriter inner(buffer);
+    inner.value(v);
+    text = buffer;
+  }
+  hasher_->addWord(uint64_t{kHashValueText});
+  hasher_->addText(text);
+}
+
+void JsonWriter::packedValue(std::string_view packed) {
+  if (!hasher_) {
+    separate();
+    unpackText(packed, *out_);
+    needComma_ = true;
+    return;
+  }
+  std::string& buffer = valueTextBuffer();
+  buffer.clear();
+  unpackText(packed, buffer);
+  hasher_->addWord(uint64_t{kHashValueText});
+  hasher_->addText(buffer);
+  if (!out_) return;
+  separate();
+  *out_ += buffer;
+  needComma_ = true;
 }
 
 size_t utf16Length(std::string_view utf8) {

@@ -197,6 +197,12 @@ class JsonWriter {
   void number(double n);  // numberText, or null when not finite
   void string(std::string_view s);
   void value(const Json& v);
+  // A value written as value() writes it, but fed to the hash as its
+  // text, so that it hashes as the same value kept packed does.
+  void valueByText(const Json& v);
+  // A value kept as the packed text (common/packed_text.h) of what value()
+  // writes for it: the same text written, the same hash as valueByText.
+  void packedValue(std::string_view packed);
 
   // A key and its value in one call.
   template <typename T>

@@ -64,6 +64,15 @@ std::vector<CanvasObject*> flattenGroups(const std::vector<ObjectPtr>& list) {
   return out;
 }
 
+void packProps(CanvasObject& element) {
+  element.props.pack();
+  if (element.type() == ObjectType::Group) packProps(static_cast<const Group&>(element).objects());
+}
+
+void packProps(const std::vector<ObjectPtr>& list) {
+  for (const ObjectPtr& o : list) packProps(*o);
+}
+
 bool anyFlattened(const CanvasObject& element, bool (*test)(const CanvasObject&)) {
   if (test(element)) return true;
   if (element.type() != ObjectType::Group) return false;

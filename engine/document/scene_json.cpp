@@ -20,6 +20,7 @@
 #include "canvas/triangle.h"
 #include "common/numbers.h"
 #include "common/packed_text.h"
+#include "document/element_sets.h"
 
 namespace qs {
 
@@ -84,9 +85,16 @@ void writeElementRecord(JsonWriter& w, const CanvasObject& o) {
   }
   w.beginObject();
   o.writeLeadKeys(w);
-  o.props.forEach([&](SceneProp p, const Json& v) {
+  // A list or an object is hashed by its text, held or put away alike.
+  o.props.forEachHeld([&](SceneProp p, const Json* v, std::string_view packed) {
     w.key(scenePropName(p));
-    w.value(v);
+    if (!v) {
+      w.packedValue(packed);
+    } else if (v->isArray() || v->isObject()) {
+      w.valueByText(*v);
+    } else {
+      w.value(*v);
+    }
   });
   commonFields().write(w, o);
   o.writeTrailKeys(w);
@@ -766,6 +774,9 @@ void RecordReviver::add(Json record) {
   s.records.push_back(std::move(record));
   s.objects.push_back(reviveOne(s.records.back(), s.ctx));
   if (s.ctx.pictureRecords.size() == pictures) s.records.pop_back();
+  // Its lists and objects are put away as soon as it is made, so that the
+  // values of all the elements read are never held at once.
+  if (s.objects.back()) packProps(*s.objects.back());
 }
 
 size_t RecordReviver::size() const { return state_->objects.size(); }

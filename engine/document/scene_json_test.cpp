@@ -238,6 +238,39 @@ TEST(SceneText, AWriterThatHashesAsItWritesGivesTheTextAndTheHashOfEach) {
   }
 }
 
+TEST(SceneText, AnElementWritesAndHashesTheSameWithItsValuesPutAwayOrReadBack) {
+  TestPlatform platform;
+  const ReviveResult r = read(fixture("every_record_type.json"), platform);
+  ASSERT_TRUE(r.ok) << r.error;
+  const auto written = [](const CanvasObject& o) {
+    std::string text;
+    Hasher hasher;
+    JsonWriter tee(text, hasher);
+    writeElementRecord(tee, o);
+    Hasher hashOnly;
+    JsonWriter hashing(hashOnly);
+    writeElementRecord(hashing, o);
+    EXPECT_EQ(hasher.digest(), hashOnly.digest()) << text;
+    return std::pair(text, hasher.digest());
+  };
+  size_t packed = 0;
+  for (const auto& o : r.objects) {
+    // What the reader made holds its sketch records put away.
+    packed += o->props.anyPacked() ? 1 : 0;
+    const auto before = written(*o);
+    const auto first = currentRecord(*o);
+    // Every value read back, as an edit reads it.
+    o->props.forEach([](SceneProp, const Json&) {});
+    EXPECT_FALSE(o->props.anyPacked());
+    EXPECT_EQ(written(*o), before);
+    EXPECT_EQ(currentRecord(*o), first) << before.first;
+    o->props.pack();
+    EXPECT_EQ(written(*o), before);
+    EXPECT_EQ(currentRecord(*o), first);
+  }
+  EXPECT_GE(packed, 2u);
+}
+
 TEST(SceneText, ARectangleRecordHasItsKeysInTheirRuns) {
   auto rect = std::make_shared<Rect>();
   rect->rx = 14;

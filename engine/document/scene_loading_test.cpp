@@ -3,6 +3,7 @@
 // afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "canvas/text.h"
@@ -173,6 +174,46 @@ TEST(LargeTexts, ATextBeyondTheLimitIsKeptAsItWasAndTheRestLoads) {
   EXPECT_EQ(f.engine->unshownCount(), 1);
   EXPECT_EQ(f.engine->canvas.objects()[1]->width, (1 << 20) * 0.5 * 40);
   EXPECT_EQ(f.engine->serialize().substr(0, 30 + records.size() / 2), scene(records).substr(0, 30 + records.size() / 2));
+}
+
+TEST(SketchRecords, StayPutAwayThroughALoadAndAnUndoAndAreReadBackForAReshape) {
+  EngineFixture f;
+  // A sketchy rectangle and diamond as another program writes them: no
+  // outline version, so the load draws each outline from its record.
+  const std::string rect =
+      R"({"type":"Path","originX":"left","originY":"top","left":-1.5,"top":-1.5,"fill":"transparent","stroke":"#f0f0f4",)"
+      R"("strokeWidth":3,"qsId":"rectAAAA","qsKind":"rect","qsSloppy":{"level":1,"kind":"poly","pts":[{"x":0,"y":0},)"
+      R"({"x":80,"y":0},{"x":80,"y":60},{"x":0,"y":60}],"seed":1000},"qsOrigin":{"type":"rect","w":80,"h":60,"r":0},)"
+      R"("path":[["M",0,0],["L",80,0],["L",80,60],["L",0,60],["Z"]]})";
+  const std::string diamond =
+      R"({"type":"Path","originX":"left","originY":"top","left":118.5,"top":-1.5,"fill":"transparent","stroke":"#f0f0f4",)"
+      R"("strokeWidth":3,"qsId":"diamondA","qsKind":"diamond","qsSloppy":{"level":1,"kind":"poly","pts":[{"x":40,"y":0},)"
+      R"({"x":80,"y":30},{"x":40,"y":60},{"x":0,"y":30}],"seed":1002},"qsOrigin":{"type":"poly","pts":[{"x":40,"y":0},)"
+      R"({"x":80,"y":30},{"x":40,"y":60},{"x":0,"y":30}],"rounded":true},"path":[["M",40,0],["L",80,30],["L",40,60],["L",0,30],["Z"]]})";
+  ASSERT_EQ(load(f, scene(rect + "," + diamond)), "");
+  const auto& objects = f.engine->canvas.objects();
+  ASSERT_EQ(objects.size(), 2u);
+  const auto allPutAway = [&] {
+    return std::all_of(objects.begin(), objects.end(), [](const ObjectPtr& o) { return o->props.anyPacked(); });
+  };
+  EXPECT_TRUE(allPutAway());
+  const std::string loaded = f.engine->serialize();
+  EXPECT_NE(loaded.find(R"("qsSloppy":{"level":1,"kind":"poly","pts":[{"x":0,"y":0},{"x":80,"y":0})"), std::string::npos) << loaded;
+
+  f.engine->selectObjects({objects[0]});
+  f.engine->nudge(5, 0);
+  f.engine->undo();
+  EXPECT_TRUE(allPutAway());
+  EXPECT_EQ(f.engine->serialize(), loaded);
+
+  // A reshape reads the record back; what is written follows it.
+  f.engine->reSloppy(objects[1].get(), 2);
+  f.engine->commit();
+  const std::string reshaped = f.engine->serialize();
+  EXPECT_NE(reshaped.find(R"("qsSloppy":{"level":2,"kind":"poly","pts":[{"x":40,"y":0})"), std::string::npos) << reshaped;
+  EXPECT_NE(reshaped, loaded);
+  f.engine->undo();
+  EXPECT_EQ(f.engine->serialize(), loaded);
 }
 
 }  // namespace

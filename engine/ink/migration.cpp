@@ -132,7 +132,9 @@ std::optional<PathCommands> storedOutline(const CanvasObject& e) {
       {SceneProp::qsCloud, legacyCloudCommands},
   };
   for (const Source& source : kSources) {
-    const Json* record = e.props.get(source.prop);
+    // Read without unpacking it: the record stays as it is.
+    const std::optional<Json> read = e.props.copyOf(source.prop);
+    const Json* record = read ? &*read : nullptr;
     if (!record || !record->isObject()) continue;
     const Json* levelValue = record->find("level");
     if (levelValue && levelValue->isNumber() && levelValue->asNumber() == 0) continue;
