@@ -94,12 +94,10 @@ Json unpackValue(const Json& packed) {
 
 }  // namespace
 
-Json& AppProps::read(const Node& n) const {
-  if (n.packed) {
-    n.value = unpackValue(n.value);
-    n.packed = false;
-    unpacked_ = true;
-  }
+Json& AppProps::readBack(const Node& n) const {
+  n.value = unpackValue(n.value);
+  n.packed = false;
+  unpacked_ = true;
   return n.value;
 }
 

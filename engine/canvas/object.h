@@ -173,7 +173,8 @@ class AppProps {
   }
   Node* find(SceneProp p) { return const_cast<Node*>(static_cast<const AppProps*>(this)->find(p)); }
   // The node's value, read back first when it was put away.
-  Json& read(const Node& n) const;
+  Json& read(const Node& n) const { return n.packed ? readBack(n) : n.value; }
+  Json& readBack(const Node& n) const;
   void copyFrom(const AppProps& other);
 
   // In the order of the properties.

@@ -66,11 +66,8 @@ std::vector<CanvasObject*> flattenGroups(const std::vector<ObjectPtr>& list) {
 
 void packProps(CanvasObject& element) {
   element.props.pack();
-  if (element.type() == ObjectType::Group) packProps(static_cast<const Group&>(element).objects());
-}
-
-void packProps(const std::vector<ObjectPtr>& list) {
-  for (const ObjectPtr& o : list) packProps(*o);
+  if (element.type() != ObjectType::Group) return;
+  for (const ObjectPtr& m : static_cast<const Group&>(element).objects()) packProps(*m);
 }
 
 bool anyFlattened(const CanvasObject& element, bool (*test)(const CanvasObject&)) {

@@ -24,11 +24,10 @@ std::vector<CanvasObject*> flattenGroups(const std::vector<ObjectPtr>& list);
 // (recursively): for one of the elements flattenGroups gives for it.
 bool anyFlattened(const CanvasObject& element, bool (*test)(const CanvasObject&));
 
-// Puts away the list and object properties of the element and of its
-// group's members (AppProps::pack), where no value read from them is
-// still held; the same for every element of a list.
+// Puts away the records the outlines of the element and of its group's
+// members were drawn from (AppProps::pack), where no value read from them
+// is still held.
 void packProps(CanvasObject& element);
-void packProps(const std::vector<ObjectPtr>& list);
 
 // Gives every element of the list (and every member of their groups) a new
 // id from `make`, rewriting bindings, labels and paint-region sources that

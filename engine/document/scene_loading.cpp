@@ -29,10 +29,6 @@ void DrawingEngine::afterLoad() {
     return o->props.text(SceneProp::qsKind) == "arrow" || o->props.has(SceneProp::qsStartBind) || o->props.has(SceneProp::qsEndBind);
   });
   upkeptAt_ = arrows ? 0 : canvas.sceneVersion();
-  // The records the outlines were drawn from are read again only when an
-  // element is reshaped: they are put away until then, those the upkeep
-  // read included.
-  packProps(all);
 }
 
 void DrawingEngine::loadSceneJSON(std::optional<std::string> text, TaskDone done) {
