@@ -99,3 +99,91 @@ export function isLoadableScene(value: unknown): value is Record<string, unknown
   }
   return true;
 }
+
+// Whether `text` opens as a scene file does, read without parsing it: a
+// JSON object with a key "objects" whose value begins a list. The keys
+// before it are stepped over by their brackets and quotes only; the rest
+// of the text is left to the engine's reader, which refuses it whole when
+// it is no JSON.
+export function opensAsSceneText(text: string): boolean {
+  let at = blanksEnd(text, 0);
+  if (text.charCodeAt(at) !== OPEN_BRACE) return false;
+  for (at = blanksEnd(text, at + 1); ; ) {
+    if (text.charCodeAt(at) !== QUOTE) return false;
+    const close = stringEnd(text, at);
+    if (close < 0) return false;
+    let key: unknown;
+    try {
+      key = JSON.parse(text.slice(at, close + 1));
+    } catch {
+      return false;
+    }
+    at = blanksEnd(text, close + 1);
+    if (text.charCodeAt(at) !== COLON) return false;
+    at = blanksEnd(text, at + 1);
+    if (key === "objects") return text.charCodeAt(at) === OPEN_BRACKET;
+    at = blanksEnd(text, valueEnd(text, at));
+    if (at < 0 || text.charCodeAt(at) !== COMMA) return false;
+    at = blanksEnd(text, at + 1);
+  }
+}
+
+const OPEN_BRACE = 0x7b;
+const OPEN_BRACKET = 0x5b;
+const QUOTE = 0x22;
+const COLON = 0x3a;
+const COMMA = 0x2c;
+const BACKSLASH = 0x5c;
+// What ends a value that is neither a string, an object nor a list.
+const SCALAR_END = /[\s,}\]]/g;
+const BRACKET_OR_QUOTE = /["[\]{}]/g;
+
+// Past the JSON blanks from `at` (-1 stays -1).
+function blanksEnd(text: string, at: number): number {
+  if (at < 0) return at;
+  for (;;) {
+    const c = text.charCodeAt(at);
+    if (c !== 0x20 && c !== 0x0a && c !== 0x0d && c !== 0x09) return at;
+    at++;
+  }
+}
+
+// The closing quote of the string that opens at `at`, or -1.
+function stringEnd(text: string, at: number): number {
+  for (let from = at + 1; ; ) {
+    const quote = text.indexOf('"', from);
+    if (quote < 0) return -1;
+    let slashes = 0;
+    while (text.charCodeAt(quote - 1 - slashes) === BACKSLASH) slashes++;
+    if (slashes % 2 === 0) return quote;
+    from = quote + 1;
+  }
+}
+
+// Just past the value that begins at `at`, or -1 when the text ends first.
+function valueEnd(text: string, at: number): number {
+  const first = text.charCodeAt(at);
+  if (first === QUOTE) {
+    const close = stringEnd(text, at);
+    return close < 0 ? -1 : close + 1;
+  }
+  if (first !== OPEN_BRACE && first !== OPEN_BRACKET) {
+    SCALAR_END.lastIndex = at;
+    return SCALAR_END.exec(text) ? SCALAR_END.lastIndex - 1 : -1;
+  }
+  let depth = 0;
+  BRACKET_OR_QUOTE.lastIndex = at;
+  for (let found = BRACKET_OR_QUOTE.exec(text); found; found = BRACKET_OR_QUOTE.exec(text)) {
+    const c = text.charCodeAt(found.index);
+    if (c === QUOTE) {
+      const close = stringEnd(text, found.index);
+      if (close < 0) return -1;
+      BRACKET_OR_QUOTE.lastIndex = close + 1;
+    } else if (c === OPEN_BRACE || c === OPEN_BRACKET) {
+      depth++;
+    } else if (--depth === 0) {
+      return found.index + 1;
+    }
+  }
+  return -1;
+}

@@ -48,6 +48,7 @@ import {
   writeRefusal,
   type ListSizes,
 } from "./limits";
+import { opensAsSceneText } from "./exchange_json";
 import { readSceneInSlices } from "./scene_slices";
 import { withSceneText, workspaceSceneStorage } from "./scene_writer";
 import { SHARE_LINK_MARK, SHARE_LINK_TOO_LONG, SHARE_LINK_UNREADABLE, sharedSketchRecord, windowAddress, type AddressLink, type PageAddress, type SharedSketch } from "./share_text";
@@ -257,14 +258,20 @@ async function fetchScene(url: URL): Promise<string> {
 
 // A scene file is the JSON text of an object that holds a list of
 // elements; anything else (an error page, other JSON) is no scene file.
-function checkSceneText(text: string, url: URL): void {
+function notSceneFile(url: URL): SceneFileError {
+  return new SceneFileError(SCENE_FILE_INVALID, `The file at ${url.href} is not a scene file.`);
+}
+
+// Whether a text the engine refused is a scene file at all: a JSON object
+// with a list of objects. Parsed whole only then, to tell the two apart.
+function isSceneText(text: string): boolean {
   let parsed: unknown;
   try {
     parsed = JSON.parse(text);
   } catch {
-    parsed = undefined;
+    return false;
   }
-  if (!isRecordObject(parsed) || !Array.isArray(parsed.objects)) throw new SceneFileError(SCENE_FILE_INVALID, `The file at ${url.href} is not a scene file.`);
+  return isRecordObject(parsed) && Array.isArray(parsed.objects);
 }
 
 // --- records ---
@@ -1048,9 +1055,10 @@ async function startFromFile(host: StoreHost, url: URL, cancelled: () => boolean
   const id = randomId(10);
   refs.loadingScene = true;
   try {
-    checkSceneText(text, url);
+    if (!opensAsSceneText(text)) throw notSceneFile(url);
     engine.resize();
     await engine.loadSceneJSON(text).catch((e: unknown) => {
+      if (!isSceneText(text)) throw notSceneFile(url);
       throw new SceneFileError(SCENE_FILE_UNLOADABLE, `The scene at ${url.href} could not be loaded: ${e instanceof Error ? e.message : String(e)}`);
     });
   } catch (e) {
@@ -1064,5 +1072,7 @@ async function startFromFile(host: StoreHost, url: URL, cancelled: () => boolean
   refs.sceneRecords = [record];
   makeActive(host, record);
   refs.loadedSceneId = id;
-  void flushActiveScene(host);
+  // Written back as an autosave is, in steps: the load's own task does not
+  // also draw the thumbnail of a large drawing.
+  void autosave(host);
 }
