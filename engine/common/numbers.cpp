@@ -10,10 +10,51 @@
 namespace qs {
 namespace {
 
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // Writes the decimal digits of v to the end of buf (which has room for
-// 40 characters) and returns the position of the first digit.
-template <typename Unsigned>
-char* writeDigits(char* end, Unsigned v) {
+// 40 characters) and returns the position of the first digit. Two digits
+// at a time, in 32-bit steps: a 64-bit division by a constant is a call of
+// its own in WebAssembly.
+char* writeDigits(char* end, uint32_t v) {
+  char* p = end;
+  while (v >= 100) {
+    const uint32_t q = v / 100;
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * (v - q * 100), 2);
+    v = q;
+  }
+  if (v >= 10) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * v, 2);
+  } else {
+    *--p = static_cast<char>('0' + v);
+  }
+  return p;
+}
+
+char* writeDigits(char* end, uint64_t v) {
+  if (v <= UINT32_MAX) return writeDigits(end, static_cast<uint32_t>(v));
+  // The last eight digits, with their zeros, then the rest.
+  const uint64_t q = v / 100000000;
+  uint32_t low = static_cast<uint32_t>(v - q * 100000000);
+  char* p = end;
+  for (int i = 0; i < 4; ++i) {
+    const uint32_t next = low / 100;
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * (low - next * 100), 2);
+    low = next;
+  }
+  return writeDigits(p, q);
+}
+
+__extension__ typedef unsigned __int128 u128;
+
+char* writeDigits(char* end, u128 v) {
+  if (v <= UINT64_MAX) return writeDigits(end, static_cast<uint64_t>(v));
   char* p = end;
   do {
     *--p = static_cast<char>('0' + static_cast<int>(v % 10));
@@ -23,8 +64,6 @@ char* writeDigits(char* end, Unsigned v) {
 }
 
 constexpr double kTwo53 = 9007199254740992.0;
-
-__extension__ typedef unsigned __int128 u128;
 
 void appendRange(std::string& out, const char* first, const char* last) {
   out.append(first, static_cast<size_t>(last - first));
@@ -64,8 +103,13 @@ void appendNumberText(std::string& out, double x) {
   // the scaled value is off by far less than a half), r / 10^k is the
   // correctly rounded reading of that text, and a text with fewer digits
   // would have been found at a smaller k.
+  // When one of them succeeds, x * 10^6 lies within two units in its last
+  // place of a whole number; a value that is far from one (an outline's
+  // coordinates, most of them) goes straight to the shortest digits.
   static constexpr double kPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
-  for (int k = 1; k <= 6; ++k) {
+  const double scaled = x * 1e6;
+  const bool fewDecimals = !(scaled < 1125899906842624.0) || std::fabs(scaled - std::nearbyint(scaled)) <= scaled * 0x1p-48;
+  for (int k = 1; fewDecimals && k <= 6; ++k) {
     const double y = x * kPowers[k];
     if (y >= 1125899906842624.0) break;  // 2^50
     const double r = std::nearbyint(y);
@@ -115,7 +159,7 @@ void appendNumberText(std::string& out, double x) {
     out += 'e';
     const int e = n - 1;
     out += e < 0 ? '-' : '+';
-    const char* ep = writeDigits(end, static_cast<unsigned>(e < 0 ? -e : e));
+    const char* ep = writeDigits(end, static_cast<uint32_t>(e < 0 ? -e : e));
     appendRange(out, ep, end);
   }
 }
