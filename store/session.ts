@@ -53,7 +53,7 @@ import { readSceneInSlices } from "./scene_slices";
 import { withSceneText, workspaceSceneStorage } from "./scene_writer";
 import { SHARE_LINK_MARK, SHARE_LINK_TOO_LONG, SHARE_LINK_UNREADABLE, sharedSketchRecord, windowAddress, type AddressLink, type PageAddress, type SharedSketch } from "./share_text";
 import { settleKeptScene } from "../workspace/engine/kept_scene";
-import { nextTask, offThreadRaster, RasterLost } from "../workspace/engine/sliced_raster";
+import { nextTask, offThreadRaster, RasterLost, rasterizeInSlices } from "../workspace/engine/sliced_raster";
 
 export type { SceneRecord, SceneSummary } from "./scene_storage";
 
@@ -497,15 +497,15 @@ function mayWriteBack(host: StoreHost, engine: SceneEngine | null): engine is Sc
 // the autosave's timer again, so the newer content is what gets stored.
 // Settles when the write is queued or nothing was to be written. The
 // record is modified at `modified` (by default when it is made).
-export async function autosave(host: StoreHost, modified?: number): Promise<void> {
+export async function autosave(host: StoreHost, modified?: number, drawer: "worker" | "page" = "worker"): Promise<void> {
   try {
-    await autosaveContent(host, modified);
+    await autosaveContent(host, modified, drawer);
   } finally {
     host.refs.saveRounds++;
   }
 }
 
-async function autosaveContent(host: StoreHost, modified?: number): Promise<void> {
+async function autosaveContent(host: StoreHost, modified: number | undefined, drawer: "worker" | "page"): Promise<void> {
   const { refs } = host;
   const engine = host.engine();
   const start = performance.now();
@@ -579,7 +579,8 @@ async function autosaveContent(host: StoreHost, modified?: number): Promise<void
     let thumb = "";
     if (job) {
       try {
-        thumb = checkedThumbnail(await offThreadRaster().rasterize(job, () => run.cancelled || contentKey(engine) !== key));
+        const changed = () => run.cancelled || contentKey(engine) !== key;
+        thumb = checkedThumbnail(drawer === "page" ? await rasterizeInSlices(job, changed) : await offThreadRaster().rasterize(job, changed));
       } catch (e) {
         if (e instanceof RasterLost && !run.cancelled) {
           // The drawer stopped with the list: the autosave starts again,
@@ -714,10 +715,26 @@ export const SCENE_NOT_A_DRAWING = "The stored scene holds no drawing.";
 // Loads a record's drawing: none (null, or no such key) gives a blank
 // canvas; any value that is no object fails the load as a drawing the
 // engine cannot read does, so that the record is kept as it is stored.
-function loadContent(engine: SceneEngine, scene: unknown): Promise<void> {
+function loadContent(engine: SceneEngine, scene: unknown, text: string | null = null): Promise<void> {
   if (scene === null || scene === undefined) return engine.loadBlankScene();
   if (!isRecordObject(scene)) return Promise.reject(new Error(SCENE_NOT_A_DRAWING));
-  return engine.loadSceneJSON(JSON.stringify(scene));
+  return engine.loadSceneJSON(text ?? JSON.stringify(scene));
+}
+
+// The text a stored drawing is loaded from, made once: its length is also
+// the drawing's size, so that the stored list is measured without walking
+// it. Null for no drawing, or one that cannot be written as JSON (its load
+// fails with the reason).
+function storedSceneText(scene: unknown): string | null {
+  if (!isRecordObject(scene)) return null;
+  let text: string;
+  try {
+    text = JSON.stringify(scene);
+  } catch {
+    return null;
+  }
+  noteStoredSize(scene, text.length);
+  return text;
 }
 
 // The record's grid and paper, each where the record has none the given
@@ -1003,10 +1020,13 @@ async function runSessionStart(host: StoreHost, preferences: PreferencesRecord, 
   }
   if (cancelled()) return;
   refs.sceneRecords = stored.filter(isSceneRecord);
-  refs.storedSizes = measureList(refs.sceneRecords);
-  publish(host);
   const activeId = host.storage.getActiveSceneId();
   const chosen = refs.sceneRecords.find((r) => r.id === activeId) ?? refs.sceneRecords[0] ?? null;
+  // The drawing to open, as text before the list is measured (an address
+  // with a link may open another).
+  const chosenText = chosen && !address?.hash.includes(SHARE_LINK_MARK) ? storedSceneText(chosen.scene) : null;
+  refs.storedSizes = measureList(refs.sceneRecords);
+  publish(host);
   if (chosen) makeActive(host, chosen);
   const engine = host.engine();
   if (!engine) return;
@@ -1021,7 +1041,7 @@ async function runSessionStart(host: StoreHost, preferences: PreferencesRecord, 
     refs.loadingScene = true;
     try {
       applyScenePaper(engine, chosen, { gridMode: gridModeOf(preferences), gridSize: gridSizeOf(preferences), background: preferences.background });
-      await loadContent(engine, chosen.scene);
+      await loadContent(engine, chosen.scene, chosenText);
     } catch (e) {
       refs.loadingScene = false;
       if (!cancelled()) await carryOnInNewScene(host, `${UNTITLED_SCENE} ${refs.sceneRecords.length + 1}`);
@@ -1073,6 +1093,8 @@ async function startFromFile(host: StoreHost, url: URL, cancelled: () => boolean
   makeActive(host, record);
   refs.loadedSceneId = id;
   // Written back as an autosave is, in steps: the load's own task does not
-  // also draw the thumbnail of a large drawing.
-  void autosave(host);
+  // also draw the thumbnail of a large drawing. Its slices are drawn on the
+  // page: a drawer started for the one thumbnail of a page that may never
+  // change its drawing would hold its memory for nothing.
+  void autosave(host, undefined, "page");
 }
