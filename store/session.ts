@@ -1096,5 +1096,6 @@ async function startFromFile(host: StoreHost, url: URL, cancelled: () => boolean
   // also draw the thumbnail of a large drawing. Its slices are drawn on the
   // page: a drawer started for the one thumbnail of a page that may never
   // change its drawing would hold its memory for nothing.
+  setSaveState(host, "saving");
   void autosave(host, undefined, "page");
 }
