@@ -82,7 +82,8 @@ describe("a picture's list handed over in parts", () => {
     test(what, () => {
       const platform = new PagePlatform(() => undefined);
       const job = handOver(platform, parts, rest, parts.length ? 7 : 0);
-      assert.deepEqual(Array.from(job!.ops), [...parts.flat(), ...rest]);
+      // Kept in the parts they came in, never joined.
+      assert.deepEqual(job!.parts.map((part) => Array.from(part)), [...parts, rest]);
       assert.deepEqual([job!.width, job!.height, job!.strings], [10, 20, ["#000"]]);
     });
   }
@@ -92,10 +93,10 @@ describe("a picture's list handed over in parts", () => {
     platform.rasterizePart(new Float64Array([9, 9]), 2);
     platform.dropRasterParts(2);
     platform.rasterizePart(new Float64Array([8]), 3);
-    assert.deepEqual(Array.from(handOver(platform, [[1]], [2], 4)!.ops), [1, 2]);
-    assert.deepEqual(Array.from(handOver(platform, [], [5], 3)!.ops), [8, 5]);
+    assert.deepEqual(Array.from(handOver(platform, [[1]], [2], 4)!.parts.flatMap((part) => Array.from(part))), [1, 2]);
+    assert.deepEqual(Array.from(handOver(platform, [], [5], 3)!.parts.flatMap((part) => Array.from(part))), [8, 5]);
     // Used once: a later list of the same number starts afresh.
-    assert.deepEqual(Array.from(handOver(platform, [], [6], 3)!.ops), [6]);
-    assert.deepEqual(Array.from(handOver(platform, [], [7], 2)!.ops), [7]);
+    assert.deepEqual(Array.from(handOver(platform, [], [6], 3)!.parts.flatMap((part) => Array.from(part))), [6]);
+    assert.deepEqual(Array.from(handOver(platform, [], [7], 2)!.parts.flatMap((part) => Array.from(part))), [7]);
   });
 });

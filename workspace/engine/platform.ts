@@ -118,25 +118,14 @@ export interface PageSurfaces {
 // drawn: copies of its ops and texts, its size in pixels and the pictures
 // it may draw, so that it can be drawn later, away from the engine call.
 export interface RasterJob {
-  ops: Float64Array;
+  // The list's ops in the parts it was handed over in, each of whole ops:
+  // never joined, which for a large drawing would copy all of them again in
+  // one task.
+  parts: Float64Array[];
   strings: string[];
   width: number;
   height: number;
   pictures: PictureLookup;
-}
-
-// The ops of a list handed over in parts, then the rest, as one array.
-export function joinedOps(parts: readonly Float64Array[], rest: Float64Array): Float64Array {
-  let length = rest.length;
-  for (const part of parts) length += part.length;
-  const out = new Float64Array(length);
-  let at = 0;
-  for (const part of parts) {
-    out.set(part, at);
-    at += part.length;
-  }
-  out.set(rest, at);
-  return out;
 }
 
 // The engine's platform in the browser. Pictures decoded for the engine are
@@ -329,8 +318,6 @@ export class PagePlatform implements InteractivePlatform {
   rasterizePng(ops: Float64Array, strings: string[], width: number, height: number, partsId = 0): string {
     const parts = partsId ? this.rasterParts.get(partsId) : undefined;
     if (partsId) this.rasterParts.delete(partsId);
-    // A copy of its own when parts came before the rest.
-    const joined = parts ? joinedOps(parts, ops) : null;
     if (this.captured) {
       // The copies as they are now: a later one may be made meanwhile.
       const kept = new Map<number, CanvasImageSource | ScaledPicture>();
@@ -339,7 +326,7 @@ export class PagePlatform implements InteractivePlatform {
         else if (p.image) kept.set(handle, { image: p.image, scale: p.scale });
       }
       this.captured.job = {
-        ops: joined ?? ops.slice(),
+        parts: [...(parts ?? []), ops.slice()],
         strings: [...strings],
         width: Math.max(0, Math.floor(width)),
         height: Math.max(0, Math.floor(height)),
@@ -355,7 +342,8 @@ export class PagePlatform implements InteractivePlatform {
     canvas.height = h;
     const ctx = canvas.getContext("2d");
     if (!ctx) return "data:image/png;base64,";
-    replayDisplayList(ctx, joined ?? ops, strings, (handle) => this.picture(handle));
+    const following = parts ? [...parts.slice(1), ops] : [];
+    replayDisplayList(ctx, parts?.[0] ?? ops, strings, (handle) => this.picture(handle), following);
     return canvas.toDataURL("image/png");
   }
 

@@ -6,7 +6,7 @@
 // none of the page's style sheets).
 import { replayDisplayList } from "./renderer";
 import { canLoadFaces, loadFontFaces } from "./worker_fonts";
-import type { RasterReply, RasterRequest } from "./sliced_raster";
+import { partBuffers, type RasterReply, type RasterRequest } from "./sliced_raster";
 
 interface WorkerScope {
   onmessage: ((event: MessageEvent<RasterRequest>) => void) | null;
@@ -25,7 +25,8 @@ async function draw(request: RasterRequest): Promise<string | null> {
   const ctx = canvas.getContext("2d");
   if (!ctx) return null;
   const pictures = new Map(request.pictures.map(([handle, image, scale]) => [handle, scale === 1 ? image : { image, scale }]));
-  replayDisplayList(ctx as unknown as CanvasRenderingContext2D, request.ops, request.strings, (handle) => pictures.get(handle));
+  const [first, ...following] = request.parts;
+  replayDisplayList(ctx as unknown as CanvasRenderingContext2D, first ?? new Float64Array(0), request.strings, (handle) => pictures.get(handle), following);
   const blob = await canvas.convertToBlob({ type: "image/png" });
   return new Promise<string>((resolve, reject) => {
     const reader = new FileReader();
@@ -42,7 +43,7 @@ scope.onmessage = (event) => {
     .then((png) => {
       for (const [, bitmap] of request.pictures) bitmap.close();
       // A list not drawn goes back to be drawn on the page.
-      if (png === null) scope.postMessage({ id: request.id, png, ops: request.ops }, [request.ops.buffer]);
+      if (png === null) scope.postMessage({ id: request.id, png, parts: request.parts }, partBuffers(request.parts));
       else scope.postMessage({ id: request.id, png });
     });
 };

@@ -492,6 +492,30 @@ describe("replayDisplayList state", () => {
     assert.deepEqual(ctx.state.dash, []);
   });
 
+  test("a list in parts replays as the same list whole, and a bad op in one part stops the parts after it", () => {
+    const ops = [
+      Op.Save,
+      Op.Transform, 3, 0, 0, 4, 10, 20,
+      Op.BeginPath, Op.MoveTo, 0, 0, Op.LineTo, 1, 1,
+      Op.Stroke, 0, 2, 0, 0, 4, 1, 1.5, 2, 3, 1,
+      Op.Stroke, 0, 2, 0, 0, 4, 0, 0, 0,
+      Op.Restore,
+    ];
+    const whole = replay(ops, ["black"]);
+    // Cut between ops: after the save, after the transform, after the path.
+    for (const cuts of [[1], [8], [1, 8, 15], [15, ops.length]]) {
+      const ends = [...cuts, ops.length];
+      const parts = ends.map((end, i) => new Float64Array(ops.slice(i === 0 ? 0 : ends[i - 1], end)));
+      const ctx = new RecordingContext();
+      replayDisplayList(ctx as unknown as CanvasRenderingContext2D, parts[0]!, ["black"], pictures, parts.slice(1));
+      assert.deepEqual(ctx.log.slice(1, -1), whole, `cut at ${cuts.join(", ")}`);
+    }
+    const ctx = new RecordingContext();
+    const parts = [new Float64Array([Op.Save, 99]), new Float64Array([Op.BeginPath])];
+    replayDisplayList(ctx as unknown as CanvasRenderingContext2D, parts[0]!, [], pictures, parts.slice(1));
+    assert.deepEqual(ctx.log.map((e) => e[0]), ["save", "save", "restore", "restore"]);
+  });
+
   test("MarkBase makes the current transform the one uniform strokes use", () => {
     const ctx = new RecordingContext();
     const view: Matrix = { a: 2, b: 0, c: 0, d: 2, e: 0, f: 0 };

@@ -256,8 +256,9 @@ export function replayDisplayList(
   ops: Float64Array | readonly number[],
   strings: readonly string[],
   pictures: PictureLookup,
+  following: readonly Float64Array[] = [],
 ): void {
-  const replay = new DisplayListReplay(ctx, ops, strings, pictures);
+  const replay = new DisplayListReplay(ctx, ops, strings, pictures, following);
   try {
     replay.run(Infinity);
   } finally {
@@ -267,7 +268,9 @@ export function replayDisplayList(
 
 // A replay that can stop between ops and go on later, so that a long list
 // is drawn in slices across several tasks. The context must not be used for
-// anything else until finish(), which restores its state.
+// anything else until finish(), which restores its state. A list handed
+// over in parts (each of whole ops) is replayed as one: `ops`, then each of
+// `following` in turn.
 export class DisplayListReplay {
   // Uniform strokes are measured in this transform: the context's own until
   // a MarkBase op takes the current one.
@@ -275,12 +278,15 @@ export class DisplayListReplay {
   private depth = 0;
   private at = 0;
   private finished = false;
+  // The next of the following parts.
+  private part = 0;
 
   constructor(
     private readonly ctx: CanvasRenderingContext2D,
-    private readonly ops: Float64Array | readonly number[],
+    private ops: Float64Array | readonly number[],
     private readonly strings: readonly string[],
     private readonly pictures: PictureLookup,
+    private readonly following: readonly Float64Array[] = [],
   ) {
     this.base = ctx.getTransform();
     ctx.save();
@@ -288,12 +294,21 @@ export class DisplayListReplay {
 
   // Whether every op has been replayed (or the list stopped at a broken op).
   get done(): boolean {
-    return this.finished || this.at >= this.ops.length;
+    return this.finished || (this.at >= this.ops.length && this.part >= this.following.length);
   }
 
   // Replays ops until the list ends or `deadline` (performance.now()) has
   // passed; the clock is read every few ops. Gives whether the list is done.
   run(deadline: number): boolean {
+    while (this.runPart(deadline) && !this.finished && this.part < this.following.length) {
+      this.ops = this.following[this.part++]!;
+      this.at = 0;
+    }
+    return this.done;
+  }
+
+  // The same within the part at hand: whether it is done.
+  private runPart(deadline: number): boolean {
     const { ctx, ops, strings, pictures } = this;
     const text = (index: number): string => {
       const s = Number.isInteger(index) ? strings[index] : undefined;
@@ -494,7 +509,7 @@ export class DisplayListReplay {
       i = next;
     }
     this.at = i;
-    return this.done;
+    return this.finished || i >= n;
   }
 
   // Undoes what the list left saved and restores the context's state.
@@ -511,6 +526,20 @@ export class DisplayListReplay {
 // first met; the walk stops where a replay would.
 export function picturesIn(ops: Float64Array | readonly number[]): number[] {
   const found = new Set<number>();
+  picturesOf(ops, found);
+  return [...found];
+}
+
+// The same for a list in parts, as one.
+export function picturesInParts(parts: readonly Float64Array[]): number[] {
+  const found = new Set<number>();
+  for (const part of parts) if (!picturesOf(part, found)) break;
+  return [...found];
+}
+
+// Adds the handles of `ops` to `found`; false where the walk stopped short
+// of the end.
+function picturesOf(ops: Float64Array | readonly number[], found: Set<number>): boolean {
   const n = ops.length;
   let i = 0;
   while (i < n) {
@@ -528,5 +557,5 @@ export function picturesIn(ops: Float64Array | readonly number[]): number[] {
     }
     i = next;
   }
-  return [...found];
+  return i >= n;
 }

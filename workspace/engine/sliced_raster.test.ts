@@ -4,8 +4,8 @@ import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
 import type { RasterJob } from "./platform";
-import { Op, picturesIn, type ScaledPicture } from "./renderer";
-import { EMPTY_PNG, OffThreadRaster, PAGE_BITMAP_PIXELS, RasterLost, type RasterPort, type RasterReply, type RasterRequest } from "./sliced_raster";
+import { Op, picturesIn, picturesInParts, type ScaledPicture } from "./renderer";
+import { EMPTY_PNG, OffThreadRaster, opsLength, PAGE_BITMAP_PIXELS, partBuffers, RasterLost, type RasterPort, type RasterReply, type RasterRequest } from "./sliced_raster";
 
 const DRAWN = "data:image/png;base64,AAAA";
 
@@ -18,9 +18,10 @@ class FakeWorker implements RasterPort {
 
   postMessage(request: RasterRequest, transfer: Transferable[]): void {
     // What a transfer does to the page's copy of the list.
-    const ops = request.ops.slice();
-    structuredClone(request.ops.buffer, { transfer: [request.ops.buffer] });
-    this.sent.push({ request: { ...request, ops }, transfer });
+    const parts = request.parts.map((part) => part.slice());
+    const buffers = partBuffers(request.parts);
+    structuredClone(buffers, { transfer: buffers });
+    this.sent.push({ request: { ...request, parts }, transfer });
   }
 
   answer(reply: RasterReply): void {
@@ -36,21 +37,20 @@ class FakeWorker implements RasterPort {
   }
 }
 
-// A list that draws picture 7, fills with picture 9, and strokes with dashes.
+// A list that draws picture 7, fills with picture 9, and strokes with
+// dashes, in two parts.
 function jobOf(): RasterJob {
-  const ops = new Float64Array([
-    Op.DrawPicture, 7, 0, 0, 10, 10, 0, 0, 10, 10,
-    Op.Stroke, 0, 1, 0, 0, 10, 0, 0, 2, 4, 2,
-    Op.FillPattern, 9, 0, 1, 0, 0, 1, 0, 0, 0,
-    Op.DrawPicture, 7, 0, 0, 10, 10, 0, 0, 10, 10,
-  ]);
+  const parts = [
+    new Float64Array([Op.DrawPicture, 7, 0, 0, 10, 10, 0, 0, 10, 10, Op.Stroke, 0, 1, 0, 0, 10, 0, 0, 2, 4, 2]),
+    new Float64Array([Op.FillPattern, 9, 0, 1, 0, 0, 1, 0, 0, 0, Op.DrawPicture, 7, 0, 0, 10, 10, 0, 0, 10, 10]),
+  ];
   const sources = new Map<number, CanvasImageSource | ScaledPicture>([
     [7, { name: "seven" } as unknown as CanvasImageSource],
     // A copy at a quarter of the picture's size.
     [9, { image: { name: "nine" } as unknown as CanvasImageSource, scale: 0.25 }],
     [11, { name: "eleven" } as unknown as CanvasImageSource],
   ]);
-  return { ops, strings: ["#000", "repeat"], width: 20, height: 10, pictures: (h) => sources.get(h) };
+  return { parts, strings: ["#000", "repeat"], width: 20, height: 10, pictures: (h) => sources.get(h) };
 }
 
 const FONTS = [{ family: "Quilora Field", source: 'url("http://host/fonts/QuiloraField-Regular.ttf")', style: "normal", weight: "400" }];
@@ -61,13 +61,18 @@ function settled(): Promise<void> {
 
 describe("the picture handles a display list uses", () => {
   const cases: [string, number[], number[]][] = [
-    ["pictures drawn and filled with, once each, past dashed strokes", Array.from(jobOf().ops), [7, 9]],
+    ["pictures drawn and filled with, once each, past dashed strokes", jobOf().parts.flatMap((part) => Array.from(part)), [7, 9]],
     ["no pictures", [Op.Save, Op.FillRect, 0, 0, 0, 1, 1, Op.Restore], []],
     ["a list cut in the middle of an op stops there", [Op.DrawPicture, 3, 0, 0, 1, 1, 0, 0, 1, 1, Op.DrawPicture, 4, 0], [3]],
     ["an unknown op code stops the walk", [Op.DrawPicture, 3, 0, 0, 1, 1, 0, 0, 1, 1, 99, Op.DrawPicture, 4, 0, 0, 1, 1, 0, 0, 1, 1], [3]],
     ["a stroke with a dash count past the end stops the walk", [Op.Stroke, 0, 1, 0, 0, 10, 0, 0, 50, Op.DrawPicture, 4, 0, 0, 1, 1, 0, 0, 1, 1], []],
   ];
   for (const [name, ops, expected] of cases) test(name, () => assert.deepEqual(picturesIn(ops), expected));
+  test("a list in parts is walked as one, and a part that stops the walk stops it for the parts after it", () => {
+    assert.deepEqual(picturesInParts(jobOf().parts), [7, 9]);
+    const picture = (handle: number) => [Op.DrawPicture, handle, 0, 0, 1, 1, 0, 0, 1, 1];
+    assert.deepEqual(picturesInParts([new Float64Array(picture(3)), new Float64Array([...picture(4), 99]), new Float64Array(picture(5))]), [3, 4]);
+  });
 });
 
 describe("drawing a kept list in a worker", () => {
@@ -86,12 +91,12 @@ describe("drawing a kept list in a worker", () => {
     const worker = new FakeWorker();
     const raster = new OffThreadRaster(() => worker, () => FONTS, 1);
     const job = jobOf();
-    const expectedOps = Array.from(job.ops);
+    const expectedParts = job.parts.map((part) => Array.from(part));
     const drawn = raster.rasterize(job);
     await settled();
     assert.equal(worker.sent.length, 1);
     const { request, transfer } = worker.sent[0]!;
-    assert.deepEqual(Array.from(request.ops), expectedOps);
+    assert.deepEqual(request.parts.map((part) => Array.from(part)), expectedParts);
     assert.deepEqual([request.strings, request.width, request.height, request.fonts], [["#000", "repeat"], 20, 10, FONTS]);
     assert.deepEqual(
       request.pictures.map(([h, b, scale]) => [h, (b as unknown as { name: string }).name, scale]),
@@ -101,8 +106,8 @@ describe("drawing a kept list in a worker", () => {
       ],
     );
     // The list and the bitmaps are given over, not copied.
-    assert.equal(transfer.length, 3);
-    assert.equal(job.ops.length, 0);
+    assert.equal(transfer.length, 4);
+    assert.equal(opsLength(job.parts), 0);
     worker.answer({ id: request.id, png: DRAWN });
     assert.equal(await drawn, DRAWN);
     assert.equal(worker.terminated, false);
@@ -136,7 +141,7 @@ describe("drawing a kept list in a worker", () => {
     const drawn = raster.rasterize(jobOf());
     await settled();
     const { request } = worker.sent[0]!;
-    worker.answer({ id: request.id, png: null, ops: request.ops });
+    worker.answer({ id: request.id, png: null, parts: request.parts });
     // Without a document the page draws the empty picture.
     assert.equal(await drawn, EMPTY_PNG);
     assert.equal(await raster.rasterize(jobOf()), EMPTY_PNG);
@@ -208,7 +213,7 @@ describe("drawing a kept list in a worker", () => {
         const worker = new FakeWorker();
         const raster = new OffThreadRaster(() => worker, () => [], 1);
         const ops = new Float64Array(sources.flatMap((_, i) => [Op.DrawPicture, i + 1, 0, 0, 10, 10, 0, 0, 10, 10]));
-        const drawn = raster.rasterize({ ops, strings: [], width: 20, height: 10, pictures: (h) => sources[h - 1] });
+        const drawn = raster.rasterize({ parts: [ops], strings: [], width: 20, height: 10, pictures: (h) => sources[h - 1] });
         await settled();
         assert.equal(worker.sent.length, where === "page" ? 0 : 1);
         if (where === "worker") worker.answer({ id: worker.sent[0]!.request.id, png: DRAWN });

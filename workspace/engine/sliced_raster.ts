@@ -4,7 +4,7 @@
 // have made at once: the same canvas, the same ops in the same order, the
 // same encoder.
 import type { RasterJob } from "./platform";
-import { DisplayListReplay, picturesIn } from "./renderer";
+import { DisplayListReplay, picturesInParts } from "./renderer";
 import { endWorker, IdleWait, startWorker } from "./worker_end";
 
 export const EMPTY_PNG = "data:image/png;base64,";
@@ -13,6 +13,21 @@ export const SLICE_MS = 8;
 
 let channel: MessageChannel | null = null;
 const waiting: (() => void)[] = [];
+
+const NO_OPS = new Float64Array(0);
+
+// The ops of a list in parts, counted together (a part whose buffer was
+// handed to a worker counts none).
+export function opsLength(parts: readonly Float64Array[]): number {
+  let length = 0;
+  for (const part of parts) length += part.length;
+  return length;
+}
+
+// The buffers of a list's parts, each once.
+export function partBuffers(parts: readonly Float64Array[]): ArrayBuffer[] {
+  return [...new Set(parts.map((part) => part.buffer as ArrayBuffer))];
+}
 
 // Resolves in a task of its own, after whatever input is queued.
 export function nextTask(): Promise<void> {
@@ -44,7 +59,7 @@ export async function rasterizeInSlices(job: RasterJob, cancelled: () => boolean
   const sink = document.createElement("canvas");
   sink.width = sink.height = 1;
   const sinkCtx = sink.getContext("2d");
-  const replay = new DisplayListReplay(ctx, job.ops, job.strings, job.pictures);
+  const replay = new DisplayListReplay(ctx, job.parts[0] ?? NO_OPS, job.strings, job.pictures, job.parts.slice(1));
   try {
     for (;;) {
       const done = replay.run(performance.now() + sliceMs);
@@ -75,7 +90,8 @@ export interface FontSource {
 
 export interface RasterRequest {
   id: number;
-  ops: Float64Array;
+  // The list in the parts it was kept in, their buffers handed over.
+  parts: Float64Array[];
   strings: string[];
   width: number;
   height: number;
@@ -88,7 +104,7 @@ export interface RasterRequest {
 
 // The PNG data URL, or null with the list handed back when the worker
 // could not draw it.
-export type RasterReply = { id: number; png: string } | { id: number; png: null; ops: Float64Array };
+export type RasterReply = { id: number; png: string } | { id: number; png: null; parts: Float64Array[] };
 
 // What the page needs of the worker; a test can give its own.
 export interface RasterPort {
@@ -192,7 +208,7 @@ export class OffThreadRaster {
       for (const [, bitmap] of pictures) bitmap.close();
     };
     try {
-      for (const handle of picturesIn(job.ops)) {
+      for (const handle of picturesInParts(job.parts)) {
         const source = job.pictures(handle);
         if (!source) continue;
         // A copy of another size goes over as that copy, with its scale.
@@ -215,18 +231,18 @@ export class OffThreadRaster {
     }
     this.idle.cancel();
     const id = this.nextId++;
-    const length = job.ops.length;
-    const request: RasterRequest = { id, ops: job.ops, strings: job.strings, width: job.width, height: job.height, pictures, fonts: this.fonts() };
+    const length = opsLength(job.parts);
+    const request: RasterRequest = { id, parts: job.parts, strings: job.strings, width: job.width, height: job.height, pictures, fonts: this.fonts() };
     return new Promise((done) => {
       this.waiting.set(id, { job, done });
       try {
-        worker.postMessage(request, [job.ops.buffer, ...pictures.map(([, bitmap]) => bitmap)]);
+        worker.postMessage(request, [...partBuffers(job.parts), ...pictures.map(([, bitmap]) => bitmap)]);
       } catch {
         this.waiting.delete(id);
         close();
         this.fail();
         // Not sent, unless the list was given over before the failure.
-        done(job.ops.length === length ? undefined : new RasterLost());
+        done(opsLength(job.parts) === length ? undefined : new RasterLost());
       }
     });
   }
@@ -247,7 +263,7 @@ export class OffThreadRaster {
     } else {
       // The worker cannot draw here: this list and the next are drawn on
       // the page.
-      waiting.job.ops = reply.ops;
+      waiting.job.parts = reply.parts;
       this.failed = true;
       waiting.done(undefined);
     }
@@ -288,7 +304,7 @@ export const PAGE_BITMAP_PIXELS = 1 << 20;
 export function drawsLargeBitmaps(job: RasterJob): boolean {
   if (typeof ImageBitmap === "undefined") return false;
   let pixels = 0;
-  for (const handle of picturesIn(job.ops)) {
+  for (const handle of picturesInParts(job.parts)) {
     const source = job.pictures(handle);
     if (!source) continue;
     const image = "scale" in source && "image" in source ? source.image : source;
