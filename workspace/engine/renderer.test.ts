@@ -454,6 +454,17 @@ describe("replayDisplayList paints nothing for a colour the context cannot read"
   });
 });
 
+// A path stroked with a uniform dashed stroke and a plain one, in a
+// transform of its own.
+const STROKES_IN_A_TRANSFORM = [
+  Op.Save,
+  Op.Transform, 3, 0, 0, 4, 10, 20,
+  Op.BeginPath, Op.MoveTo, 0, 0, Op.LineTo, 1, 1,
+  Op.Stroke, 0, 2, 0, 0, 4, 1, 1.5, 2, 3, 1,
+  Op.Stroke, 0, 2, 0, 0, 4, 0, 0, 0,
+  Op.Restore,
+];
+
 describe("replayDisplayList state", () => {
   test("paint order follows op order", () => {
     const S = ["red", "blue"];
@@ -468,14 +479,7 @@ describe("replayDisplayList state", () => {
     const ctx = new RecordingContext();
     const base: Matrix = { a: 2, b: 0, c: 0, d: 2, e: 5, f: 7 };
     ctx.state.matrix = base;
-    const ops = [
-      Op.Save,
-      Op.Transform, 3, 0, 0, 4, 10, 20,
-      Op.BeginPath, Op.MoveTo, 0, 0, Op.LineTo, 1, 1,
-      Op.Stroke, 0, 2, 0, 0, 4, 1, 1.5, 2, 3, 1,
-      Op.Stroke, 0, 2, 0, 0, 4, 0, 0, 0,
-      Op.Restore,
-    ];
+    const ops = STROKES_IN_A_TRANSFORM;
     const log = replay(ops, ["black"], ctx);
     const strokes = log.filter((e) => e[0] === "stroke");
     const scaled = multiply(base, { a: 3, b: 0, c: 0, d: 4, e: 10, f: 20 });
@@ -493,14 +497,7 @@ describe("replayDisplayList state", () => {
   });
 
   test("a list in parts replays as the same list whole, and a bad op in one part stops the parts after it", () => {
-    const ops = [
-      Op.Save,
-      Op.Transform, 3, 0, 0, 4, 10, 20,
-      Op.BeginPath, Op.MoveTo, 0, 0, Op.LineTo, 1, 1,
-      Op.Stroke, 0, 2, 0, 0, 4, 1, 1.5, 2, 3, 1,
-      Op.Stroke, 0, 2, 0, 0, 4, 0, 0, 0,
-      Op.Restore,
-    ];
+    const ops = STROKES_IN_A_TRANSFORM;
     const whole = replay(ops, ["black"]);
     // Cut between ops: after the save, after the transform, after the path.
     for (const cuts of [[1], [8], [1, 8, 15], [15, ops.length]]) {
