@@ -103,13 +103,8 @@ void appendNumberText(std::string& out, double x) {
   // the scaled value is off by far less than a half), r / 10^k is the
   // correctly rounded reading of that text, and a text with fewer digits
   // would have been found at a smaller k.
-  // When one of them succeeds, x * 10^6 lies within two units in its last
-  // place of a whole number; a value that is far from one (an outline's
-  // coordinates, most of them) goes straight to the shortest digits.
   static constexpr double kPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
-  const double scaled = x * 1e6;
-  const bool fewDecimals = !(scaled < 1125899906842624.0) || std::fabs(scaled - std::nearbyint(scaled)) <= scaled * 0x1p-48;
-  for (int k = 1; fewDecimals && k <= 6; ++k) {
+  for (int k = 1; k <= 6; ++k) {
     const double y = x * kPowers[k];
     if (y >= 1125899906842624.0) break;  // 2^50
     const double r = std::nearbyint(y);

@@ -93,10 +93,10 @@ describe("a picture's list handed over in parts", () => {
     platform.rasterizePart(new Float64Array([9, 9]), 2);
     platform.dropRasterParts(2);
     platform.rasterizePart(new Float64Array([8]), 3);
-    assert.deepEqual(Array.from(handOver(platform, [[1]], [2], 4)!.parts.flatMap((part) => Array.from(part))), [1, 2]);
-    assert.deepEqual(Array.from(handOver(platform, [], [5], 3)!.parts.flatMap((part) => Array.from(part))), [8, 5]);
+    assert.deepEqual(handOver(platform, [[1]], [2], 4)!.parts.flatMap((part) => Array.from(part)), [1, 2]);
+    assert.deepEqual(handOver(platform, [], [5], 3)!.parts.flatMap((part) => Array.from(part)), [8, 5]);
     // Used once: a later list of the same number starts afresh.
-    assert.deepEqual(Array.from(handOver(platform, [], [6], 3)!.parts.flatMap((part) => Array.from(part))), [6]);
-    assert.deepEqual(Array.from(handOver(platform, [], [7], 2)!.parts.flatMap((part) => Array.from(part))), [7]);
+    assert.deepEqual(handOver(platform, [], [6], 3)!.parts.flatMap((part) => Array.from(part)), [6]);
+    assert.deepEqual(handOver(platform, [], [7], 2)!.parts.flatMap((part) => Array.from(part)), [7]);
   });
 });

@@ -1,5 +1,5 @@
 import { pictureStore, PictureEntry } from "./picture_store";
-import { replayDisplayList, type PictureLookup, type ScaledPicture } from "./renderer";
+import { replayDisplayList, replayParts, type PictureLookup, type ScaledPicture } from "./renderer";
 import type { EngineModule, HostRect, InteractivePlatform } from "./types";
 import { mayDecodePicture } from "./svg_check";
 
@@ -342,8 +342,7 @@ export class PagePlatform implements InteractivePlatform {
     canvas.height = h;
     const ctx = canvas.getContext("2d");
     if (!ctx) return "data:image/png;base64,";
-    const following = parts ? [...parts.slice(1), ops] : [];
-    replayDisplayList(ctx, parts?.[0] ?? ops, strings, (handle) => this.picture(handle), following);
+    replayParts(ctx, [...(parts ?? []), ops], strings, (handle) => this.picture(handle));
     return canvas.toDataURL("image/png");
   }
 

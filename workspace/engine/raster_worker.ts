@@ -4,7 +4,7 @@
 // encoding runs on the page's thread. The page hands over the list, the
 // pictures it draws as bitmaps, and the page's font faces (a worker sees
 // none of the page's style sheets).
-import { replayDisplayList } from "./renderer";
+import { replayParts } from "./renderer";
 import { canLoadFaces, loadFontFaces } from "./worker_fonts";
 import { partBuffers, type RasterReply, type RasterRequest } from "./sliced_raster";
 
@@ -25,8 +25,7 @@ async function draw(request: RasterRequest): Promise<string | null> {
   const ctx = canvas.getContext("2d");
   if (!ctx) return null;
   const pictures = new Map(request.pictures.map(([handle, image, scale]) => [handle, scale === 1 ? image : { image, scale }]));
-  const [first, ...following] = request.parts;
-  replayDisplayList(ctx as unknown as CanvasRenderingContext2D, first ?? new Float64Array(0), request.strings, (handle) => pictures.get(handle), following);
+  replayParts(ctx as unknown as CanvasRenderingContext2D, request.parts, request.strings, (handle) => pictures.get(handle));
   const blob = await canvas.convertToBlob({ type: "image/png" });
   return new Promise<string>((resolve, reject) => {
     const reader = new FileReader();

@@ -1,7 +1,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
-import { Op, replayDisplayList } from "./renderer";
+import { Op, replayDisplayList, replayParts } from "./renderer";
 
 type Matrix = { a: number; b: number; c: number; d: number; e: number; f: number };
 type Entry = [string, ...unknown[]];
@@ -504,12 +504,12 @@ describe("replayDisplayList state", () => {
       const ends = [...cuts, ops.length];
       const parts = ends.map((end, i) => new Float64Array(ops.slice(i === 0 ? 0 : ends[i - 1], end)));
       const ctx = new RecordingContext();
-      replayDisplayList(ctx as unknown as CanvasRenderingContext2D, parts[0]!, ["black"], pictures, parts.slice(1));
+      replayParts(ctx as unknown as CanvasRenderingContext2D, parts, ["black"], pictures);
       assert.deepEqual(ctx.log.slice(1, -1), whole, `cut at ${cuts.join(", ")}`);
     }
     const ctx = new RecordingContext();
     const parts = [new Float64Array([Op.Save, 99]), new Float64Array([Op.BeginPath])];
-    replayDisplayList(ctx as unknown as CanvasRenderingContext2D, parts[0]!, [], pictures, parts.slice(1));
+    replayParts(ctx as unknown as CanvasRenderingContext2D, parts, [], pictures);
     assert.deepEqual(ctx.log.map((e) => e[0]), ["save", "save", "restore", "restore"]);
   });
 

@@ -251,14 +251,21 @@ function setStroke(ctx: CanvasRenderingContext2D, colour: string): void {
   ctx.strokeStyle = colour;
 }
 
+// A display list's ops, or one part of them.
+export type OpList = Float64Array | readonly number[];
+
 export function replayDisplayList(
   ctx: CanvasRenderingContext2D,
   ops: Float64Array | readonly number[],
   strings: readonly string[],
   pictures: PictureLookup,
-  following: readonly Float64Array[] = [],
 ): void {
-  const replay = new DisplayListReplay(ctx, ops, strings, pictures, following);
+  replayParts(ctx, [ops], strings, pictures);
+}
+
+// The same for a list handed over in parts, replayed as one.
+export function replayParts(ctx: CanvasRenderingContext2D, parts: readonly OpList[], strings: readonly string[], pictures: PictureLookup): void {
+  const replay = new DisplayListReplay(ctx, parts, strings, pictures);
   try {
     replay.run(Infinity);
   } finally {
@@ -269,8 +276,7 @@ export function replayDisplayList(
 // A replay that can stop between ops and go on later, so that a long list
 // is drawn in slices across several tasks. The context must not be used for
 // anything else until finish(), which restores its state. A list handed
-// over in parts (each of whole ops) is replayed as one: `ops`, then each of
-// `following` in turn.
+// over in parts (each of whole ops) is replayed as one, part after part.
 export class DisplayListReplay {
   // Uniform strokes are measured in this transform: the context's own until
   // a MarkBase op takes the current one.
@@ -278,30 +284,31 @@ export class DisplayListReplay {
   private depth = 0;
   private at = 0;
   private finished = false;
-  // The next of the following parts.
-  private part = 0;
+  // The part being replayed, and the next one.
+  private ops: OpList;
+  private part = 1;
 
   constructor(
     private readonly ctx: CanvasRenderingContext2D,
-    private ops: Float64Array | readonly number[],
+    private readonly parts: readonly OpList[],
     private readonly strings: readonly string[],
     private readonly pictures: PictureLookup,
-    private readonly following: readonly Float64Array[] = [],
   ) {
+    this.ops = parts[0] ?? [];
     this.base = ctx.getTransform();
     ctx.save();
   }
 
   // Whether every op has been replayed (or the list stopped at a broken op).
   get done(): boolean {
-    return this.finished || (this.at >= this.ops.length && this.part >= this.following.length);
+    return this.finished || (this.at >= this.ops.length && this.part >= this.parts.length);
   }
 
   // Replays ops until the list ends or `deadline` (performance.now()) has
   // passed; the clock is read every few ops. Gives whether the list is done.
   run(deadline: number): boolean {
-    while (this.runPart(deadline) && !this.finished && this.part < this.following.length) {
-      this.ops = this.following[this.part++]!;
+    while (this.runPart(deadline) && !this.finished && this.part < this.parts.length) {
+      this.ops = this.parts[this.part++]!;
       this.at = 0;
     }
     return this.done;
@@ -524,14 +531,12 @@ export class DisplayListReplay {
 
 // The picture handles a display list draws or fills with, in the order
 // first met; the walk stops where a replay would.
-export function picturesIn(ops: Float64Array | readonly number[]): number[] {
-  const found = new Set<number>();
-  picturesOf(ops, found);
-  return [...found];
+export function picturesIn(ops: OpList): number[] {
+  return picturesInParts([ops]);
 }
 
 // The same for a list in parts, as one.
-export function picturesInParts(parts: readonly Float64Array[]): number[] {
+export function picturesInParts(parts: readonly OpList[]): number[] {
   const found = new Set<number>();
   for (const part of parts) if (!picturesOf(part, found)) break;
   return [...found];
@@ -539,7 +544,7 @@ export function picturesInParts(parts: readonly Float64Array[]): number[] {
 
 // Adds the handles of `ops` to `found`; false where the walk stopped short
 // of the end.
-function picturesOf(ops: Float64Array | readonly number[], found: Set<number>): boolean {
+function picturesOf(ops: OpList, found: Set<number>): boolean {
   const n = ops.length;
   let i = 0;
   while (i < n) {

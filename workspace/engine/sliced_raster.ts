@@ -14,8 +14,6 @@ export const SLICE_MS = 8;
 let channel: MessageChannel | null = null;
 const waiting: (() => void)[] = [];
 
-const NO_OPS = new Float64Array(0);
-
 // The ops of a list in parts, counted together (a part whose buffer was
 // handed to a worker counts none).
 export function opsLength(parts: readonly Float64Array[]): number {
@@ -59,7 +57,7 @@ export async function rasterizeInSlices(job: RasterJob, cancelled: () => boolean
   const sink = document.createElement("canvas");
   sink.width = sink.height = 1;
   const sinkCtx = sink.getContext("2d");
-  const replay = new DisplayListReplay(ctx, job.parts[0] ?? NO_OPS, job.strings, job.pictures, job.parts.slice(1));
+  const replay = new DisplayListReplay(ctx, job.parts, job.strings, job.pictures);
   try {
     for (;;) {
       const done = replay.run(performance.now() + sliceMs);
